@@ -1,0 +1,9 @@
+// The PC character set: 256 glyphs of 8 x 14 pixels, most significant bit leftmost.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace voltwise {
+extern const std::array<std::array<std::uint8_t, 14>, 256> kPcFont;
+}

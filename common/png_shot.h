@@ -1,0 +1,21 @@
+// Screenshots: the screen as a 640 x 350 palette PNG whose pixel values are the colour numbers.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/screen.h"
+
+namespace voltwise {
+
+// Returns an error text, or nothing on success.
+std::optional<std::string> write_png_shot(const Screen& screen, const std::string& path);
+
+// Reads a shot back: colour numbers row by row, or nothing with an error text.
+struct ShotPixels {
+  int width = 0, height = 0;
+  std::vector<Colour> pixels;
+};
+std::optional<ShotPixels> read_png_shot(const std::string& path, std::string& error);
+
+}  // namespace voltwise

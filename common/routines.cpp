@@ -1,0 +1,43 @@
+#include "common/routines.h"
+
+#include <cmath>
+
+namespace voltwise {
+
+void draw_frame(Screen& s) {
+  s.draw_box({2, 2}, {637, 347}, 15);
+  s.draw_box({5, 5}, {634, 344}, 15);
+  s.flood_fill({3, 3}, 7, 15);
+}
+
+void clear_inner_area(Screen& s) { s.fill_box({6, 6}, {633, 343}, 0); }
+
+void toggle_highlight_bar(Screen& s, Image& buffer, int column_x, int row_y) {
+  const int x1 = 8 * column_x - 1, y1 = 14 * row_y + 1;
+  const int x2 = 8 * column_x + 264, y2 = y1 + 12;
+  buffer = s.capture_rect({x1, y1}, {x2, y2});
+  s.put_image({x1, y1}, buffer, PutAction::Complement);
+}
+
+float sine_step(float& phase) {
+  const float value = std::sin(phase * 0.01745329251993889f);
+  phase += 4;
+  if (phase > 360) phase -= 360;
+  return value;
+}
+
+void print_at(Screen& s, int row, int column, Colour colour, std::string_view text, Break brk) {
+  s.set_colour(colour);
+  s.locate(row, column);
+  s.print_text(text, brk);
+}
+
+void print_cells(Screen& s, std::span<const TextCell> cells) {
+  for (const auto& c : cells) {
+    s.set_colour(c.colour);
+    if (c.row > 0) s.locate(c.row, c.column);
+    s.print_text(c.text, c.brk);
+  }
+}
+
+}  // namespace voltwise

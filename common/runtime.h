@@ -1,0 +1,71 @@
+// The run-time services a program calls: the screen (drawing and text, through `screen`), keys,
+// the seconds timer and the time of day, text files, the parallel port and program switching.
+// One Runtime is made for each program start, so nothing of a program survives a switch.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/backend.h"
+#include "common/program.h"
+#include "common/screen.h"
+#include "common/text_files.h"
+#include "port/port.h"
+
+namespace voltwise {
+
+// Key texts as poll_key gives them.
+inline constexpr char kEnter = 13;
+inline constexpr char kEscape = 27;
+// The extended key with the given code: extended('H') is the up arrow.
+inline std::string extended(char code) { return std::string(1, '\0') + code; }
+inline constexpr char kUp = 'H', kDown = 'P', kLeft = 'K', kRight = 'M', kHome = 'G', kEnd = 'O',
+                      kPageUp = 'I', kPageDown = 'Q';
+
+class Runtime {
+ public:
+  Runtime(std::string_view program, Screen& screen, Backend& backend, Port& port);
+
+  Screen& screen;
+
+  const std::string& program_name() const { return program_; }
+
+  // No wait: "", one character (Enter is 13), or character 0 and a code.
+  std::string poll_key();
+  // Polls until a key arrives.
+  std::string wait_key();
+  // Seconds since midnight, in steps of one tick (18.2 ticks a second).
+  float timer_seconds();
+  // The time of day, "hh:mm:ss".
+  std::string clock_text();
+  // The end of one pass of a moving page: shows it and waits for the next display frame.
+  void pace();
+
+  void open_text_file(std::string_view name, FileMode mode) { files_.open_text_file(name, mode); }
+  std::string read_item() { return files_.read_item(); }
+  void write_line(std::string_view text) { files_.write_line(text); }
+  void close_files() { files_.close_files(); }
+
+  std::uint8_t port_read(int address);
+  void port_write(int address, int value);
+
+  [[noreturn]] void switch_program(std::string_view name);
+  [[noreturn]] void end_program();
+  // Ends the program with one clear line.
+  [[noreturn]] void fail(std::string message);
+
+ private:
+  void note_activity() { ++activity_; }
+
+  std::string program_;
+  Backend& backend_;
+  Port& port_;
+  TextFiles files_;
+  std::uint64_t activity_ = 0;
+  std::uint64_t seen_activity_ = 0;
+  std::uint64_t seen_generation_ = 0;
+  std::uint32_t service_countdown_ = 0;
+};
+
+}  // namespace voltwise

@@ -1,0 +1,79 @@
+// The 640 x 350 screen of colour indices with its 80 x 25 text grid, and the drawing services.
+// The drawing state of the BASIC-era services (colours, last point, text cursor) lives here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "common/types.h"
+
+namespace voltwise {
+
+class Screen {
+ public:
+  Screen();
+
+  // Mode on: every pixel colour 0, cursor at row 1, column 1, white on blue.
+  void screen_init();
+  void set_colour(Colour foreground);
+  void set_colour(Colour foreground, Colour background);
+  void clear_screen();
+
+  // Text cursor, row 1-25 and column 1-80.
+  void locate(int row, int column);
+  // Prints at the cursor; each cell takes the foreground for the glyph and colour 0 elsewhere.
+  void print_text(std::string_view text, Break brk = Break::No);
+  // The number form followed by one blank.
+  void print_number(float value, Break brk = Break::No);
+
+  void draw_line(Point from, Point to, std::optional<Colour> colour = std::nullopt);
+  // From the last point.
+  void draw_line_to(Point to, std::optional<Colour> colour = std::nullopt);
+  void draw_box(Point a, Point b, std::optional<Colour> colour = std::nullopt);
+  void fill_box(Point a, Point b, std::optional<Colour> colour = std::nullopt);
+  // Paints every pixel reachable from seed (4-connected) without crossing the border colour.
+  void flood_fill(Point seed, Colour paint, std::optional<Colour> border = std::nullopt);
+  // Angles in radians, anticlockwise from east; aspect below 1 scales the vertical radius,
+  // above 1 the radius is the vertical one. A negative angle also draws its radius line.
+  void draw_circle(Point centre, float radius, std::optional<Colour> colour = std::nullopt,
+                   std::optional<float> start = std::nullopt,
+                   std::optional<float> end = std::nullopt, float aspect = kDefaultAspect);
+  void plot_point(Point p, std::optional<Colour> colour = std::nullopt);
+  // From the last point: U D L R, E F G H (up-right, down-right, down-left, up-left), each with
+  // a pixel count (default 1); B moves without drawing, N returns afterwards. Either case.
+  void draw_path(std::string_view commands);
+  Image capture_rect(Point a, Point b) const;
+  void put_image(Point top_left, const Image& image, PutAction action);
+
+  static constexpr float kDefaultAspect = 0.7292f;
+
+  // Reading the state.
+  Colour pixel(int x, int y) const;
+  Colour foreground() const { return foreground_; }
+  Colour background() const { return background_; }
+  Point last_point() const { return last_point_; }
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+  const std::array<Colour, kScreenWidth * kScreenHeight>& pixels() const { return pixels_; }
+  // Counts every change to the picture, so callers can tell whether anything was drawn.
+  std::uint64_t generation() const { return generation_; }
+  // Counts pixels written or attempted outside the screen (clipped away).
+  std::uint64_t clipped() const { return clipped_; }
+
+ private:
+  void set(int x, int y, Colour c);
+  void print_char(std::uint8_t ch);
+
+  std::array<Colour, kScreenWidth * kScreenHeight> pixels_{};
+  Colour foreground_ = 15;
+  Colour background_ = 1;
+  Point last_point_{};
+  int row_ = 1;
+  int column_ = 1;
+  std::uint64_t generation_ = 0;
+  std::uint64_t clipped_ = 0;
+};
+
+}  // namespace voltwise

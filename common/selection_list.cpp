@@ -1,0 +1,102 @@
+#include "common/selection_list.h"
+
+#include <cctype>
+
+#include "common/numbers.h"
+#include "common/routines.h"
+
+namespace voltwise {
+
+SelectionList::SelectionList(std::span<const std::string_view> table) {
+  for (std::string_view row : table) {
+    rows_.emplace_back(row);
+    if (row == "*") break;
+  }
+  last_ = static_cast<int>(rows_.size()) - 2;
+  rows_per_column_ = to_integer(static_cast<float>(last_) / 2.0f) + 1;
+  width_ = static_cast<int>(rows_.front().size()) - 10;
+  rows_.back().clear();
+  // Every position the list prints refers to a slot, even past the terminator.
+  rows_.resize(static_cast<std::size_t>(2 * rows_per_column_));
+}
+
+std::string SelectionList::program_of(int i) const {
+  const std::string& r = row(i);
+  return r.size() >= 8 ? r.substr(r.size() - 8) : r;
+}
+
+int SelectionList::topic_of(int i) const {
+  const std::string& r = row(i);
+  return to_integer(numeric_value(r.size() >= 10 ? std::string_view(r).substr(r.size() - 10) : r));
+}
+
+void SelectionList::draw_title(Screen& s, const ListStyle& style, std::string_view version) const {
+  s.set_colour(14);
+  s.locate(2, style.title_column);
+  s.print_text(style.title);
+  s.print_text(version, Break::Yes);
+  s.set_colour(15);
+  s.draw_box(style.outer_a, style.outer_b, 15);
+  s.draw_box(style.inner_a, style.inner_b, 15);
+  s.flood_fill(style.fill_seed, 7, 15);
+}
+
+void SelectionList::draw_entries(Screen& s) const {
+  s.set_colour(11);
+  const auto w = static_cast<std::size_t>(width_);
+  for (int i = 0; i < rows_per_column_; ++i) {
+    s.locate(i + 4, 4);
+    s.print_text(std::string_view(row(i)).substr(0, w), Break::Yes);
+    s.locate(i + 4, 43);
+    s.print_text(std::string_view(row(i + rows_per_column_)).substr(0, w), Break::Yes);
+  }
+}
+
+void SelectionList::draw_bottom(Screen& s, const ListStyle& style) const {
+  print_at(s, 23, 19, 14, "SELECT WITH CURSOR ARROWS THEN PRESS <ENTER>", Break::Yes);
+  s.set_colour(14);
+  s.locate(24, style.bottom_column);
+  s.print_text("M");
+  s.set_colour(11);
+  s.print_text(" AND ");
+  s.set_colour(14);
+  s.print_text("Q ");
+  s.set_colour(11);
+  s.print_text(style.bottom_tail);
+  s.locate(1, 1);
+}
+
+void SelectionList::toggle_bar(Screen& s) {
+  const int x = 39 * (selection_ / rows_per_column_) + 3;
+  const int y = selection_ % rows_per_column_ + 3;
+  toggle_highlight_bar(s, bar_buffer_, x, y);
+}
+
+SelectionList::Outcome SelectionList::run(Runtime& rt) {
+  for (;;) {
+    const std::string key = rt.wait_key();
+    const auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+    if (key.size() == 1 && (upper(key[0]) == 'M' || upper(key[0]) == 'Q')) return Outcome::Leave;
+    if (key.size() == 1 && key[0] == kEnter) return Outcome::Choose;
+    if (key.size() < 2) continue;  // any other plain key
+    int next = selection_;
+    switch (upper(key[1])) {
+      case kRight: next = selection_ + rows_per_column_; break;
+      case kLeft: next = selection_ - rows_per_column_; break;
+      case kDown: next = selection_ + 1; break;
+      case kUp: next = selection_ - 1; break;
+      case kHome: next = 0; break;
+      case kEnd: next = last_; break;
+      case kPageDown: next = rows_per_column_ - 1; break;
+      case kPageUp: next = 0; break;
+      default: continue;  // nothing is redrawn
+    }
+    if (next > last_) next = last_;
+    else if (next < 0) next = 0;
+    toggle_bar(rt.screen);
+    selection_ = next;
+    toggle_bar(rt.screen);
+  }
+}
+
+}  // namespace voltwise

@@ -1,0 +1,43 @@
+// Sequential text files in the current directory: one file open at a time for reading or
+// writing. A file opened for writing replaces the old one only when it is closed (written to a
+// temporary file beside it, then renamed over it), so a failure or a kill during the write
+// leaves the previous file whole.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace voltwise {
+
+enum class FileMode { Read, Write };
+
+class TextFiles {
+ public:
+  TextFiles() = default;
+  ~TextFiles();
+  TextFiles(const TextFiles&) = delete;
+  TextFiles& operator=(const TextFiles&) = delete;
+
+  // Throw ProgramFailure naming the file on failure.
+  void open_text_file(std::string_view name, FileMode mode);
+  // The next item, up to a comma or the line end; leading blanks skipped. Reading past the end
+  // of the file is a failure.
+  std::string read_item();
+  void write_line(std::string_view text);
+  void close_files();
+  // Drops a file being written without replacing the old one.
+  void abandon();
+
+ private:
+  std::string read_name_;
+  std::string data_;
+  std::size_t pos_ = 0;
+  bool reading_ = false;
+  std::string write_name_;
+  std::string temp_name_;
+  std::FILE* out_ = nullptr;
+};
+
+}  // namespace voltwise

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace voltwise {
+class Runtime;
+// ZEMOMENU: the entry of the suite.
+void run_main_menu(Runtime& rt);
+}  // namespace voltwise

@@ -1,0 +1,57 @@
+#include "platform/headless/headless_backend.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/program.h"
+
+namespace voltwise {
+
+HeadlessBackend::HeadlessBackend(std::vector<ScriptStep> steps, double start_s,
+                                 std::function<void(const Screen&, const std::string&)> take_shot)
+    : steps_(std::move(steps)), start_s_(start_s), take_shot_(std::move(take_shot)) {}
+
+std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
+  ++polls_;
+  elapsed_us_ += kPollUs;
+  for (;;) {
+    if (idle_left_ > 0) {
+      --idle_left_;
+      return {};
+    }
+    if (next_ >= steps_.size()) throw ScriptEnded{};
+    const ScriptStep& step = steps_[next_++];
+    switch (step.kind) {
+      case ScriptStep::Kind::Key: return step.key;
+      case ScriptStep::Kind::Idle: idle_left_ = step.count; break;
+      case ScriptStep::Kind::Shot:
+        if (take_shot_) take_shot_(screen, step.path);
+        break;
+    }
+  }
+}
+
+void HeadlessBackend::pace(const Screen&) { elapsed_us_ = (elapsed_us_ / kFrameUs + 1) * kFrameUs; }
+
+void HeadlessBackend::service(const Screen&) { elapsed_us_ += kServiceUs; }
+
+double HeadlessBackend::now_s() { return start_s_ + static_cast<double>(elapsed_us_) / 1e6; }
+
+void HeadlessBackend::spend_us(double us) {
+  // Whole microseconds are added to the clock; fractions are carried so that, say, 0.25 us a
+  // access adds up exactly.
+  fraction_us_ += us;
+  const double whole = std::floor(fraction_us_);
+  elapsed_us_ += static_cast<std::int64_t>(whole);
+  fraction_us_ -= whole;
+}
+
+std::optional<double> parse_time_of_day(const std::string& text) {
+  int h = 0, m = 0, s = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%d:%d:%d%c", &h, &m, &s, &tail) != 3) return std::nullopt;
+  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return std::nullopt;
+  return h * 3600.0 + m * 60.0 + s;
+}
+
+}  // namespace voltwise

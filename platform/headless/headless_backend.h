@@ -1,0 +1,49 @@
+// The headless backend: keys from a script, a virtual clock that advances with the work done,
+// and screenshots written on request. The same run gives the same pixels every time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/backend.h"
+#include "platform/headless/key_script.h"
+
+namespace voltwise {
+
+class HeadlessBackend : public Backend {
+ public:
+  // Virtual time that each kind of work takes.
+  static constexpr std::int64_t kPollUs = 1000;
+  static constexpr std::int64_t kServiceUs = 1;
+  static constexpr std::int64_t kFrameUs = 1000000 / 60;
+  static constexpr double kDefaultStartS = 10 * 3600.0;  // 10:00:00
+
+  HeadlessBackend(std::vector<ScriptStep> steps, double start_s,
+                  std::function<void(const Screen&, const std::string&)> take_shot);
+
+  std::string poll_key(const Screen& screen, bool idle) override;
+  void pace(const Screen& screen) override;
+  void service(const Screen& screen) override;
+  double now_s() override;
+  void spend_us(double us) override;
+
+  std::int64_t elapsed_us() const { return elapsed_us_; }
+  std::uint64_t polls() const { return polls_; }
+
+ private:
+  std::vector<ScriptStep> steps_;
+  std::size_t next_ = 0;
+  long idle_left_ = 0;
+  double start_s_;
+  std::int64_t elapsed_us_ = 0;
+  double fraction_us_ = 0;
+  std::uint64_t polls_ = 0;
+  std::function<void(const Screen&, const std::string&)> take_shot_;
+};
+
+// "hh:mm:ss" -> seconds since midnight.
+std::optional<double> parse_time_of_day(const std::string& text);
+
+}  // namespace voltwise

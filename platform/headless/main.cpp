@@ -1,0 +1,60 @@
+// voltwise-headless: runs a program of the suite without a window, for tests, documentation and
+// pictures of pages.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/headless/runner.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: voltwise-headless [--dir DIR] [--keys SCRIPT] [--shot FILE.png] [--port-log FILE] "
+    "[--sim SETTINGS] PROGRAM\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  voltwise::HeadlessOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    bool ok = true;
+    if (arg == "--dir") ok = value(options.dir);
+    else if (arg == "--keys") ok = value(options.keys);
+    else if (arg == "--shot") ok = value(options.shot);
+    else if (arg == "--port-log") ok = value(options.port_log);
+    else if (arg == "--sim") ok = value(options.sim);
+    else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (!arg.empty() && arg[0] == '-') ok = false;
+    else if (options.program.empty()) options.program = arg;
+    else ok = false;
+    if (!ok) {
+      std::fprintf(stderr, "voltwise-headless: bad argument \"%s\"\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (options.program.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const voltwise::HeadlessResult r = voltwise::run_headless(options);
+  if (!r.message.empty()) std::fprintf(stderr, "%s\n", r.message.c_str());
+  if (r.outcome.kind == voltwise::SuiteOutcome::Kind::External) {
+    std::fflush(nullptr);
+    const std::string path = r.outcome.external_path;
+    if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) return 1;
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    std::fprintf(stderr, "%s: cannot start: %s\n", path.c_str(), std::strerror(errno));
+    return 1;
+  }
+  return r.exit_status;
+}

@@ -1,0 +1,134 @@
+#include "platform/headless/runner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "app/port_setup.h"
+#include "app/programs.h"
+#include "common/png_shot.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/key_script.h"
+
+namespace voltwise {
+
+namespace {
+
+// Records every write, for the log file and for the caller.
+class RecordingPort : public Port {
+ public:
+  RecordingPort(Port& inner, std::FILE* log, std::vector<std::pair<int, int>>& record)
+      : inner_(inner), log_(log), record_(record) {}
+  std::uint8_t read(int address) override { return inner_.read(address); }
+  void write(int address, std::uint8_t value) override {
+    inner_.write(address, value);
+    if (record_.size() < kRecordLimit) record_.emplace_back(address, value);
+    if (log_) std::fprintf(log_, "%d %d\n", address, value);
+  }
+  static constexpr std::size_t kRecordLimit = 1 << 20;
+
+ private:
+  Port& inner_;
+  std::FILE* log_;
+  std::vector<std::pair<int, int>>& record_;
+};
+
+std::string absolute(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const auto p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.string();
+}
+
+class DirectoryChange {
+ public:
+  explicit DirectoryChange(const std::string& dir) {
+    if (dir.empty()) return;
+    std::error_code ec;
+    saved_ = std::filesystem::current_path(ec);
+    std::filesystem::current_path(dir, ec);
+    ok_ = !ec;
+    changed_ = ok_;
+  }
+  ~DirectoryChange() {
+    if (changed_) {
+      std::error_code ec;
+      std::filesystem::current_path(saved_, ec);
+    }
+  }
+  DirectoryChange(const DirectoryChange&) = delete;
+  DirectoryChange& operator=(const DirectoryChange&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::filesystem::path saved_;
+  bool ok_ = true;
+  bool changed_ = false;
+};
+
+}  // namespace
+
+HeadlessResult run_headless(const HeadlessOptions& options) {
+  HeadlessResult result;
+  result.screen = std::make_shared<Screen>();
+  auto usage = [&](std::string message) {
+    result.exit_status = 2;
+    result.message = std::move(message);
+    return result;
+  };
+  if (find_program(suite_programs(), options.program) == nullptr)
+    return usage("voltwise-headless: \"" + options.program +
+                 "\" is not a program of the suite (ZEMOMENU, ZEMOJ001, ZEMOE001, ZEMOF001)");
+  std::string error;
+  auto steps = parse_key_script(options.keys, error);
+  if (!steps) return usage("voltwise-headless: " + error);
+  double start_s = HeadlessBackend::kDefaultStartS;
+  if (options.start_s) {
+    start_s = *options.start_s;
+  } else if (const char* t = std::getenv("VOLTWISE_START_TIME"); t && *t) {
+    const auto parsed = parse_time_of_day(t);
+    if (!parsed) return usage(std::string("VOLTWISE_START_TIME: \"") + t + "\" is not hh:mm:ss");
+    start_s = *parsed;
+  }
+  // Paths given on the command line are taken from where the runner was started.
+  const std::string shot = absolute(options.shot), log_path = absolute(options.port_log);
+  for (auto& step : *steps)
+    if (step.kind == ScriptStep::Kind::Shot) step.path = absolute(step.path);
+
+  std::string shot_error;
+  HeadlessBackend backend(std::move(*steps), start_s, [&](const Screen& s, const std::string& path) {
+    if (auto e = write_png_shot(s, path); e && shot_error.empty()) shot_error = *e;
+  });
+  auto setup = make_port_from_settings(backend, options.sim, error);
+  if (!setup) return usage("voltwise-headless: " + error);
+
+  std::FILE* log = nullptr;
+  if (!log_path.empty()) {
+    log = std::fopen(log_path.c_str(), "w");
+    if (!log) return usage("voltwise-headless: " + log_path + ": cannot write the port log");
+  }
+  RecordingPort port(*setup->port, log, result.port_writes);
+  {
+    DirectoryChange cd(options.dir);
+    if (!cd.ok()) {
+      if (log) std::fclose(log);
+      return usage("voltwise-headless: " + options.dir + ": no such directory");
+    }
+    result.outcome = run_suite(suite_programs(), options.program, *result.screen, backend, port);
+  }
+  if (log) std::fclose(log);
+  result.elapsed_us = backend.elapsed_us();
+  result.exit_status = result.outcome.exit_status();
+  result.message = result.outcome.message;
+  if (!shot.empty()) {
+    if (auto e = write_png_shot(*result.screen, shot); e && shot_error.empty()) shot_error = *e;
+  }
+  if (!shot_error.empty() && result.exit_status == 0) {
+    result.exit_status = 1;
+    result.message = shot_error;
+  }
+  return result;
+}
+
+}  // namespace voltwise

@@ -1,0 +1,36 @@
+// The headless runner: runs a program of the suite with scripted keys and a virtual clock,
+// following program switches in-process exactly as the window does.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/host.h"
+#include "common/screen.h"
+
+namespace voltwise {
+
+struct HeadlessOptions {
+  std::string dir;       // current directory for the run; empty: stay where we are
+  std::string keys;      // key script
+  std::string shot;      // PNG written when the run ends; empty: none
+  std::string port_log;  // every port write, "address byte" a line; empty: none
+  std::string sim;       // bench settings
+  std::string program;   // one of the four
+  std::optional<double> start_s;  // time of day at the start; default VOLTWISE_START_TIME or 10:00:00
+};
+
+struct HeadlessResult {
+  int exit_status = 0;  // 0 ended or script used up, 1 a program failed, 2 usage
+  std::string message;  // the one line for stderr, if any
+  SuiteOutcome outcome;
+  std::shared_ptr<Screen> screen;  // the screen as it stood at the end
+  std::vector<std::pair<int, int>> port_writes;  // (address, byte), every write of the run
+  std::int64_t elapsed_us = 0;  // virtual time the run took
+};
+
+HeadlessResult run_headless(const HeadlessOptions& options);
+
+}  // namespace voltwise

@@ -1,0 +1,31 @@
+// The parallel port: byte reads and writes of the data and status registers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace voltwise {
+
+// Time as the bus sees it: the simulated bench reads the clock to drive its signals and spends
+// the time a register access takes.
+class BusClock {
+ public:
+  virtual ~BusClock() = default;
+  // Seconds since local midnight.
+  virtual double now_s() = 0;
+  virtual void spend_us(double us) = 0;
+};
+
+class Port {
+ public:
+  virtual ~Port() = default;
+  virtual std::uint8_t read(int address) = 0;
+  virtual void write(int address, std::uint8_t value) = 0;
+};
+
+// The three base addresses a port index selects, as the pages show them.
+inline constexpr const char* kPortTexts[3] = {"&H378", "&H278", "&H3BC"};
+inline constexpr int kPortBases[3] = {0x378, 0x278, 0x3BC};
+
+}  // namespace voltwise

@@ -1,0 +1,61 @@
+// The real parallel port through Linux ppdev (/dev/parportN). Each base address maps to one
+// device, by the base address the kernel reports or by explicit settings; a device is opened
+// and claimed on its first access.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "port/port.h"
+
+namespace voltwise {
+
+// An unreachable port: the message names the device and what to do about it.
+class PortError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The system calls ppdev needs, so that tests can stand in for the kernel.
+class PpdevSystem {
+ public:
+  virtual ~PpdevSystem() = default;
+  virtual int open_device(const std::string& path) = 0;  // fd, or -1 with errno set
+  virtual int ioctl_call(int fd, unsigned long request, void* arg) = 0;  // -1 with errno set
+  virtual void close_device(int fd) = 0;
+  // Base addresses the kernel reports, device path by base address.
+  virtual std::map<int, std::string> discover() = 0;
+};
+
+std::unique_ptr<PpdevSystem> make_linux_ppdev_system();
+
+class PpdevPort : public Port {
+ public:
+  // explicit_map: base address -> device path; fills in or overrides what discovery finds.
+  PpdevPort(PpdevSystem& system, std::map<int, std::string> explicit_map);
+  ~PpdevPort() override;
+  PpdevPort(const PpdevPort&) = delete;
+  PpdevPort& operator=(const PpdevPort&) = delete;
+
+  std::uint8_t read(int address) override;   // throws PortError
+  void write(int address, std::uint8_t value) override;  // throws PortError
+
+ private:
+  int device_for(int base);  // fd, or throws
+
+  PpdevSystem& system_;
+  std::map<int, std::string> map_;
+  bool discovered_ = false;
+  std::map<int, int> open_;  // base -> fd
+  bool failed_ = false;
+};
+
+// "378=/dev/parport0,278=/dev/parport1" -> map, or an error naming the bad part.
+std::optional<std::map<int, std::string>> parse_ppdev_map(const std::string& text,
+                                                          std::string& error);
+
+}  // namespace voltwise
