@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Set-up in one command each:
+#   ./make.sh run    build the suite and start it in a window on the main menu
+#   ./make.sh test   build everything with the sanitizers and run the whole test suite
+# Missing Debian packages are installed first (with sudo when not root).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+run_packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev
+              console-setup-linux)
+test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
+               xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev
+               emscripten nodejs npm chromium)
+
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "${1:-}" in
+  run)
+    install_missing "${run_packages[@]}"
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLTWISE_TESTS=OFF -DVOLTWISE_BENCH=OFF
+    cmake --build build -j "$jobs"
+    cd build/suite && exec ./ZEMOMENU
+    ;;
+  test)
+    install_missing "${test_packages[@]}"
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLTWISE_SANITIZE=ON
+    cmake --build build-test -j "$jobs"
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ctest --test-dir build-test --output-on-failure -j "$jobs"
+    ;;
+  *)
+    echo "usage: ./make.sh run | test" >&2
+    exit 2
+    ;;
+esac
