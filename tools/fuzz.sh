@@ -14,7 +14,10 @@ cp fuzz/corpus/files/* build-fuzz/corpus/files/ 2>/dev/null || true
 for t in fuzz_items fuzz_files; do
   corpus=build-fuzz/corpus/${t#fuzz_}
   echo "== $t for ${seconds}s"
+  log=build-fuzz/$t.log
+  status=0
   ASAN_OPTIONS=detect_leaks=1 ./build-fuzz/fuzz/$t -max_total_time="$seconds" -timeout=10 \
-    -print_final_stats=1 "$corpus" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|Done|crash|timeout' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "$t failed"; exit 1; }
+    -print_final_stats=1 "$corpus" >"$log" 2>&1 || status=$?
+  grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Test unit written' "$log" || true
+  [ "$status" -eq 0 ] || { echo "$t failed (exit $status), see $log"; tail -40 "$log"; exit 1; }
 done
