@@ -42,26 +42,27 @@ void TextFiles::open_text_file(std::string_view name, FileMode mode) {
   write_name_ = n;
 }
 
-std::string TextFiles::read_item() {
-  if (!reading_) throw ProgramFailure{"read_item: no file is open for reading"};
-  while (pos_ < data_.size() && data_[pos_] == ' ') ++pos_;
-  if (pos_ >= data_.size()) throw ProgramFailure{read_name_ + ": read past the end of the file"};
+std::optional<std::string> next_item(std::string_view data, std::size_t& pos) {
+  while (pos < data.size() && data[pos] == ' ') ++pos;
+  if (pos >= data.size()) return std::nullopt;
   std::string item;
-  while (pos_ < data_.size()) {
-    const char c = data_[pos_];
-    if (c == ',') {
-      ++pos_;
-      return item;
-    }
+  while (pos < data.size()) {
+    const char c = data[pos++];
+    if (c == ',') return item;
     if (c == '\n' || c == '\r') {
-      ++pos_;
-      if (c == '\r' && pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+      if (c == '\r' && pos < data.size() && data[pos] == '\n') ++pos;
       return item;
     }
     item += c;
-    ++pos_;
   }
   return item;
+}
+
+std::string TextFiles::read_item() {
+  if (!reading_) throw ProgramFailure{"read_item: no file is open for reading"};
+  auto item = next_item(data_, pos_);
+  if (!item) throw ProgramFailure{read_name_ + ": read past the end of the file"};
+  return std::move(*item);
 }
 
 void TextFiles::write_line(std::string_view text) {

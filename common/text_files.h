@@ -13,6 +13,10 @@ namespace voltwise {
 
 enum class FileMode { Read, Write };
 
+// The item rule on its own: skips leading blanks from `pos`, returns the text up to the next
+// comma or line end (CR, LF or CR LF, consumed) and moves `pos` past it; nothing at the end.
+std::optional<std::string> next_item(std::string_view data, std::size_t& pos);
+
 class TextFiles {
  public:
   TextFiles() = default;
