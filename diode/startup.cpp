@@ -1,23 +1,78 @@
-// ZEMOF001: not built yet; shows its frame and goes back to the menu on M.
+// ZEMOF001: loads the zener table and the two resistor tables, learns its topic and port from
+// the hand-off file, clears the port's outputs and opens the topic's page.
 #include "diode/startup.h"
 
-#include <cctype>
+#include <cmath>
+#include <string>
+#include <string_view>
 
+#include "common/numbers.h"
 #include "common/routines.h"
 #include "common/runtime.h"
+#include "diode/module.h"
 
 namespace voltwise {
+
+namespace {
+
+constexpr std::array<std::string_view, kZenerCount> kZenerVoltages = {
+    "2.4", "2.7", "3.0", "3.3", "3.6", "3.9", "4.3", "4.7",
+    "5.1", "5.6", "6.2", "6.8", "7.5", "8.2", "9.1", "10.0"};
+
+constexpr const char* kNamesFile = "ZEMORES1";
+constexpr const char* kValuesFile = "ZEMORES2";
+
+// Names: each item followed by six blanks, cut to 12 characters.
+void load_resistor_labels(Runtime& rt, DiodeModule& m) {
+  rt.open_text_file(kNamesFile, FileMode::Read);
+  for (auto& label : m.resistor_labels) label = (rt.read_item() + "      ").substr(0, 12);
+  rt.close_files();
+}
+
+// Values in ohms. The pages divide by them, so each must be a positive number.
+void load_resistor_values(Runtime& rt, DiodeModule& m) {
+  rt.open_text_file(kValuesFile, FileMode::Read);
+  for (int k = 1; k <= kResistorCount; ++k) {
+    const std::string item = rt.read_item();
+    const float value = numeric_value(item);
+    if (!(value > 0) || !std::isfinite(value))
+      rt.fail(std::string(kValuesFile) + ": item " + std::to_string(k) + " (\"" + item +
+              "\") is not a positive number of ohms");
+    m.resistor_values[static_cast<std::size_t>(k - 1)] = value;
+  }
+  rt.close_files();
+}
+
+}  // namespace
 
 void run_diode_module(Runtime& rt) {
   Screen& s = rt.screen;
   s.screen_init();
   s.set_colour(15, 1);
+  clear_inner_area(s);
+  s.locate(10, 35);
+  s.print_text("SETTING UP", Break::Yes);
+
+  DiodeModule m;
+  for (std::size_t k = 0; k < kZenerVoltages.size(); ++k) m.zener_voltages[k] = kZenerVoltages[k];
+  load_resistor_labels(rt, m);
+  load_resistor_values(rt, m);
+
   draw_frame(s);
-  for (;;) {
-    const std::string key = rt.wait_key();
-    if (key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'M')
-      rt.switch_program("ZEMOMENU");
-  }
+  s.locate(10, 35);
+  s.print_text("          ", Break::Yes);
+
+  m.handoff = read_handoff(rt);
+  const float topic = numeric_value(m.handoff[0]);
+  // A port number outside 0 to 2 has no port: it falls back to the first one.
+  m.port_number = index_in_range(numeric_value(m.handoff[2]), 2);
+  m.data_register = static_cast<int>(numeric_value(kPortTexts[m.port_number]));
+  rt.port_write(m.data_register, 0);
+
+  if (topic == 0) run_simple_diode_page(rt, m);
+  if (topic == 1) run_led_page(rt, m);
+  if (topic == 2) run_zener_page(rt, m);
+  return_to_menu(rt, m);
 }
 
 }  // namespace voltwise
