@@ -1,23 +1,59 @@
-// ZEMOE001: not built yet; shows its frame and goes back to the menu on M.
+// ZEMOE001: the computer-interfacing module. Loads its bit table, takes the topic, port and
+// input line from the hand-off file, clears the port's outputs and opens one page.
 #include "interface/startup.h"
 
-#include <cctype>
+#include <cmath>
 
+#include "common/numbers.h"
 #include "common/routines.h"
 #include "common/runtime.h"
+#include "interface/module.h"
 
 namespace voltwise {
 
+namespace {
+
+void load_tables(Runtime& rt, InterfaceModule& m) {
+  rt.open_text_file("ZEMOBIN", FileMode::Read);
+  for (auto& entry : m.bit_text) entry = rt.read_item();
+  rt.close_files();
+
+  m.line_markers = {"        *  ", "      *    ", "    *      ", "  *        ", "*         "};
+  float step = 1;
+  for (int i = 10; i >= 0; --i, step /= 2) m.scale_steps[static_cast<std::size_t>(i)] = step;
+  step = 1;
+  for (int i = 11; i <= 21; ++i, step *= 2) m.scale_steps[static_cast<std::size_t>(i)] = step;
+}
+
+}  // namespace
+
 void run_interfacing_module(Runtime& rt) {
+  InterfaceModule m;
   Screen& s = rt.screen;
   s.screen_init();
   s.set_colour(15, 1);
+  clear_inner_area(s);
+  s.locate(10, 35);
+  s.print_text("SETTING UP", Break::Yes);
   draw_frame(s);
-  for (;;) {
-    const std::string key = rt.wait_key();
-    if (key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'M')
-      rt.switch_program("ZEMOMENU");
-  }
+
+  load_tables(rt, m);
+  s.locate(10, 35);
+  s.print_text("          ", Break::Yes);
+
+  m.handoff = read_handoff(rt);
+  const float topic = numeric_value(m.handoff[0]);
+  // A port number or input line outside its range is taken as 0 (the first port, input 0)
+  // before it reaches the port or a line mask; the hand-off file gets the value in force.
+  select_port(m, index_in_range(numeric_value(m.handoff[2]), 2));
+  rt.port_write(m.base_address, 0);
+  m.active_line = index_in_range(numeric_value(m.handoff[3]), 4);
+
+  using Page = void (*)(Runtime&, InterfaceModule&);
+  constexpr Page kPages[6] = {run_port_display,   run_frequency_counter, run_pulse_recorder,
+                              run_analogue_scope, run_converter_demo,    run_logic_demo};
+  if (topic >= 0 && topic <= 5 && topic == std::floor(topic)) kPages[static_cast<int>(topic)](rt, m);
+  return_to_menu(rt, m);
 }
 
 }  // namespace voltwise

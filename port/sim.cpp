@@ -1,6 +1,8 @@
 #include "port/sim.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 
 namespace voltwise {
@@ -25,7 +27,16 @@ int base_index(int base) {
 }  // namespace
 
 SimSettings SimSettings::defaults() {
+  // See the list in sim.h.
   SimSettings s;
+  s.inputs[0] = {SignalSource::Kind::Square, 100};
+  s.inputs[1] = {SignalSource::Kind::Low, 0};
+  s.inputs[2] = {SignalSource::Kind::Square, 1};
+  s.inputs[3] = {SignalSource::Kind::Square, 1000};
+  s.inputs[4] = {SignalSource::Kind::High, 0};
+  s.adc = {AnalogueSource::Kind::Sine, 50, 0};
+  s.access_us = 1.0;
+  s.unused_bits = 0;
   return s;
 }
 
@@ -60,6 +71,10 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
       const auto v = parse_number(value);
       if (!v || *v < 0 || *v > 1e6) return bad;
       access_us = *v;
+    } else if (key == "unused_bits") {
+      const auto v = parse_number(value);
+      if (!v || *v < 0 || *v > 7 || *v != std::floor(*v)) return bad;
+      unused_bits = static_cast<int>(*v);
     } else {
       return "unknown bench setting \"" + std::string(key) + "\"";
     }
@@ -83,16 +98,40 @@ bool SimBench::input_level(int line, double t_s) const {
   return false;
 }
 
-std::uint8_t SimBench::status_byte(double t_s) const {
-  unsigned v = 0;
-  for (int n = 0; n < 5; ++n)
-    if (input_level(n, t_s)) v |= 1u << (n + 3);
+int SimBench::analogue_code(double t_s) const {
+  const AnalogueSource& a = settings_.adc;
+  switch (a.kind) {
+    case AnalogueSource::Kind::Dc: return a.code;
+    case AnalogueSource::Kind::Sine: {
+      const double cycles = t_s * a.hz;
+      const double v = std::sin(2.0 * std::numbers::pi * (cycles - std::floor(cycles)));
+      return std::clamp(static_cast<int>(std::lround(127.5 + 127.5 * v)), 0, 255);
+    }
+    case AnalogueSource::Kind::Triangle: {
+      // Rises from 0 to full scale over the first half of each period, falls over the second.
+      const double cycles = t_s * a.hz, f = cycles - std::floor(cycles);
+      const double v = f < 0.5 ? 2.0 * f : 2.0 - 2.0 * f;
+      return std::clamp(static_cast<int>(std::lround(255.0 * v)), 0, 255);
+    }
+  }
+  return 0;
+}
+
+std::uint8_t SimBench::status_byte(double t_s, int base) const {
+  const int port = base_index(base);
+  unsigned v = static_cast<unsigned>(settings_.unused_bits) & 7u;
+  for (int n = 0; n < 5; ++n) {
+    bool level = input_level(n, t_s);
+    if (n == 1 && port >= 0 && converters_[static_cast<std::size_t>(port)].selected())
+      level = converters_[static_cast<std::size_t>(port)].output();
+    if (level) v |= 1u << (n + 3);
+  }
   return static_cast<std::uint8_t>(v ^ 0x80u);  // input 4 reads inverted
 }
 
 std::uint8_t SimBench::read(int address) {
   clock_.spend_us(settings_.access_us);
-  if (base_index(address - 1) >= 0) return status_byte(clock_.now_s());
+  if (base_index(address - 1) >= 0) return status_byte(clock_.now_s(), address - 1);
   return 0xFF;  // nothing answers at other addresses
 }
 
@@ -100,7 +139,11 @@ void SimBench::write(int address, std::uint8_t value) {
   clock_.spend_us(settings_.access_us);
   writes_.push_back({address, value});
   if (writes_.size() > kWriteRecord) writes_.pop_front();
-  if (const int i = base_index(address); i >= 0) data_[static_cast<std::size_t>(i)] = value;
+  if (const int i = base_index(address); i >= 0) {
+    data_[static_cast<std::size_t>(i)] = value;
+    converters_[static_cast<std::size_t>(i)].data_written(value,
+                                                          [&] { return analogue_code(clock_.now_s()); });
+  }
 }
 
 std::uint8_t SimBench::data_register(int base) const {

@@ -1,10 +1,30 @@
-// The simulated bench: what stands on the port when no real one is used. Signal sources drive the
-// five input lines at their true levels (the status register inverts input 4, as the hardware
-// does), every write to a data register is recorded, and each register access takes a settable
-// time on the bus clock.
+// The simulated bench: what stands on the port when no real one is used.
+//
+// The same circuit stands on each of the three ports (each port has its own data register and
+// converter; the signal sources are shared):
+// - signal sources drive the five input lines at their true levels; the status register inverts
+//   input 4 (bit 7) itself, as the hardware does. Bits 0 to 2 carry no input and read as the
+//   `unused_bits` setting.
+// - a serial 8-bit converter hangs on the data register: data bit 1 is its select (active low),
+//   data bit 0 its clock, and its output drives input 1 (status bit 4) while it is selected.
+//   Selecting it samples its analogue input and puts the most significant bit on the line; each
+//   rising clock edge after that puts out the next bit. Deselected, input 1 follows its source.
+// - every write to a data register is recorded;
+// - each register access spends `access_us` on the bus clock.
+//
+// Defaults, chosen so that every page shows something without hardware:
+//   in0=square:100   the frequency counter and pulse recorder's first line: 100 Hz
+//   in1=low          the converter's data line (when the converter is not selected)
+//   in2=square:1     a slow 1 Hz square wave
+//   in3=square:1000  a 1 kHz square wave
+//   in4=high         reads 0 at the register, so the display page shows the correction at work
+//   adc=sine:50      a 50 Hz full-scale sine into the converter (about one cycle per sweep)
+//   access_us=1      about one microsecond a register access, as on the real bus
+//   unused_bits=0
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -32,12 +52,41 @@ struct SimSettings {
   std::array<SignalSource, 5> inputs{};
   AnalogueSource adc{};
   double access_us = 1.0;
+  int unused_bits = 0;  // what status bits 0 to 2 read, 0 to 7
 
   // Comma-separated settings: in0=low|high|square:HZ (in0 to in4),
-  // adc=sine:HZ|triangle:HZ|dc:CODE, access_us=N. Settings not given keep their defaults.
-  // Returns an error naming the bad setting, or nothing.
+  // adc=sine:HZ|triangle:HZ|dc:CODE, access_us=N, unused_bits=N. Settings not given keep
+  // their values. Returns an error naming the bad setting, or nothing.
   std::optional<std::string> apply(std::string_view text);
   static SimSettings defaults();
+};
+
+// The serial converter on its own: fed the data register's bytes, it answers on its output line.
+class SerialConverter {
+ public:
+  // A new data register byte at time t; `sample` gives the analogue input's code at t.
+  template <typename Sample>
+  void data_written(std::uint8_t value, Sample&& sample) {
+    const bool selected = (value & 2) == 0, clock = (value & 1) != 0;
+    if (selected && !selected_) {
+      shift_ = static_cast<std::uint8_t>(sample());
+      bit_ = 7;
+    } else if (selected && clock && !clock_ && bit_ >= 0) {
+      --bit_;
+    }
+    selected_ = selected;
+    clock_ = clock;
+  }
+  bool selected() const { return selected_; }
+  // The level the converter puts on its output line while selected: the current bit of its
+  // result, most significant first; low once all eight are out.
+  bool output() const { return bit_ >= 0 && ((shift_ >> bit_) & 1) != 0; }
+
+ private:
+  bool selected_ = false;  // the data register starts at 0, but the converter starts idle
+  bool clock_ = false;
+  int bit_ = -1;
+  std::uint8_t shift_ = 0;
 };
 
 class SimBench : public Port {
@@ -46,10 +95,12 @@ class SimBench : public Port {
   std::uint8_t read(int address) override;
   void write(int address, std::uint8_t value) override;
 
-  // The level an input line has at time t (true level, before the register's inversion).
+  // The level an input line's source has at time t (true level, before the register's inversion).
   bool input_level(int line, double t_s) const;
-  // The status register byte at time t, as the pages read it.
-  std::uint8_t status_byte(double t_s) const;
+  // The converter's analogue input at time t, as a code 0 to 255.
+  int analogue_code(double t_s) const;
+  // The status register byte of a port at time t, as the pages read it.
+  std::uint8_t status_byte(double t_s, int base = kPortBases[0]) const;
   const SimSettings& settings() const { return settings_; }
   struct Write {
     int address;
@@ -65,6 +116,7 @@ class SimBench : public Port {
   BusClock& clock_;
   std::deque<Write> writes_;
   std::array<std::uint8_t, 3> data_{};
+  std::array<SerialConverter, 3> converters_{};
 };
 
 }  // namespace voltwise

@@ -1,0 +1,173 @@
+// Topic 3: a single-trace oscilloscope for a serial 8-bit converter on the port, in direct mode
+// (each conversion drawn as it is read) and capture mode (641 conversions, then drawn).
+#include <array>
+#include <string>
+
+#include "common/numbers.h"
+#include "common/routines.h"
+#include "common/runtime.h"
+#include "interface/module.h"
+
+namespace voltwise {
+
+int read_converter(Runtime& rt, const InterfaceModule& m) {
+  rt.port_write(m.base_address, 2);
+  int value = 0;
+  for (int i = 0; i < 8; ++i) {
+    rt.port_write(m.base_address, 1);
+    const int bit = (rt.port_read(m.status_address) & 16) != 0 ? 1 : 0;
+    value = value * 2 + bit;
+    rt.port_write(m.base_address, 0);
+  }
+  return value;
+}
+
+namespace {
+
+constexpr TextCell kControls[] = {
+    {24, 5, 11, "PORT ADDRESS "}, {0, 0, 14, "<P>   "},  {0, 0, 11, "DISPLAY RATE "},
+    {0, 0, 14, "<+->   "},        {0, 0, 11, "CAPTURE "}, {0, 0, 14, "<C>   "},
+    {0, 0, 11, "HOLD "},          {0, 0, 14, "<H>   "},   {0, 0, 11, "MENU "},
+    {0, 0, 14, "<M>"},
+};
+
+constexpr int kY = 42;
+constexpr std::array<int, 2> kLastRate = {10, 4};
+
+enum class Mode { Direct = 0, Capture = 1 };
+
+struct Scope {
+  Mode mode = Mode::Direct;
+  std::array<int, 2> rate = {10, 0};
+  float step_px = 1;
+  int xp = 6;
+  int yp = 0;
+  std::array<int, 641> buffer{};
+};
+
+int mode_index(const Scope& sc) { return static_cast<int>(sc.mode); }
+
+// Returns true when the sweep is to end now.
+bool handle_key(Runtime& rt, InterfaceModule& m, Scope& sc, const std::string& key) {
+  Screen& s = rt.screen;
+  const char k = plain_key(key);
+  if (k == 'P') {
+    next_port(rt, m, 2, 41);
+    return false;
+  }
+  if (k == '+' || k == '-') {
+    const int i = mode_index(sc);
+    int& rate = sc.rate[static_cast<std::size_t>(i)];
+    rate += k == '+' ? 1 : -1;
+    if (rate > kLastRate[static_cast<std::size_t>(i)]) rate = kLastRate[static_cast<std::size_t>(i)];
+    if (rate < 0) rate = 0;
+    sc.step_px = m.scale_steps[static_cast<std::size_t>(11 * i + rate)];
+    s.set_colour(14);
+    s.locate(2, 61);
+    s.print_number(static_cast<float>(rate), Break::Yes);
+    s.set_colour(15);
+    return true;
+  }
+  if (k == 'H') {
+    rt.wait_key();  // frozen until a key, which is then dropped
+    return false;
+  }
+  return k == 'C' || k == 'M';
+}
+
+// One direct sweep; gives the key that ended it, or "" when it ran to the end.
+std::string direct_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
+  Screen& s = rt.screen;
+  s.set_colour(14);
+  s.locate(2, 68);
+  s.print_text("DIRECT ", Break::Yes);
+  s.set_colour(15);
+  sc.mode = Mode::Direct;
+  sc.step_px = m.scale_steps[static_cast<std::size_t>(sc.rate[0])];
+  s.set_colour(14);
+  s.locate(2, 61);
+  s.print_number(static_cast<float>(sc.rate[0]), Break::Yes);
+  s.set_colour(15);
+  for (float x = 6; x <= 632; x += sc.step_px) {
+    if (const std::string key = rt.poll_key(); !key.empty()) {
+      if (handle_key(rt, m, sc, key)) return key;
+    }
+    const int y = kY + 256 - read_converter(rt, m);
+    const int x_px = static_cast<int>(x);
+    s.draw_line({sc.xp, sc.yp}, {x_px, y}, 14);
+    sc.yp = y;
+    const int wipe_x = to_integer(x + 1);
+    s.draw_line({wipe_x, 28}, {wipe_x, 322}, 0);
+    sc.xp = x_px;
+  }
+  return "";
+}
+
+// One capture and its drawing; gives the key that ended it, or "".
+std::string capture_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
+  Screen& s = rt.screen;
+  s.set_colour(10);
+  s.locate(2, 68);
+  s.print_text("CAPTURE", Break::Yes);
+  sc.mode = Mode::Capture;
+  sc.step_px = m.scale_steps[static_cast<std::size_t>(11 + sc.rate[1])];
+  s.locate(2, 61);
+  s.print_number(static_cast<float>(sc.rate[1]), Break::Yes);
+  s.set_colour(15);
+  for (int& v : sc.buffer) v = read_converter(rt, m);
+  sc.xp = 6;
+  s.fill_box({6, 28}, {8, 322}, 0);
+  std::size_t k = 6;
+  std::string ended;
+  for (float x = 6; x <= 632 && k < sc.buffer.size(); x += sc.step_px) {
+    const int y = kY + 256 - sc.buffer[k];
+    s.fill_box({sc.xp + 1, 28}, {to_integer(x + 1), 322}, 0);
+    s.draw_line({sc.xp, sc.yp}, {static_cast<int>(x), y}, 10);
+    sc.yp = y;
+    sc.xp = static_cast<int>(x);
+    ++k;
+    if (const std::string key = rt.poll_key(); !key.empty()) {
+      if (handle_key(rt, m, sc, key)) {
+        ended = key;
+        break;
+      }
+    }
+  }
+  s.fill_box({632, 28}, {633, 322}, 0);
+  return ended;
+}
+
+}  // namespace
+
+void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
+  Screen& s = rt.screen;
+  Scope sc;
+  print_at(s, 2, 3, 11, "INPUT VIA ");
+  s.set_colour(14);
+  s.print_text("IN1", Break::Yes);
+  print_at(s, 2, 19, 11, "ANALOGUE WAVEFORM VIA ");
+  s.set_colour(14);
+  s.print_text(port_text(m));
+  s.set_colour(11);
+  s.print_text("   DISPLAY RATE");
+  print_cells(s, kControls);
+  s.locate(1, 1);
+  sc.xp = 6;
+  sc.yp = kY + 256 - read_converter(rt, m);
+
+  for (;;) {
+    if (sc.mode == Mode::Direct) {
+      const char k = plain_key(direct_sweep(rt, m, sc));
+      if (k == 'M') return_to_menu(rt, m);
+      s.draw_line({6, 28}, {6, 322}, 0);
+      sc.xp = 6;
+      if (k == 'C') sc.mode = Mode::Capture;
+    } else {
+      const char k = plain_key(capture_sweep(rt, m, sc));
+      if (k == 'M') return_to_menu(rt, m);
+      if (k == 'C') sc.mode = Mode::Direct;
+    }
+  }
+}
+
+}  // namespace voltwise

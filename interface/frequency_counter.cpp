@@ -1,0 +1,102 @@
+// Topic 1: counts the level changes on one input line during a gate of about a second and
+// shows the frequency beside the time of day.
+#include <utility>
+
+#include "common/numbers.h"
+#include "common/routines.h"
+#include "common/runtime.h"
+#include "interface/module.h"
+
+namespace voltwise {
+
+namespace {
+
+constexpr TextCell kTexts[] = {
+    {16, 29, 11, "TIME       FREQUENCY (Hz)", Break::Yes},
+};
+
+constexpr TextCell kControls[] = {
+    {23, 15, 11, "SET PORT ADDRESS "}, {0, 0, 14, "<P>   "}, {0, 0, 11, "SET ACTIVE BIT "},
+    {0, 0, 14, "<B>   "},              {0, 0, 11, "MENU "},  {0, 0, 14, "<M>", Break::Yes},
+};
+
+// Three double boxes, outlines only.
+constexpr std::pair<Point, Point> kBoxes[] = {
+    {{200, 42}, {446, 112}},  {{204, 46}, {442, 108}},  {{200, 126}, {446, 182}},
+    {{204, 130}, {442, 178}}, {{200, 196}, {446, 252}}, {{204, 200}, {442, 248}},
+};
+
+int line_mask(const InterfaceModule& m) { return 1 << (m.active_line + 3); }
+
+void draw_line_panel(Screen& s, const InterfaceModule& m) {
+  const std::string& marker = m.line_markers[static_cast<std::size_t>(m.active_line)];
+  print_at(s, 5, 28, 11, "REG BIT NO  7 6 5 4 3 2 1 0", Break::Yes);
+  const int mask = line_mask(m);
+  print_at(s, 6, 28, 11, "ACTIVE BIT  ");
+  s.set_colour(14);
+  s.print_text(marker, Break::Yes);
+  print_at(s, 7, 28, 14, "AND ");
+  s.set_colour(11);
+  s.print_text("VALUE  ");
+  s.set_colour(14);
+  s.print_number(static_cast<float>(mask));
+  s.print_text(" ", Break::Yes);
+  print_at(s, 11, 28, 11, "INPUT NO    4 3 2 1 0", Break::Yes);
+  print_at(s, 12, 28, 11, "SELECTED    ");
+  s.set_colour(14);
+  s.print_text(marker, Break::Yes);
+}
+
+}  // namespace
+
+float count_edges_in_gate(Runtime& rt, int status_address, int mask) {
+  float count = 0;
+  int p = rt.port_read(status_address) & mask;
+  const float start_s = rt.timer_seconds();
+  while (timer_elapsed_s(start_s, rt.timer_seconds()) <= 1.0f) {
+    const int q = rt.port_read(status_address) & mask;
+    if (q != p) count += 1;
+    p = q;
+  }
+  return count;
+}
+
+void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
+  Screen& s = rt.screen;
+  print_at(s, 2, 17, 11, "MONITOR FREQUENCY INPUT ON PARALLEL PORT AT ");
+  s.set_colour(14);
+  s.print_text(port_text(m), Break::Yes);
+  draw_line_panel(s, m);
+  for (const auto& [a, b] : kBoxes) s.draw_box(a, b, 15);
+  print_cells(s, kTexts);
+  s.set_colour(14);
+  s.locate(17, 29);
+  s.print_text(rt.clock_text());
+  s.locate(17, 40);
+  s.print_text("0", Break::Yes);
+  print_cells(s, kControls);
+
+  for (;;) {
+    const std::string key = rt.poll_key();
+    if (key.empty()) {
+      const float count = count_edges_in_gate(rt, m.status_address, line_mask(m));
+      s.set_colour(14);
+      s.locate(17, 29);
+      s.print_text(rt.clock_text());
+      s.locate(17, 39);
+      s.print_text(number_text(count / 2));
+      s.print_text("      ", Break::Yes);
+      continue;
+    }
+    const char k = plain_key(key);
+    if (k == 'M') return_to_menu(rt, m);
+    if (k == 'B') {
+      m.active_line = m.active_line >= 4 ? 0 : m.active_line + 1;
+      draw_line_panel(s, m);
+    } else if (k == 'P') {
+      next_port(rt, m, 2, 61);
+    }
+  }
+}
+
+}  // namespace voltwise

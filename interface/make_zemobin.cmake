@@ -1,0 +1,17 @@
+# Writes ZEMOBIN: 256 lines, line v holding the 8 bits of v, most significant first, as "0" or
+# "1" separated by single blanks ("0 0 0 0 0 1 0 1" for 5).
+set(text "")
+foreach(v RANGE 255)
+  set(line "")
+  foreach(bit RANGE 7 0 -1)
+    math(EXPR digit "(${v} >> ${bit}) & 1")
+    if(bit EQUAL 7)
+      set(line "${digit}")
+    else()
+      string(APPEND line " ${digit}")
+    endif()
+  endforeach()
+  string(APPEND text "${line}\n")
+endforeach()
+file(WRITE "${OUT}.tmp" "${text}")
+file(RENAME "${OUT}.tmp" "${OUT}")

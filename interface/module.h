@@ -1,0 +1,60 @@
+// ZEMOE001's module-wide values and the routines its pages share.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "common/handoff.h"
+
+namespace voltwise {
+
+class Runtime;
+
+struct InterfaceModule {
+  HandoffItems handoff;  // as read at start-up; items 1 and 2 go back unchanged
+  int port_index = 0;
+  int base_address = 0x378;
+  int status_address = 0x379;
+  int active_line = 0;
+  // Entry v: the 8 bits of v, most significant first, "0"/"1" separated by blanks.
+  std::array<std::string, 256> bit_text{};
+  // Pixels per sample: 1/1024 up to 1 (0 to 10), then 1 up to 1024 (11 to 21).
+  std::array<float, 22> scale_steps{};
+  // One star under digit n of a heading "4 3 2 1 0".
+  std::array<std::string, 5> line_markers{};
+};
+
+// The port text of the module's current port.
+const char* port_text(const InterfaceModule& m);
+// Port index 0 to 2 and the addresses that follow from its text.
+void select_port(InterfaceModule& m, int index);
+// The next port (0, 1, 2, 0, ...); its text is shown in yellow at (row, column). Nothing is
+// written to the new port.
+void next_port(Runtime& rt, InterfaceModule& m, int row, int column);
+// Writes the hand-off file, clears the current port's outputs and switches to ZEMOMENU.
+[[noreturn]] void return_to_menu(Runtime& rt, InterfaceModule& m);
+
+// True for M or m.
+bool is_menu_key(const std::string& key);
+// The key upper-cased when it is one plain character, else 0.
+char plain_key(const std::string& key);
+
+// The pages, one a topic.
+void run_port_display(Runtime& rt, InterfaceModule& m);
+void run_frequency_counter(Runtime& rt, InterfaceModule& m);
+void run_pulse_recorder(Runtime& rt, InterfaceModule& m);
+void run_analogue_scope(Runtime& rt, InterfaceModule& m);
+void run_converter_demo(Runtime& rt, InterfaceModule& m);
+void run_logic_demo(Runtime& rt, InterfaceModule& m);
+
+// One gate of the frequency counter: the level changes on the masked line while the seconds
+// timer has not yet moved more than one second past the gate's start (across midnight too).
+float count_edges_in_gate(Runtime& rt, int status_address, int mask);
+
+// One result of the serial converter on the port, clocked out bit by bit (0 to 255).
+int read_converter(Runtime& rt, const InterfaceModule& m);
+
+// Seconds from `start_s` to `now_s` on the seconds timer, which wraps to 0 at midnight.
+float timer_elapsed_s(float start_s, float now_s);
+
+}  // namespace voltwise

@@ -1,0 +1,138 @@
+// Topic 2: a ten-band logic recorder of one input line, sampled as fast as the program goes.
+#include <string>
+
+#include "common/numbers.h"
+#include "common/routines.h"
+#include "common/runtime.h"
+#include "interface/module.h"
+
+namespace voltwise {
+
+namespace {
+
+constexpr TextCell kControls[] = {
+    {24, 3, 11, "PORT ADDRESS "}, {0, 0, 14, "<P>   "}, {0, 0, 11, "ACTIVE LINE "},
+    {0, 0, 14, "<B>   "},         {0, 0, 11, "DISPLAY STEP "}, {0, 0, 14, "<+->   "},
+    {0, 0, 11, "HOLD "},          {0, 0, 14, "<H>   "},  {0, 0, 11, "MENU "},
+    {0, 0, 14, "<M>"},
+};
+
+constexpr int kLastStep = 14;
+
+struct Recorder {
+  int mask = 8;
+  int step_index = 5;
+  float step_px = 1;
+  int y = 42;  // centre of the band being drawn
+  int row = 3;  // its first text row
+  int dy = 8;
+  int previous = 0;
+};
+
+void print_line_digits(Screen& s, const InterfaceModule& m) {
+  for (int n = 4; n >= 0; --n) {
+    s.set_colour(n == m.active_line ? 14 : 11);
+    s.print_text(number_text(static_cast<float>(n)));
+  }
+}
+
+void draw_grid(Screen& s, int y) {
+  s.draw_line({8, y - 11}, {630, y - 11}, 2);
+  s.draw_line({8, y + 11}, {630, y + 11}, 2);
+}
+
+int sample(Runtime& rt, const InterfaceModule& m, const Recorder& r) {
+  return (rt.port_read(m.status_address) + 128) & r.mask;
+}
+
+// Returns true when the band is to end now.
+bool handle_key(Runtime& rt, InterfaceModule& m, Recorder& r, const std::string& key) {
+  Screen& s = rt.screen;
+  const char k = plain_key(key);
+  if (k == 'M') return_to_menu(rt, m);
+  if (k == 'B') {
+    m.active_line = m.active_line >= 4 ? 0 : m.active_line + 1;
+    r.mask = 1 << (m.active_line + 3);
+    s.locate(2, 44);
+    print_line_digits(s, m);
+    return true;
+  }
+  if (k == 'P') {
+    next_port(rt, m, 2, 24);
+    return false;
+  }
+  if (k == '+' || k == '-') {
+    r.step_index += k == '+' ? 1 : -1;
+    if (r.step_index < 0) r.step_index = 0;
+    if (r.step_index > kLastStep) r.step_index = kLastStep;
+    r.step_px = m.scale_steps[static_cast<std::size_t>(r.step_index)];
+    s.locate(2, 72);
+    s.set_colour(14);
+    s.print_number(static_cast<float>(r.step_index), Break::Yes);
+    s.set_colour(15);
+    return true;
+  }
+  if (k == 'H') rt.wait_key();  // frozen until a key, which is then dropped
+  return false;
+}
+
+}  // namespace
+
+void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
+  Screen& s = rt.screen;
+  Recorder r;
+  s.set_colour(11);
+  s.locate(2, 5);
+  r.mask = 1 << (m.active_line + 3);
+  r.step_px = m.scale_steps[static_cast<std::size_t>(r.step_index)];
+  s.print_text("PULSE WAVEFORM VIA ");
+  s.set_colour(14);
+  s.print_text(port_text(m));
+  s.set_colour(11);
+  s.print_text("    ACTIVE LINE");
+  print_line_digits(s, m);
+  s.set_colour(11);
+  s.print_text("      DISPLAY STEP");
+  s.set_colour(14);
+  s.print_number(static_cast<float>(r.step_index), Break::Yes);
+  print_cells(s, kControls);
+  s.locate(1, 1);
+  for (int k = 0; k < 10; ++k) draw_grid(s, 42 + 28 * k);
+
+  for (;;) {
+    r.previous = sample(rt, m, r);
+    r.dy = r.previous != 0 ? -8 : 8;
+    s.plot_point({8, r.y + r.dy}, 14);
+    for (int band = 1; band <= 10; ++band) {
+      const float d = r.step_px;
+      for (float x = 8; x <= 630; x += d) {
+        if (const std::string key = rt.poll_key(); !key.empty()) {
+          if (handle_key(rt, m, r, key)) break;
+        }
+        const int q = sample(rt, m, r);
+        const int x_px = to_integer(x);
+        if (q != r.previous) {
+          r.dy = -r.dy;
+          s.draw_line_to({x_px, r.y + r.dy}, 14);
+        }
+        r.previous = q;
+        s.draw_line_to({x_px, r.y + r.dy}, 14);
+      }
+      r.y += 28;
+      r.row += 2;
+      if (r.row > 22) {
+        r.row = 3;
+        r.y = 42;
+      }
+      const std::string blanks(78, ' ');
+      s.locate(r.row, 2);
+      s.print_text(blanks, Break::Yes);
+      s.locate(r.row + 1, 2);
+      s.print_text(blanks, Break::Yes);
+      draw_grid(s, r.y);
+      s.plot_point({8, r.y + r.dy}, 14);
+    }
+  }
+}
+
+}  // namespace voltwise
