@@ -27,9 +27,9 @@ const std::string kB = " 1\n 11\n 2\n 0\n";
   for (unsigned n = 0;; ++n) {
     TextFiles f;
     f.open_text_file("ZEMOPATH.TXT", FileMode::Write);
-    std::size_t pos = 0;
     const std::string& content = n % 2 ? kB : kA;
-    while (auto item = next_item(content, pos)) f.write_line(*item);
+    for (std::size_t start = 0, end; (end = content.find('\n', start)) != std::string::npos; start = end + 1)
+      f.write_line(content.substr(start, end - start));
     f.close_files();
   }
 }
@@ -53,9 +53,7 @@ TEST(HandoffFaults, AWriterKilledAtAnyPointLeavesAWholeFile) {
   EXPECT_EQ(seen.size(), 2u);  // the kills did land between writes of both kinds
   // A temporary file left behind by a kill does not disturb the next run.
   const auto r = d.run("ZEMOMENU", "{ENTER}");
-  EXPECT_EQ(r.exit_status == 0 || r.outcome.last_program == "ZEMOF001" ||
-                r.outcome.last_program == "ZEMOE001",
-            true);
+  EXPECT_EQ(r.exit_status, 0) << r.message;
 }
 
 // Runs the menu's Enter in a child process limited to files of `limit` bytes (a full disk).
