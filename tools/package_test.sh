@@ -45,10 +45,10 @@ root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/var/lib/dpkg/status"
 force=(--force-depends --force-script-chrootless --force-not-root)
-dpkg --root="$root" --log=/dev/null "${force[@]}" -i "$deb" >/dev/null || fail "dpkg -i failed"
+dpkg --root="$root" --log=/dev/null "${force[@]}" -i "$deb" >/dev/null 2>&1 || fail "dpkg -i failed"
 [ -x "$root/usr/bin/voltwise" ] || fail "package: /usr/bin/voltwise missing"
 check_start "$root/usr/bin/voltwise" deb
 dpkg --root="$root" --log=/dev/null "${force[@]}" -r voltwise >/dev/null || fail "dpkg -r failed"
-left=$(find "$root/usr" -type f 2>/dev/null | wc -l)
+left=$( (find "$root/usr" -type f 2>/dev/null || true) | wc -l)
 [ "$left" -eq 0 ] || fail "package: $left files left after removal"
 echo "package test: install, start and removal all clean"
