@@ -1,0 +1,31 @@
+// Drawing routines the power-supply pages share: the transformer symbol and its windings,
+// polylines and the two kinds of junction dot.
+#pragma once
+
+#include <initializer_list>
+
+#include "common/screen.h"
+#include "power/state.h"
+
+namespace voltwise::power {
+
+// Degrees to the radians draw_circle takes.
+inline constexpr float kRadiansPerDegree = 0.01745329251993889f;
+
+// The core and both 13-turn windings at text column `column`, text row `row`; leaves turns 13.
+void draw_transformer(Screen& s, PowerState& st, int column, int row);
+// `st.turns` arcs in `st.winding_colour`, bulging right towards a core at their right.
+void draw_primary_winding(Screen& s, const PowerState& st, int column, int row);
+// `st.turns` arcs in `st.winding_colour`, bulging left towards a core at their left.
+void draw_secondary_winding(Screen& s, const PowerState& st, int column, int row);
+
+// Straight lines through the points in turn.
+void polyline(Screen& s, std::initializer_list<Point> points, Colour colour);
+// A white dot of radius 3 drawn and filled at `centre`.
+void junction_dot(Screen& s, Point centre);
+// The dot image put with OR so that its dot is centred on `centre`.
+void put_dot(Screen& s, const PowerState& st, Point centre);
+// A double-headed vertical arrow in white from y `top` to y `bottom`.
+void voltage_arrow(Screen& s, int x, int top, int bottom);
+
+}  // namespace voltwise::power

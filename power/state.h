@@ -1,0 +1,62 @@
+// The values the power-supply module keeps for the life of the program: the sub-menu's list and
+// highlight, the images its pages put, and the shared drawing and waveform values.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "common/selection_list.h"
+#include "common/types.h"
+
+namespace voltwise::power {
+
+// Entry text (34 characters), topic digit, blank, program name; ended by "*".
+inline constexpr std::array<std::string_view, 8> kSubmenuTable = {
+    "TRANSFORMERS - PRINCIPLE          0 ZEMOJ001",
+    "RECTIFIER - HALF-WAVE             1 ZEMOJ001",
+    "RECTIFIER - FULL-WAVE BI-PHASE    2 ZEMOJ001",
+    "RECTIFIER - FULL-WAVE BRIDGE      3 ZEMOJ001",
+    "NEGATIVE AND DUAL-RAIL SUPPLIES   5 ZEMOJ001",
+    "POWER SUPPLY MISCELLANY           4 ZEMOJ001",
+    "MAIN MENU                         6 ZEMOMENU",
+    "*",
+};
+
+// The rectifier pages' demonstration states; `Start` is the state before the first one is shown.
+enum class Smoothing { Unsmoothed = 0, Ideal = 1, Under = 2, Start = 3 };
+
+struct PowerState {
+  std::string_view version = "V1.1";
+  SelectionList submenu{kSubmenuTable};
+
+  // A filled white dot, 9 x 9, centred 3 right of its left edge and 4 below its top.
+  Image dot_image;
+  // The capacitor symbol of the rectifier pages, 21 x 73, put by exclusive-or.
+  Image capacitor_image;
+
+  // Winding routines: how many turns, and 15 to draw or 0 to erase.
+  int turns = 13;
+  Colour winding_colour = 15;
+  // Text column and row of the transformer symbol on the transformer page.
+  int symbol_column = 42;
+  int symbol_row = 9;
+
+  // The running angle of sine_step in degrees and its most recent sample.
+  float phase = 0;
+  float sample = 0;
+
+  // The rectifier pages' simulated capacitor, as fractions of the peak.
+  float ripple_level = 0;
+  float discharge_level = 0;
+  Smoothing smoothing_state = Smoothing::Start;
+  // The last plotted point of each rectifier curve.
+  int previous_x = 0;
+  float previous_input = 0;
+  float previous_output = 0;
+  float previous_level = 0;
+};
+
+// The sine of the phase; the phase then advances 4 degrees. Keeps the sample as well.
+float sine_step(PowerState& st);
+
+}  // namespace voltwise::power

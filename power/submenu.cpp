@@ -1,0 +1,50 @@
+// The power-supply sub-menu: the shared two-column list with this module's title and bottom
+// line; M, Q and the "MAIN MENU" entry go back to ZEMOMENU.
+#include <cctype>
+
+#include "common/routines.h"
+#include "common/selection_list.h"
+#include "power/pages.h"
+
+namespace voltwise::power {
+
+namespace {
+
+constexpr ListStyle kSubmenuStyle{
+    .title_column = 23,
+    .title = "VOLTWISE 2000 POWER SUPPLY MENU ",
+    .outer_a = {170, 9},
+    .outer_b = {468, 33},
+    .inner_a = {173, 12},
+    .inner_b = {465, 30},
+    .fill_seed = {171, 10},
+    .bottom_column = 27,
+    .bottom_tail = "ALSO CALL MAIN MENU",
+};
+
+constexpr int kMainMenuTopic = 6;
+
+}  // namespace
+
+int show_submenu(Runtime& rt, PowerState& st) {
+  Screen& s = rt.screen;
+  SelectionList& list = st.submenu;
+  clear_inner_area(s);
+  list.draw_title(s, kSubmenuStyle, st.version);
+  list.draw_entries(s);
+  list.draw_bottom(s, kSubmenuStyle);
+  list.toggle_bar(s);
+  if (list.run(rt) == SelectionList::Outcome::Leave) rt.switch_program("ZEMOMENU");
+  const int topic = list.topic_of(list.selection());
+  if (topic < 0 || topic >= kMainMenuTopic) rt.switch_program("ZEMOMENU");
+  return topic;
+}
+
+void wait_for_menu_key(Runtime& rt) {
+  for (;;) {
+    const std::string key = rt.poll_key();
+    if (key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'M') return;
+  }
+}
+
+}  // namespace voltwise::power
