@@ -113,12 +113,14 @@ TEST_P(KeyFuzz, RandomKeysNeverBreakThePage) {
     EXPECT_EQ(r.exit_status, 0) << context << ": " << r.message;
     EXPECT_EQ(r.screen->clipped(), 0u) << context << ": drawing outside the screen";
     expect_valid_handoff(d.read("ZEMOPATH.TXT"), context);
-    if (std::string(route.program) == "ZEMOJ001") EXPECT_EQ(d.read("ZEMOPATH.TXT"), before) << context;
+    if (std::string(route.program) == "ZEMOJ001") {
+      EXPECT_EQ(d.read("ZEMOPATH.TXT"), before) << context;
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPages, KeyFuzz, ::testing::ValuesIn(kRoutes),
-                         [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Route>& p) { return std::string(p.param.name); });
 
 // A walk through the whole suite from the menu, every key allowed, M and Q included.
 TEST(KeyFuzzWalk, TheWholeSuiteFromTheMenu) {
@@ -138,7 +140,9 @@ TEST(KeyFuzzWalk, TheWholeSuiteFromTheMenu) {
     const auto res = d.run("ZEMOMENU", script, "access_us=50");
     const std::string context = "walk seed " + std::to_string(seed);
     // Programs outside the suite end the run with their one line; nothing else may fail.
-    if (res.exit_status != 0) EXPECT_NE(res.message.find("no such program in this suite"), std::string::npos) << context << ": " << res.message;
+    if (res.exit_status != 0) {
+      EXPECT_NE(res.message.find("no such program in this suite"), std::string::npos) << context << ": " << res.message;
+    }
     EXPECT_EQ(res.screen->clipped(), 0u) << context;
     expect_valid_handoff(d.read("ZEMOPATH.TXT"), context);
   }
