@@ -21,6 +21,7 @@ struct Route {
   const char* program;
   const char* handoff;  // nullptr: the default " 0" four times
   const char* keys;     // the way from the program's start to the page
+  int count = 600;      // keys a seed (fewer where each key waits out timed animation)
 };
 
 const Route kRoutes[] = {
@@ -36,7 +37,7 @@ const Route kRoutes[] = {
     {"frequency_counter", "ZEMOE001", " 1\n 11\n 0\n 0\n", ""},
     {"pulse_recorder", "ZEMOE001", " 2\n 12\n 0\n 0\n", ""},
     {"analogue_scope", "ZEMOE001", " 3\n 13\n 0\n 0\n", ""},
-    {"converter_demo", "ZEMOE001", " 4\n 14\n 0\n 0\n", ""},
+    {"converter_demo", "ZEMOE001", " 4\n 14\n 0\n 0\n", "", 150},
     {"logic_demo", "ZEMOE001", " 5\n 15\n 0\n 0\n", ""},
     {"simple_diode", "ZEMOF001", " 0\n 7\n 0\n 0\n", ""},
     {"led", "ZEMOF001", " 1\n 8\n 1\n 3\n", ""},
@@ -93,7 +94,6 @@ void expect_valid_handoff(const std::string& content, const std::string& context
 
 class KeyFuzz : public ::testing::TestWithParam<Route> {};
 
-constexpr int kKeysPerSeed = 600;
 constexpr std::uint32_t kSeeds[] = {1, 2, 3};
 // Seeds that once found a fault stay here as cases.
 constexpr std::uint32_t kPinnedSeeds[] = {0};
@@ -108,9 +108,15 @@ TEST_P(KeyFuzz, RandomKeysNeverBreakThePage) {
     const std::string before = d.read("ZEMOPATH.TXT");
     const std::string context = std::string(route.name) + " seed " + std::to_string(seed);
     // A slow bus keeps the frequency counter's one-second gates short in samples.
-    const auto r = d.run(route.program, route.keys + random_keys(seed, kKeysPerSeed) + "M",
+    const auto r = d.run(route.program, route.keys + random_keys(seed, route.count) + "M",
                          "access_us=50");
-    EXPECT_EQ(r.exit_status, 0) << context << ": " << r.message;
+    // From the main menu, Enter on a topic of the family's other programs ends the run with
+    // the one line that names it; nothing else may fail.
+    if (r.exit_status != 0) {
+      EXPECT_TRUE(std::string(route.program) == "ZEMOMENU" &&
+                  r.message.find("no such program in this suite") != std::string::npos)
+          << context << ": " << r.message;
+    }
     EXPECT_EQ(r.screen->clipped(), 0u) << context << ": drawing outside the screen";
     expect_valid_handoff(d.read("ZEMOPATH.TXT"), context);
     if (std::string(route.program) == "ZEMOJ001") {
