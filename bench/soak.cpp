@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
       // short in samples with a slow bus.
       o.keys = std::string(page.keys) + "{IDLE " + std::to_string(counts[i]) + "}";
       o.sim = "access_us=100";
+      o.record_limit = 0;
       const auto r = voltwise::run_headless(o);
       if (r.exit_status != 0) {
         std::fprintf(stderr, "%s: %s\n", page.name, r.message.c_str());

@@ -18,20 +18,20 @@ namespace {
 // Records every write, for the log file and for the caller.
 class RecordingPort : public Port {
  public:
-  RecordingPort(Port& inner, std::FILE* log, std::vector<std::pair<int, int>>& record)
-      : inner_(inner), log_(log), record_(record) {}
+  RecordingPort(Port& inner, std::FILE* log, std::vector<std::pair<int, int>>& record,
+                std::size_t limit)
+      : inner_(inner), log_(log), record_(record), limit_(limit) {}
   std::uint8_t read(int address) override { return inner_.read(address); }
   void write(int address, std::uint8_t value) override {
     inner_.write(address, value);
-    if (record_.size() < kRecordLimit) record_.emplace_back(address, value);
+    if (record_.size() < limit_) record_.emplace_back(address, value);
     if (log_) std::fprintf(log_, "%d %d\n", address, value);
   }
-  static constexpr std::size_t kRecordLimit = 1 << 20;
-
  private:
   Port& inner_;
   std::FILE* log_;
   std::vector<std::pair<int, int>>& record_;
+  std::size_t limit_;
 };
 
 std::string absolute(const std::string& path) {
@@ -108,7 +108,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     log = std::fopen(log_path.c_str(), "w");
     if (!log) return usage("voltwise-headless: " + log_path + ": cannot write the port log");
   }
-  RecordingPort port(*setup->port, log, result.port_writes);
+  RecordingPort port(*setup->port, log, result.port_writes, options.record_limit);
   {
     DirectoryChange cd(options.dir);
     if (!cd.ok()) {

@@ -20,6 +20,7 @@ struct HeadlessOptions {
   std::string sim;       // bench settings
   std::string program;   // one of the four
   std::optional<double> start_s;  // time of day at the start; default VOLTWISE_START_TIME or 10:00:00
+  std::size_t record_limit = std::size_t{1} << 20;  // port writes kept in HeadlessResult::port_writes
 };
 
 struct HeadlessResult {
@@ -27,7 +28,7 @@ struct HeadlessResult {
   std::string message;  // the one line for stderr, if any
   SuiteOutcome outcome;
   std::shared_ptr<Screen> screen;  // the screen as it stood at the end
-  std::vector<std::pair<int, int>> port_writes;  // (address, byte), every write of the run
+  std::vector<std::pair<int, int>> port_writes;  // (address, byte), the first record_limit writes
   std::int64_t elapsed_us = 0;  // virtual time the run took
 };
 
