@@ -1,0 +1,94 @@
+// The pictures of the README: each is rendered again by the headless runner from its line in
+// docs/shots.tsv and compared, colour number by colour number, with the committed PNG. A missing
+// picture is written and the test fails, so a picture is committed only on purpose; a mismatch
+// writes NAME-ACTUAL.png into the build folder. To render them all anew after a deliberate
+// change: VOLTWISE_UPDATE_DOCS=1 build/tests/test_docs
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "common/png_shot.h"
+#include "support/suite_fixture.h"
+
+namespace voltwise {
+namespace {
+
+using testing::SuiteDir;
+
+struct Shot {
+  std::string file, program, handoff, sim, keys;
+};
+
+std::vector<Shot> manifest() {
+  std::ifstream in(std::string(VOLTWISE_SOURCE_DIR) + "/docs/shots.tsv");
+  std::vector<Shot> shots;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> f;
+    std::stringstream s(line);
+    std::string field;
+    while (std::getline(s, field, '\t')) f.push_back(field);
+    f.resize(5);
+    std::string handoff = f[2];
+    for (char& c : handoff)
+      if (c == '|') c = '\n';
+    shots.push_back({f[0], f[1], handoff, f[3] == "-" ? "" : f[3], f[4]});
+  }
+  return shots;
+}
+
+TEST(DocsShots, EveryPictureIsCurrent) {
+  const bool update = std::getenv("VOLTWISE_UPDATE_DOCS") != nullptr;
+  const auto shots = manifest();
+  ASSERT_FALSE(shots.empty());
+  for (const Shot& shot : shots) {
+    SuiteDir d;
+    if (!shot.handoff.empty() && shot.handoff != "-") d.write("ZEMOPATH.TXT", shot.handoff);
+    const auto r = d.run(shot.program, shot.keys, shot.sim);
+    ASSERT_EQ(r.exit_status, 0) << shot.file << ": " << r.message;
+    const std::string path = std::string(VOLTWISE_SOURCE_DIR) + "/" + shot.file;
+    std::string error;
+    const auto committed = std::filesystem::exists(path) ? read_png_shot(path, error) : std::nullopt;
+    const auto& px = r.screen->pixels();
+    const bool same = committed && committed->width == kScreenWidth && committed->height == kScreenHeight &&
+                      std::equal(px.begin(), px.end(), committed->pixels.begin());
+    if (same) continue;
+    if (update || !committed) {
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      ASSERT_FALSE(write_png_shot(*r.screen, path));
+      if (!update) ADD_FAILURE() << shot.file << " was missing: written, look at it and commit it";
+      continue;
+    }
+    const std::string actual = std::string(VOLTWISE_BINARY_DIR) + "/" +
+                               std::filesystem::path(shot.file).stem().string() + "-ACTUAL.png";
+    write_png_shot(*r.screen, actual);
+    ADD_FAILURE() << shot.file << " is not current; the picture as it is now: " << actual;
+  }
+}
+
+TEST(DocsShots, TheReadmeShowsOnlyPicturesThatAreRendered) {
+  std::ifstream in(std::string(VOLTWISE_SOURCE_DIR) + "/README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::set<std::string> rendered;
+  for (const Shot& s : manifest()) rendered.insert(s.file);
+  const std::string readme = text.str();
+  const std::regex image(R"(!\[[^\]]*\]\(([^)]+\.png)\))");
+  int shown = 0;
+  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), image); it != std::sregex_iterator(); ++it) {
+    const std::string file = (*it)[1];
+    ++shown;
+    EXPECT_TRUE(rendered.count(file)) << file << " is shown in the README but has no line in docs/shots.tsv";
+    EXPECT_TRUE(std::filesystem::exists(std::string(VOLTWISE_SOURCE_DIR) + "/" + file)) << file;
+  }
+  EXPECT_GT(shown, 0);
+}
+
+}  // namespace
+}  // namespace voltwise
