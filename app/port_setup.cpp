@@ -15,6 +15,7 @@ std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::str
                                                  std::string& error) {
   PortSetup setup;
   const std::string kind = env("VOLTWISE_PORT");
+#ifndef __EMSCRIPTEN__  // the browser has no parallel port
   if (kind == "ppdev") {
     std::map<int, std::string> map;
     if (const std::string m = env("VOLTWISE_PPDEV"); !m.empty()) {
@@ -26,6 +27,7 @@ std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::str
     setup.port = std::make_unique<PpdevPort>(*setup.system, std::move(map));
     return setup;
   }
+#endif
   if (!kind.empty() && kind != "sim") {
     error = "VOLTWISE_PORT: \"" + kind + "\" is neither sim nor ppdev";
     return std::nullopt;

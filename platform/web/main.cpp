@@ -1,0 +1,118 @@
+// The suite in a web browser: the simulated bench on the port, the hand-off file kept in the
+// browser's storage, the data files served with the page. The programs switch in-process; when
+// the suite ends (or a program fails) the page says so and a key starts the menu again.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "app/programs.h"
+#include "common/host.h"
+#include "common/runtime.h"
+#include "platform/web/web_backend.h"
+#include "port/sim.h"
+
+namespace voltwise {
+namespace {
+
+// The data files as served with the page, and the folder the programs run in, kept in the
+// browser's storage (IndexedDB) so that the hand-off file outlives a reload.
+constexpr const char* kServedDir = "/data";
+constexpr const char* kSuiteDir = "/suite";
+constexpr const char* kHandoffName = "ZEMOPATH.TXT";
+constexpr std::size_t kProgramCount = 4;
+
+EM_ASYNC_JS(void, js_open_storage, (const char* dir), {
+  await Module.voltwise.openStorage(UTF8ToString(dir));
+});
+EM_JS(void, js_keep_files, (), { Module.voltwise.keepFiles(); });
+EM_JS(void, js_show_status, (const char* text), { Module.voltwise.showStatus(UTF8ToString(text)); });
+
+// Puts the served data files into the suite folder. They replace older copies, so a new version
+// of the site brings its tables; the hand-off file is copied only where there is none yet.
+std::string install_data_files() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(kServedDir, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    const fs::path to = fs::path(kSuiteDir) / entry.path().filename();
+    if (entry.path().filename() == kHandoffName && fs::exists(to, ec)) continue;
+    fs::copy_file(entry.path(), to, fs::copy_options::overwrite_existing, ec);
+    if (ec) return to.string() + ": cannot install: " + ec.message();
+  }
+  if (ec) return std::string(kServedDir) + ": the data files are missing: " + ec.message();
+  return {};
+}
+
+// Each program wrapped so that whatever it wrote (the hand-off file) is saved to the browser's
+// storage as it ends, before the next one starts.
+template <std::size_t I>
+void run_keeping_files(Runtime& rt) {
+  try {
+    suite_programs()[I].run(rt);
+  } catch (...) {
+    js_keep_files();
+    throw;
+  }
+  js_keep_files();
+}
+
+template <std::size_t... I>
+std::array<ProgramEntry, sizeof...(I)> kept_programs(std::index_sequence<I...>) {
+  return {{{suite_programs()[I].name, run_keeping_files<I>}...}};
+}
+
+std::string ending_text(const SuiteOutcome& out) {
+  switch (out.kind) {
+    case SuiteOutcome::Kind::Ended: return "The suite has ended. Press a key to start it again.";
+    case SuiteOutcome::Kind::External:
+      return out.last_program + " cannot be started in the browser. Press a key to start the menu again.";
+    default: return out.message + " Press a key to start the menu again.";
+  }
+}
+
+int run() {
+  js_open_storage(kSuiteDir);
+  if (const std::string error = install_data_files(); !error.empty()) {
+    js_show_status(error.c_str());
+    return 1;
+  }
+  js_keep_files();
+  if (::chdir(kSuiteDir) != 0) {
+    js_show_status("The suite folder cannot be opened.");
+    return 1;
+  }
+
+  WebBackend backend;
+  SimSettings settings = SimSettings::defaults();
+  const std::string sim_text =
+      emscripten_run_script_string("new URLSearchParams(location.search).get('sim') || ''");
+  if (auto bad = settings.apply(sim_text)) {
+    js_show_status(("Bench settings (?sim=): " + *bad).c_str());
+    return 1;
+  }
+  SimBench bench(settings, backend);
+  Screen screen;
+  if (suite_programs().size() != kProgramCount) {
+    js_show_status("The suite's program table does not match this page.");
+    return 1;
+  }
+  const auto programs = kept_programs(std::make_index_sequence<kProgramCount>{});
+  for (;;) {
+    js_show_status("");
+    const SuiteOutcome out = run_suite(programs, "ZEMOMENU", screen, backend, bench);
+    js_keep_files();
+    backend.present(screen);
+    js_show_status(ending_text(out).c_str());
+    backend.wait_key();
+  }
+}
+
+}  // namespace
+}  // namespace voltwise
+
+int main() { return voltwise::run(); }

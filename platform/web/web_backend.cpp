@@ -1,0 +1,107 @@
+#include "platform/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+namespace voltwise {
+
+namespace {
+
+// The page side lives in page.js (Module.voltwise); these are its entry points.
+EM_JS(void, js_present, (const std::uint8_t* pixels, int background), {
+  Module.voltwise.present(pixels, background);
+});
+EM_JS(int, js_take_key, (), { return Module.voltwise.takeKey(); });
+EM_JS(void, js_note_idle, (), { Module.voltwise.noteIdle(); });
+EM_JS(double, js_wall_ms, (), { return performance.now(); });
+EM_JS(double, js_time_of_day_s, (), {
+  const d = new Date();
+  return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() + d.getMilliseconds() / 1000;
+});
+EM_ASYNC_JS(void, js_next_frame, (), {
+  await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+});
+EM_ASYNC_JS(void, js_wait_key_or, (double ms), {
+  await Module.voltwise.waitKey(ms);
+});
+
+}  // namespace
+
+std::string key_text(int code) {
+  if (code <= 0) return {};
+  if (code < 256) return std::string(1, static_cast<char>(code));
+  return std::string(1, '\0') + static_cast<char>(code - 256);
+}
+
+WebBackend::WebBackend() {
+  const double wall = wall_s();
+  start_of_day_s_ = js_time_of_day_s() - wall;
+  bus_s_ = wall;
+  last_yield_s_ = wall;
+}
+
+double WebBackend::wall_s() { return js_wall_ms() / 1000.0; }
+
+void WebBackend::present(const Screen& screen) {
+  if (screen.generation() == shown_generation_ && screen.background() == shown_background_) return;
+  js_present(screen.pixels().data(), screen.background());
+  shown_generation_ = screen.generation();
+  shown_background_ = screen.background();
+}
+
+void WebBackend::yield_if_due(const Screen& screen) {
+  const double wall = wall_s();
+  const double ahead_s = bus_s_ - wall;
+  if (ahead_s > kFrameS) {
+    // The page has done more register work than the time passed allows: let the time catch up.
+    present(screen);
+    emscripten_sleep(static_cast<unsigned>(ahead_s * 1000));
+    last_yield_s_ = wall_s();
+  } else if (wall - last_yield_s_ >= kFrameS) {
+    present(screen);
+    emscripten_sleep(0);
+    last_yield_s_ = wall_s();
+  }
+}
+
+std::string WebBackend::poll_key(const Screen& screen, bool idle) {
+  if (std::string key = key_text(js_take_key()); !key.empty()) {
+    yield_if_due(screen);
+    return key;
+  }
+  if (idle) {
+    // Only waiting for a key: show the picture and sleep until a key comes.
+    present(screen);
+    js_note_idle();
+    js_wait_key_or(kIdleWaitMs);
+    last_yield_s_ = wall_s();
+  } else {
+    yield_if_due(screen);
+  }
+  return key_text(js_take_key());
+}
+
+void WebBackend::pace(const Screen& screen) {
+  present(screen);
+  js_next_frame();
+  last_yield_s_ = wall_s();
+}
+
+void WebBackend::service(const Screen& screen) { yield_if_due(screen); }
+
+double WebBackend::now_s() {
+  bus_s_ = std::max(bus_s_, wall_s());
+  return start_of_day_s_ + bus_s_;
+}
+
+void WebBackend::spend_us(double us) { bus_s_ += us / 1e6; }
+
+std::string WebBackend::wait_key() {
+  for (;;) {
+    if (std::string key = key_text(js_take_key()); !key.empty()) return key;
+    js_wait_key_or(kIdleWaitMs);
+  }
+}
+
+}  // namespace voltwise

@@ -1,0 +1,50 @@
+// The browser backend: the framebuffer drawn on a canvas, keys from the page's key handler and
+// the wall clock. The programs' blocking loops run unchanged: the backend hands control back to
+// the browser (Asyncify) whenever a frame is due, when a moving page ends a pass, and while a page
+// only waits for a key.
+#pragma once
+
+#include <string>
+
+#include "common/backend.h"
+
+namespace voltwise {
+
+class WebBackend : public Backend {
+ public:
+  static constexpr double kFrameS = 1.0 / 60;
+  // A page that only waits for a key sleeps this long at most before it is polled again.
+  static constexpr double kIdleWaitMs = 250;
+
+  WebBackend();
+
+  std::string poll_key(const Screen& screen, bool idle) override;
+  void pace(const Screen& screen) override;
+  void service(const Screen& screen) override;
+  double now_s() override;
+  void spend_us(double us) override;
+
+  // Shows the picture now.
+  void present(const Screen& screen);
+  // Waits for a key and takes it (used between runs of the suite).
+  std::string wait_key();
+
+ private:
+  // Seconds on the page's monotonic clock.
+  static double wall_s();
+  void yield_if_due(const Screen& screen);
+
+  // Bus time runs ahead of the wall clock by the register accesses' time and is held back to it
+  // in service(), so a sampling loop takes as long as it would on the real bus.
+  double bus_s_ = 0;
+  double start_of_day_s_ = 0;
+  double last_yield_s_ = 0;
+  std::uint64_t shown_generation_ = ~std::uint64_t{0};
+  int shown_background_ = -1;
+};
+
+// A key code from the page (see platform/web/page.js) as poll_key gives it: 0 none, 1 to 255 a
+// character, 256 + c the extended key c.
+std::string key_text(int code);
+
+}  // namespace voltwise
