@@ -134,3 +134,20 @@ TEST(MainMenu, SameRunGivesTheSamePixels) {
 
 }  // namespace
 }  // namespace voltwise
+
+namespace voltwise {
+namespace {
+
+TEST(MainMenu, AnExecutableOfTheChosenNameTakesOver) {
+  SuiteDir d;
+  // A stand-in for one of the family's other programs.
+  d.write("ZEMOA001", "#!/bin/sh\nhead -n 2 ZEMOPATH.TXT > started-with.txt\n");
+  std::filesystem::permissions(d.path() / "ZEMOA001", std::filesystem::perms::owner_all);
+  const std::string cmd = std::string(VOLTWISE_SUITE_DIR) + "/voltwise-headless --dir " +
+                          d.path().string() + " --keys \"{DOWN}{ENTER}\" ZEMOMENU";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(d.read("started-with.txt"), " 1\n 1\n");
+}
+
+}  // namespace
+}  // namespace voltwise
