@@ -111,7 +111,9 @@ void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
         }
         const int q = sample(rt, m, r);
         const int x_px = to_integer(x);
-        if (q != r.previous) {
+        // Levels are compared, not masked bytes: right after B the previous sample was taken
+        // with the old line's mask, and two high levels on different lines are the same level.
+        if ((q != 0) != (r.previous != 0)) {
           r.dy = -r.dy;
           s.draw_line_to({x_px, r.y + r.dy}, 14);
         }

@@ -1,0 +1,108 @@
+// The frequency counter (topic 1).
+#include <cstdlib>
+
+#include "interface_support.h"
+
+namespace voltwise {
+namespace {
+
+using namespace testing;
+
+float shown_frequency(const Screen& s) { return std::strtof(screen_text(s, 17, 39, 12).c_str(), nullptr); }
+
+// A square wave shows its frequency. The gate runs until the 18.2-a-second timer has moved past
+// its start + 1, so it lasts 18 to 19 ticks (0.989 to 1.044 s); the count is good to half a
+// count within that.
+TEST(FrequencyCounter, ShowsASquareWavesFrequency) {
+  struct Case {
+    double hz;
+    double access_us;
+  };
+  for (const Case c : {Case{1, 1}, Case{2, 1}, Case{10, 1}, Case{1000, 1}, Case{100000, 1}, Case{400000, 0}}) {
+    SuiteDir d;
+    const std::string sim = "in0=square:" + std::to_string(c.hz) + ",access_us=" + std::to_string(c.access_us);
+    const auto r = run_topic(d, 1, "{IDLE 2}", sim);
+    ASSERT_EQ(r.exit_status, 0) << r.message;
+    const float f = shown_frequency(*r.screen);
+    EXPECT_GE(f, c.hz * 18 / 18.2 - 0.5) << sim;
+    EXPECT_LE(f, c.hz * 19 / 18.2 + 0.5) << sim;
+    EXPECT_EQ(screen_text(*r.screen, 17, 29, 8), "10:00:02") << sim;
+  }
+}
+
+TEST(FrequencyCounter, SteadyInputShowsZeroAfterEveryGate) {
+  for (const char* sim : {"in0=high", "in0=low"}) {
+    SuiteDir d;
+    const auto r = run_topic(d, 1, "{IDLE 3}", sim);
+    ASSERT_EQ(r.exit_status, 0) << r.message;
+    EXPECT_EQ(screen_text(*r.screen, 17, 29, 18), "10:00:03   0      ") << sim;
+    EXPECT_EQ(cell_colour(*r.screen, 17, 40), 14);
+  }
+}
+
+TEST(FrequencyCounter, ReadsTheActiveLineRawAndInput4AsWell) {
+  SuiteDir d;
+  // Input 4 reads inverted; its frequency is the same.
+  const auto r = run_topic(d, 1, "{IDLE 1}", "in0=low,in4=square:10", 0, 4);
+  ASSERT_EQ(r.exit_status, 0) << r.message;
+  EXPECT_NEAR(shown_frequency(*r.screen), 10, 1);
+  // The gate counts the line the page shows: line 4 while in0 is steady.
+  const auto other = run_topic(d, 1, "{IDLE 1}", "in0=low,in3=square:50", 0, 3);
+  EXPECT_NEAR(shown_frequency(*other.screen), 50, 3);
+}
+
+TEST(FrequencyCounter, BCyclesTheLineTheStarsAndTheMask) {
+  for (int presses = 0; presses <= 5; ++presses) {
+    SuiteDir d;
+    const auto r = run_topic(d, 1, std::string(static_cast<std::size_t>(presses), 'b'));
+    ASSERT_EQ(r.exit_status, 0) << r.message;
+    const int line = presses % 5;
+    const Screen& s = *r.screen;
+    std::string marker = line == 4 ? "*         " : std::string(11, ' ');
+    if (line < 4) marker[static_cast<std::size_t>(8 - 2 * line)] = '*';
+    EXPECT_EQ(screen_text(s, 6, 28, 12 + static_cast<int>(marker.size())), "ACTIVE BIT  " + marker) << line;
+    EXPECT_EQ(screen_text(s, 12, 28, 12 + static_cast<int>(marker.size())), "SELECTED    " + marker) << line;
+    // Line n's star under register bit n + 3 and under input n.
+    EXPECT_EQ(screen_text(s, 5, 48 - 2 * line, 1), std::to_string(line + 3)) << line;
+    EXPECT_EQ(screen_text(s, 11, 48 - 2 * line, 1), std::to_string(line)) << line;
+    const std::string mask = "AND VALUE   " + std::to_string(8 << line) + "  ";
+    EXPECT_EQ(screen_text(s, 7, 28, static_cast<int>(mask.size())), mask) << line;
+  }
+}
+
+TEST(FrequencyCounter, DrawsItsLayout) {
+  SuiteDir d;
+  const auto r = run_topic(d, 1, "");
+  ASSERT_EQ(r.exit_status, 0) << r.message;
+  const Screen& s = *r.screen;
+  EXPECT_EQ(screen_text(s, 2, 17, 49), "MONITOR FREQUENCY INPUT ON PARALLEL PORT AT &H378");
+  EXPECT_EQ(screen_text(s, 5, 28, 27), "REG BIT NO  7 6 5 4 3 2 1 0");
+  EXPECT_EQ(cell_colour(s, 7, 28), 14);
+  EXPECT_EQ(cell_colour(s, 7, 32), 11);
+  EXPECT_EQ(cell_colour(s, 7, 40), 14);
+  EXPECT_EQ(screen_text(s, 16, 29, 25), "TIME       FREQUENCY (Hz)");
+  EXPECT_EQ(screen_text(s, 17, 29, 12), "10:00:00   0");
+  EXPECT_EQ(screen_text(s, 23, 15, 52), "SET PORT ADDRESS <P>   SET ACTIVE BIT <B>   MENU <M>");
+  for (const Point p : {Point{200, 42}, Point{446, 112}, Point{204, 46}, Point{442, 248}, Point{200, 196}})
+    EXPECT_EQ(s.pixel(p.x, p.y), 15) << p.x << "," << p.y;
+  EXPECT_EQ(s.pixel(202, 44), 0);
+}
+
+TEST(FrequencyCounter, PortKeyShowsTheNextPortAndReadsThere) {
+  SuiteDir d;
+  const auto r = run_topic(d, 1, "p{IDLE 1}", "in0=square:20");
+  ASSERT_EQ(r.exit_status, 0) << r.message;
+  EXPECT_EQ(screen_text(*r.screen, 2, 61, 5), "&H278");
+  EXPECT_NEAR(shown_frequency(*r.screen), 20, 1.5);
+}
+
+TEST(FrequencyCounter, GateEndsAcrossMidnight) {
+  SuiteDir d;
+  const auto r = run_topic(d, 1, "{IDLE 3}", "in0=square:5", 0, 0, 86399.5);
+  ASSERT_EQ(r.exit_status, 0) << r.message;
+  EXPECT_EQ(screen_text(*r.screen, 17, 29, 8), "00:00:02");
+  EXPECT_NEAR(shown_frequency(*r.screen), 5, 0.6);
+}
+
+}  // namespace
+}  // namespace voltwise
