@@ -1,0 +1,56 @@
+// One program of the suite in a window. Built four times, once for each program the executable
+// starts with (VOLTWISE_PROGRAM); switches to the others happen in the same window.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/port_setup.h"
+#include "app/programs.h"
+#include "common/host.h"
+#include "common/screen.h"
+#include "platform/sdl/sdl_backend.h"
+
+#ifndef VOLTWISE_PROGRAM
+#error "VOLTWISE_PROGRAM names the program this executable starts"
+#endif
+
+int main() {
+  using voltwise::SuiteOutcome;
+  const std::string program = VOLTWISE_PROGRAM;
+  std::string error;
+  auto backend = voltwise::SdlBackend::open("Voltwise", error);
+  if (!backend) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    return 1;
+  }
+  auto setup = voltwise::make_port_from_settings(*backend, "", error);
+  if (!setup) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    return 1;
+  }
+  voltwise::Screen screen;
+  const SuiteOutcome outcome =
+      voltwise::run_suite(voltwise::suite_programs(), program, screen, *backend, *setup->port);
+  // The window goes before anything else takes over the terminal or the process.
+  setup.reset();
+  backend.reset();
+  switch (outcome.kind) {
+    case SuiteOutcome::Kind::Failed:
+      std::fprintf(stderr, "%s\n", outcome.message.c_str());
+      return 1;
+    case SuiteOutcome::Kind::External: {
+      std::fflush(nullptr);
+      const std::string& path = outcome.external_path;
+      ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+      std::fprintf(stderr, "%s: cannot start: %s\n", path.c_str(), std::strerror(errno));
+      return 1;
+    }
+    case SuiteOutcome::Kind::Ended:
+    case SuiteOutcome::Kind::Quit:
+    case SuiteOutcome::Kind::ScriptEnded: break;
+  }
+  return 0;
+}

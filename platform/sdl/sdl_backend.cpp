@@ -1,0 +1,271 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "common/palette.h"
+#include "common/png_shot.h"
+#include "common/program.h"
+#include "platform/sdl/geometry.h"
+#include "platform/sdl/key_translation.h"
+
+namespace voltwise {
+
+namespace {
+
+// The window's first size: the largest integer scale that leaves some of the desktop free.
+void initial_size(int& w, int& h) {
+  SDL_Rect usable{0, 0, 1024, 768};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  const int scale = picture_scale_for(usable.w * 9 / 10, usable.h * 9 / 10);
+  const PixelRect r = picture_rect(scale * kScreenWidth, scale * kScreenHeight);
+  w = r.w;
+  h = r.h;
+}
+
+double local_seconds_since_midnight() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
+}
+
+// The user's pictures folder, else the current folder.
+std::filesystem::path pictures_folder() {
+  std::string dir;
+  if (std::FILE* p = ::popen("xdg-user-dir PICTURES 2>/dev/null", "r")) {
+    std::array<char, 4096> buf{};
+    if (std::fgets(buf.data(), static_cast<int>(buf.size()), p)) dir = buf.data();
+    ::pclose(p);
+  }
+  while (!dir.empty() && (dir.back() == '\n' || dir.back() == '\r')) dir.pop_back();
+  std::error_code ec;
+  if (!dir.empty() && std::filesystem::is_directory(dir, ec)) return dir;
+  return std::filesystem::current_path(ec);
+}
+
+}  // namespace
+
+std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::string& error) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window (") + SDL_GetError() +
+            "); without a display, run the programs with voltwise-headless";
+    return nullptr;
+  }
+  int w = 0, h = 0;
+  initial_size(w, h);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+  if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                                      kScreenHeight)
+                                  : nullptr;
+  if (!texture) {
+    error = std::string("cannot open a window (") + SDL_GetError() +
+            "); without a display, run the programs with voltwise-headless";
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+    return nullptr;
+  }
+  const PixelRect smallest = picture_rect(kScreenWidth, kScreenHeight);
+  SDL_SetWindowMinimumSize(window, smallest.w, smallest.h);
+  SDL_StartTextInput();
+  return std::unique_ptr<SdlBackend>(new SdlBackend(title, window, renderer, texture));
+}
+
+SdlBackend::SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* renderer,
+                       SDL_Texture* texture)
+    : title_(std::move(title)), window_(window), renderer_(renderer), texture_(texture) {
+  start_local_s_ = local_seconds_since_midnight();
+  start_steady_ = Clock::now();
+  next_frame_ = start_steady_;
+  busy_until_ = start_steady_;
+  update_frame_period();
+}
+
+SdlBackend::~SdlBackend() {
+  SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void SdlBackend::update_frame_period() {
+  SDL_DisplayMode mode{};
+  int hz = 60;
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate >= 20 &&
+      mode.refresh_rate <= 500)
+    hz = mode.refresh_rate;
+  frame_period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / hz;
+}
+
+void SdlBackend::handle(const SDL_Event& event, const Screen& screen) {
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+    update_frame_period();
+  const EventEffect effect = translate_event(event);
+  for (const std::string& key : effect.keys)
+    if (keys_.size() < kKeyBufferSize) keys_.push_back(key);
+  switch (effect.command) {
+    case WindowCommand::None: break;
+    case WindowCommand::Redraw: window_dirty_ = true; break;
+    case WindowCommand::ToggleFullscreen: toggle_fullscreen(); break;
+    case WindowCommand::SaveShot: save_shot(screen); break;
+    case WindowCommand::Quit: quit_ = true; break;
+  }
+}
+
+void SdlBackend::drain_events(const Screen& screen) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handle(event, screen);
+}
+
+void SdlBackend::wait_until(Clock::time_point deadline, const Screen& screen, bool stop_on_key) {
+  for (;;) {
+    if (quit_ || (stop_on_key && !keys_.empty())) return;
+    const auto now = Clock::now();
+    if (now >= deadline) return;
+    // Whole milliseconds, rounded up: a frame may start up to a millisecond late.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(ms))) {
+      handle(event, screen);
+      drain_events(screen);
+    }
+  }
+}
+
+void SdlBackend::present_if_needed(const Screen& screen) {
+  const bool picture_changed = !texture_valid_ || screen.generation() != shown_generation_ ||
+                               screen.background() != shown_background_;
+  if (!picture_changed && !window_dirty_) return;
+  if (picture_changed) {
+    void* data = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &data, &pitch) == 0) {
+      const auto palette = displayed_palette(screen.background());
+      std::array<Uint32, 16> argb{};
+      for (std::size_t i = 0; i < argb.size(); ++i)
+        argb[i] = 0xFF000000u | (Uint32{palette[i].r} << 16) | (Uint32{palette[i].g} << 8) |
+                  Uint32{palette[i].b};
+      const auto& pixels = screen.pixels();
+      for (int y = 0; y < kScreenHeight; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(data) + y * pitch);
+        const Colour* src = pixels.data() + y * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = argb[src[x] & 15];
+      }
+      SDL_UnlockTexture(texture_);
+      texture_valid_ = true;
+      shown_generation_ = screen.generation();
+      shown_background_ = screen.background();
+    }
+  }
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  const PixelRect r = picture_rect(out_w, out_h);
+  const SDL_Rect dest{r.x, r.y, r.w, r.h};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+  SDL_RenderPresent(renderer_);
+  window_dirty_ = false;
+}
+
+void SdlBackend::frame(const Screen& screen, Clock::time_point now) {
+  drain_events(screen);
+  if (title_changed_ && now >= title_restore_) {
+    SDL_SetWindowTitle(window_, title_.c_str());
+    title_changed_ = false;
+  }
+  present_if_needed(screen);
+  next_frame_ += frame_period_;
+  if (next_frame_ <= now) next_frame_ = now + frame_period_;
+}
+
+void SdlBackend::check_quit() const {
+  if (quit_) throw QuitRequested{};
+}
+
+std::string SdlBackend::poll_key(const Screen& screen, bool idle) {
+  check_quit();
+  if (keys_.empty()) {
+    auto now = Clock::now();
+    if (now >= next_frame_) frame(screen, now);
+    if (idle && keys_.empty()) {
+      // The page only waits for a key: show what it drew, then sleep until a key arrives or the
+      // next frame is due.
+      drain_events(screen);
+      present_if_needed(screen);
+      wait_until(next_frame_, screen, true);
+      now = Clock::now();
+      if (now >= next_frame_) frame(screen, now);
+      else present_if_needed(screen);
+    }
+    check_quit();
+  }
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void SdlBackend::pace(const Screen& screen) {
+  check_quit();
+  wait_until(next_frame_, screen, false);
+  frame(screen, Clock::now());
+  check_quit();
+}
+
+void SdlBackend::service(const Screen& screen) {
+  const auto now = Clock::now();
+  if (now < next_frame_) return;
+  frame(screen, now);
+  check_quit();
+}
+
+double SdlBackend::now_s() {
+  return start_local_s_ + std::chrono::duration<double>(Clock::now() - start_steady_).count();
+}
+
+void SdlBackend::spend_us(double us) {
+  const auto now = Clock::now();
+  if (busy_until_ < now) busy_until_ = now;
+  busy_until_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::micro>(us));
+  while (Clock::now() < busy_until_) {
+  }
+}
+
+void SdlBackend::toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  update_frame_period();
+  window_dirty_ = true;
+}
+
+void SdlBackend::save_shot(const Screen& screen) {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char name[64];
+  std::strftime(name, sizeof name, "voltwise-%Y%m%d-%H%M%S.png", &local);
+  const std::filesystem::path path = pictures_folder() / name;
+  std::string note;
+  if (auto e = write_png_shot(screen, path.string())) note = *e;
+  else note = "saved " + path.string();
+  SDL_SetWindowTitle(window_, (title_ + " - " + note).c_str());
+  title_changed_ = true;
+  title_restore_ = Clock::now() + std::chrono::seconds(4);
+}
+
+}  // namespace voltwise

@@ -1,0 +1,78 @@
+// The window backend: the picture in a resizable SDL window, keys from the keyboard, and the
+// real time of day. It shows the picture at the display's refresh rate, sleeps while a page only
+// waits for a key, and ends the suite (QuitRequested) when the window is closed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "common/backend.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace voltwise {
+
+class SdlBackend : public Backend {
+ public:
+  // Opens the window, or gives nothing with one line saying why (no display, say).
+  static std::unique_ptr<SdlBackend> open(const std::string& title, std::string& error);
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  std::string poll_key(const Screen& screen, bool idle) override;
+  void pace(const Screen& screen) override;
+  void service(const Screen& screen) override;
+  double now_s() override;
+  void spend_us(double us) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  // The keyboard buffer holds this many keys; more are dropped, as on the PC.
+  static constexpr std::size_t kKeyBufferSize = 64;
+
+  SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
+
+  void handle(const SDL_Event& event, const Screen& screen);
+  void drain_events(const Screen& screen);
+  // Waits for events until the deadline, handling them; returns early once a key arrives when
+  // stop_on_key is set.
+  void wait_until(Clock::time_point deadline, const Screen& screen, bool stop_on_key);
+  // Handles pending events, shows the picture if it changed and books the next frame.
+  void frame(const Screen& screen, Clock::time_point now);
+  void present_if_needed(const Screen& screen);
+  void update_frame_period();
+  void toggle_fullscreen();
+  void save_shot(const Screen& screen);
+  void check_quit() const;
+
+  std::string title_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+
+  std::deque<std::string> keys_;
+  bool quit_ = false;
+  bool window_dirty_ = true;
+  bool texture_valid_ = false;
+  std::uint64_t shown_generation_ = 0;
+  int shown_background_ = -1;
+
+  Clock::duration frame_period_ = std::chrono::microseconds(16667);
+  Clock::time_point next_frame_{};
+  Clock::time_point busy_until_{};
+  Clock::time_point title_restore_{};
+  bool title_changed_ = false;
+
+  // Time of day at the start, and the steady clock then.
+  double start_local_s_ = 0;
+  Clock::time_point start_steady_{};
+};
+
+}  // namespace voltwise
