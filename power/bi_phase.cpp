@@ -94,6 +94,8 @@ constexpr RectifierPage kBiPhase{
 
 }  // namespace
 
+const RectifierPage& bi_phase_page() { return kBiPhase; }
+
 void show_bi_phase_page(Runtime& rt, PowerState& st) { show_rectifier_page(rt, st, kBiPhase); }
 
 }  // namespace voltwise::power

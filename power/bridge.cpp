@@ -90,6 +90,8 @@ constexpr RectifierPage kBridge{
 
 }  // namespace
 
+const RectifierPage& bridge_page() { return kBridge; }
+
 void show_bridge_page(Runtime& rt, PowerState& st) { show_rectifier_page(rt, st, kBridge); }
 
 }  // namespace voltwise::power

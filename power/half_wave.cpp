@@ -76,6 +76,8 @@ constexpr RectifierPage kHalfWave{
 
 }  // namespace
 
+const RectifierPage& half_wave_page() { return kHalfWave; }
+
 void show_half_wave_page(Runtime& rt, PowerState& st) { show_rectifier_page(rt, st, kHalfWave); }
 
 }  // namespace voltwise::power

@@ -47,6 +47,11 @@ struct RectifierPage {
   void (*draw_circuit)(Screen&, PowerState&) = nullptr;
 };
 
+// Each page's parameters and drawing.
+const RectifierPage& half_wave_page();
+const RectifierPage& bi_phase_page();
+const RectifierPage& bridge_page();
+
 // Runs a rectifier page until M or m.
 void show_rectifier_page(Runtime& rt, PowerState& st, const RectifierPage& page);
 
