@@ -1,8 +1,6 @@
 // Topic 1, LIGHT EMITTING DIODE (LED): an LED in series with the ballast resistor R1; the input
 // wave on the left, the LED current on the right, and the burn-out warning.
 #include <array>
-#include <cctype>
-#include <cmath>
 #include <string>
 
 #include "common/numbers.h"
@@ -170,10 +168,6 @@ void draw_page(Screen& s, const DiodeModule& m, const LedState& st) {
   s.draw_line({300, 250}, {296, 254});
 }
 
-bool is_extended(const std::string& key, char code) {
-  return key.size() == 2 && key[0] == '\0' && std::toupper(static_cast<unsigned char>(key[1])) == code;
-}
-
 }  // namespace
 
 void run_led_page(Runtime& rt, DiodeModule& m) {
@@ -236,10 +230,10 @@ void run_led_page(Runtime& rt, DiodeModule& m) {
     rt.pace();
     const std::string key = rt.poll_key();
     if (key.empty()) continue;
-    if (is_extended(key, 'H')) {
+    if (is_extended_key(key, 'H')) {
       st.offset_v += 0.25f;
       show_range(s, st);
-    } else if (is_extended(key, 'P')) {
+    } else if (is_extended_key(key, 'P')) {
       st.offset_v -= 0.25f;
       show_range(s, st);
     } else if (key == "+") {
@@ -248,7 +242,7 @@ void run_led_page(Runtime& rt, DiodeModule& m) {
     } else if (key == "-") {
       --st.r1_index;
       show_r1(s, m, st);
-    } else if (key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'M') {
+    } else if (is_letter_key(key, 'M')) {
       return_to_menu(rt, m);
     }
   }

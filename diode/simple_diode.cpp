@@ -3,8 +3,6 @@
 #include "diode/simple_diode.h"
 
 #include <array>
-#include <cctype>
-#include <cmath>
 #include <string>
 
 #include "common/numbers.h"
@@ -119,10 +117,6 @@ void apply_and_show(Screen& s, SimpleDiodeState& st) {
   s.print_text("V", Y);
 }
 
-bool is_extended(const std::string& key, char code) {
-  return key.size() == 2 && key[0] == '\0' && std::toupper(static_cast<unsigned char>(key[1])) == code;
-}
-
 }  // namespace
 
 void simple_diode_pass(Screen& s, SimpleDiodeState& st, float& phase) {
@@ -179,12 +173,12 @@ void run_simple_diode_page(Runtime& rt, DiodeModule& m) {
     } else if (key == "-") {
       st.ref_v -= 0.1f;
       apply_and_show(s, st);
-    } else if (key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'M') {
+    } else if (is_letter_key(key, 'M')) {
       return_to_menu(rt, m);
-    } else if (is_extended(key, 'H')) {
+    } else if (is_extended_key(key, 'H')) {
       st.offset += 7;
       apply_and_show(s, st);
-    } else if (is_extended(key, 'P')) {
+    } else if (is_extended_key(key, 'P')) {
       st.offset -= 7;
       apply_and_show(s, st);
     }
