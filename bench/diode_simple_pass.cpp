@@ -106,14 +106,23 @@ void BM_SimpleDiode_PlainStores(benchmark::State& state) {
 BENCHMARK(BM_SimpleDiode_Pass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SimpleDiode_PlainStores)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration so the ratio can be printed after the table.
+// Keeps each benchmark's time per iteration (the median, when repeated) so the ratio can be
+// printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const auto& r : runs) {
+      const std::string& name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times_[name] = r.GetAdjustedRealTime();
+        medians_[name] = true;
+      } else if (r.run_type == Run::RT_Iteration && !medians_[name]) {
+        times_[name] = r.GetAdjustedRealTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
+  std::map<std::string, bool> medians_;
   std::map<std::string, double> times_;
 };
 
