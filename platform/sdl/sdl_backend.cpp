@@ -53,6 +53,58 @@ std::filesystem::path pictures_folder() {
 
 }  // namespace
 
+namespace {
+
+struct WindowParts {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  void destroy() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    *this = {};
+  }
+};
+
+// True when the renderer draws through OpenGL emulated on the processor (llvmpipe and the
+// like, as in a virtual machine or on a display without a driver): there SDL's own software
+// renderer shows the same picture for a fraction of the processor time.
+bool emulated_opengl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+  const std::string name = info.name;
+  if (name.rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* text = get_string(kGlRenderer);
+  if (text == nullptr) return false;
+  const std::string gl = reinterpret_cast<const char*>(text);
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (gl.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+WindowParts make_window(const std::string& title, Uint32 renderer_flags) {
+  WindowParts parts;
+  int w = 0, h = 0;
+  initial_size(w, h);
+  parts.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                  h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (!parts.window) return parts;
+  parts.renderer = SDL_CreateRenderer(parts.window, -1, renderer_flags);
+  if (!parts.renderer && renderer_flags == 0)
+    parts.renderer = SDL_CreateRenderer(parts.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!parts.renderer) return parts;
+  parts.texture = SDL_CreateTexture(parts.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  return parts;
+}
+
+}  // namespace
+
 std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -60,28 +112,26 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::stri
             "); without a display, run the programs with voltwise-headless";
     return nullptr;
   }
-  int w = 0, h = 0;
-  initial_size(w, h);
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-  if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                                      kScreenHeight)
-                                  : nullptr;
-  if (!texture) {
+  WindowParts parts = make_window(title, 0);
+  // A renderer the user chose (SDL_RENDER_DRIVER) is kept as it is.
+  if (parts.texture && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+      emulated_opengl(parts.renderer)) {
+    parts.destroy();
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    parts = make_window(title, SDL_RENDERER_SOFTWARE);
+  }
+  if (!parts.texture) {
     error = std::string("cannot open a window (") + SDL_GetError() +
             "); without a display, run the programs with voltwise-headless";
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
+    parts.destroy();
     SDL_Quit();
     return nullptr;
   }
   const PixelRect smallest = picture_rect(kScreenWidth, kScreenHeight);
-  SDL_SetWindowMinimumSize(window, smallest.w, smallest.h);
+  SDL_SetWindowMinimumSize(parts.window, smallest.w, smallest.h);
+  SDL_ShowWindow(parts.window);
   SDL_StartTextInput();
-  return std::unique_ptr<SdlBackend>(new SdlBackend(title, window, renderer, texture));
+  return std::unique_ptr<SdlBackend>(new SdlBackend(title, parts.window, parts.renderer, parts.texture));
 }
 
 SdlBackend::SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* renderer,

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Starts ZEMOMENU in a real window on a private X server (Xvfb), types keys into it with
-# xdotool, and checks the window's picture against the headless runner's shot of the same keys,
-# at two window sizes. Then checks that a quit request (SIGTERM, taken like closing the window)
-# ends the program with status 0 and leaves the hand-off file alone, and that without a display
-# the program says to use the headless runner.
+# xdotool, and checks the window's picture against the headless runner's shot of the same keys:
+# at two window sizes, after a switch to ZEMOJ001 in the same window, and through SDL's OpenGL
+# renderer. Checks F12's saved picture, that a quit request (SIGTERM, taken like closing the
+# window) ends the program with status 0 and leaves the hand-off file alone, that an outside
+# program standing in the folder takes the process over, and that without a display the program
+# says to use the headless runner.
 #
 #   window_test.sh SUITE_DIR COMPARE_TOOL
 # Exit status 77 (skipped) when Xvfb, xdotool or ImageMagick are missing.
@@ -43,39 +45,34 @@ make_dir() {
   printf ' 0\n 0\n 0\n 0\n' >"$1/ZEMOPATH.TXT"
 }
 
-# Xvfb picks a free display itself and tells us which.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-read -r -t 20 display <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
+# The headless runner's shot of a key script, as PPM.
+headless_shot() {
+  rm -rf "$work/headless"
+  make_dir "$work/headless"
+  "$suite/voltwise-headless" --dir "$work/headless" --keys "$1" --shot "$work/$2.png" ZEMOMENU ||
+    fail "the headless run of $1 failed"
+  convert "$work/$2.png" -depth 8 "ppm:$work/$2.ppm" || fail "cannot read the headless shot"
+}
 
-make_dir "$work/window"
-(cd "$work/window" && exec "$suite/ZEMOMENU") >"$work/app.log" 2>&1 &
-app_pid=$!
-
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise$' | head -n 1)
-[ -n "$win" ] || fail "no window appeared: $(cat "$work/app.log")"
-xdotool windowfocus --sync "$win"
-sleep 0.5
-
-# Main keyboard arrows, the keypad's cursor keys (Num Lock is off), Page Down and a letter the
-# menu ignores.
-xdotool key --delay 50 Down Down Right KP_Down Page_Down KP_Up x
-headless_keys='{DOWN}{DOWN}{RIGHT}{DOWN}{PGDN}{UP}x'
-
-make_dir "$work/headless"
-"$suite/voltwise-headless" --dir "$work/headless" --keys "$headless_keys" --shot "$work/shot.png" ZEMOMENU ||
-  fail "the headless run failed"
-convert "$work/shot.png" -depth 8 "ppm:$work/shot.ppm" || fail "cannot read the headless shot"
+# Starts ZEMOMENU in folder $1 (with the environment given after it) and finds its window.
+start_menu() {
+  local dir=$1
+  shift
+  make_dir "$dir"
+  (cd "$dir" && exec env "$@" "$suite/ZEMOMENU") >"$work/app.log" 2>&1 &
+  app_pid=$!
+  win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise$' | head -n 1)
+  [ -n "$win" ] || fail "no window appeared: $(cat "$work/app.log")"
+  xdotool windowfocus --sync "$win"
+  sleep 0.3
+}
 
 # The window shows the keys' effect within a frame or two; allow it a few seconds.
 matches() {
   local tries=0
   while :; do
     import -window "$win" -depth 8 "ppm:$work/window.ppm" 2>"$work/import.log" &&
-      "$compare" "$work/window.ppm" "$work/shot.ppm" >"$work/compare.log" 2>&1 && break
+      "$compare" "$work/window.ppm" "$work/$1.ppm" >"$work/compare.log" 2>&1 && break
     tries=$((tries + 1))
     if [ $tries -ge 25 ]; then
       cat "$work/compare.log" "$work/import.log" >&2
@@ -86,16 +83,60 @@ matches() {
   cat "$work/compare.log"
 }
 
+# Main keyboard arrows, the keypad's cursor keys (Num Lock is off), Page Down and a letter the
+# menu ignores.
+keys=(Down Down Right KP_Down Page_Down KP_Up x)
+headless_shot '{DOWN}{DOWN}{RIGHT}{DOWN}{PGDN}{UP}x' menu
+# Then on to the power-supply sub-menu, a program switch in the same window.
+switch_keys=(End Up Up Up Up Return)
+headless_shot '{DOWN}{DOWN}{RIGHT}{DOWN}{PGDN}{UP}x{END}{UP}{UP}{UP}{UP}{ENTER}' power
+
+# Xvfb picks a free display itself and tells us which.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=""
+read -r -t 20 display <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display"
+
+# F12 saves a shot in the pictures folder that xdg-user-dir names, else in the current folder.
+mkdir -p "$work/xdg" "$work/pictures"
+echo "XDG_PICTURES_DIR=\"$work/pictures\"" >"$work/xdg/user-dirs.dirs"
+
+start_menu "$work/window" XDG_CONFIG_HOME="$work/xdg"
+xdotool key --delay 50 "${keys[@]}"
 echo "window as opened:"
-matches || fail "the window's picture differs from the headless shot"
+matches menu || fail "the window's picture differs from the headless shot"
 
 # A window of another shape: the picture keeps its shape and a whole number of window rows a
 # row, centred between black bars.
 xdotool windowsize --sync "$win" 1000 760
 echo "window resized to 1000 x 760:"
-matches || fail "after resizing, the window's picture differs from the headless shot"
+matches menu || fail "after resizing, the window's picture differs from the headless shot"
 size=$(head -c 20 "$work/window.ppm" | tr '\n' ' ' | cut -d' ' -f2,3)
 [ "$size" = "1000 760" ] || fail "the window is $size after resizing to 1000 x 760"
+
+xdotool key --delay 50 "${switch_keys[@]}"
+echo "switched to ZEMOJ001:"
+matches power || fail "after the switch, the window's picture differs from the headless shot"
+[ "$(xdotool search --onlyvisible --name '^Voltwise$')" = "$win" ] ||
+  fail "the switch did not happen in the same window"
+
+xdotool key F12
+saved=""
+for _ in $(seq 25); do
+  saved=$(find "$work/pictures" "$work/window" -name 'voltwise-*.png' | head -n 1)
+  [ -n "$saved" ] && break
+  sleep 0.2
+done
+[ -n "$saved" ] || fail "F12 saved no picture"
+sleep 0.2
+convert "$saved" -depth 8 "ppm:$work/saved.ppm" && cmp -s "$work/saved.ppm" "$work/power.ppm" ||
+  fail "the picture F12 saved differs from the headless shot"
+case "$(xdotool getwindowname "$win")" in
+  *"$saved"*) echo "F12 saved $saved" ;;
+  *) fail "the window title does not say where F12 saved the picture" ;;
+esac
 
 # Closing the window: SDL turns SIGTERM into the same quit request.
 cp "$work/window/ZEMOPATH.TXT" "$work/handoff.before"
@@ -105,6 +146,24 @@ status=$?
 app_pid=""
 [ $status -eq 0 ] || fail "ZEMOMENU ended with status $status on a quit request: $(cat "$work/app.log")"
 cmp -s "$work/handoff.before" "$work/window/ZEMOPATH.TXT" || fail "the quit request changed ZEMOPATH.TXT"
+
+# The same through SDL's OpenGL renderer, which the window takes where the display has a real
+# graphics driver (under Xvfb it is chosen here by hand).
+start_menu "$work/window-gl" SDL_RENDER_DRIVER=opengl
+xdotool key --delay 50 "${keys[@]}"
+echo "with the OpenGL renderer:"
+matches menu || fail "with the OpenGL renderer, the window's picture differs from the headless shot"
+
+# A program outside the suite that stands in the folder takes the process over.
+printf '#!/bin/sh\npwd >started.txt\n' >"$work/window-gl/ZEMOA001"
+chmod +x "$work/window-gl/ZEMOA001"
+xdotool key --delay 50 Home Return
+wait "$app_pid"
+status=$?
+app_pid=""
+[ $status -eq 0 ] || fail "starting ZEMOA001 ended with status $status: $(cat "$work/app.log")"
+[ -f "$work/window-gl/started.txt" ] || fail "ZEMOA001 was not started"
+echo "ZEMOA001 started in place of the suite"
 
 # No display at all: one clear line pointing to the headless runner, status 1.
 out=$(cd "$work/window" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$suite/ZEMOMENU" 2>&1)
