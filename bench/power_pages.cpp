@@ -137,7 +137,9 @@ void BM_Transformer_Pass(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * pixel_count(transformer_runs()));
 }
 
-void BM_Transformer_PlainStores(benchmark::State& state) { plain_stores(state, transformer_runs()); }
+void BM_Transformer_PlainStores(benchmark::State& state) {
+  plain_stores(state, transformer_runs());
+}
 
 void BM_Rectifier_Redraw(benchmark::State& state) {
   Screen screen;
@@ -172,8 +174,8 @@ void print_ratio(const RatioReporter& reporter, const char* what, const std::str
                  const std::string& baseline, std::int64_t pixels) {
   const auto w = reporter.times.find(work), b = reporter.times.find(baseline);
   if (w != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-    std::printf("%s: %lld pixels, %.2f times the plain stores\n", what, static_cast<long long>(pixels),
-                w->second / b->second);
+    std::printf("%s: %lld pixels, %.2f times the plain stores\n", what,
+                static_cast<long long>(pixels), w->second / b->second);
 }
 
 }  // namespace

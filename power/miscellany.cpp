@@ -81,8 +81,16 @@ void draw_zener_buffer(Screen& s) {
   s.flood_fill({53, 194}, 14, 14);
   polyline(s, {{62, 182}, {44, 182}, {40, 186}, {41, 186}, {44, 183}, {62, 183}}, 14);
   // Input wire with R1, down past the zener.
-  polyline(s, {{52, 86}, {52, 110}, {56, 112}, {48, 116}, {56, 120}, {48, 124}, {56, 128}, {52, 130},
-               {52, 264}},
+  polyline(s,
+           {{52, 86},
+            {52, 110},
+            {56, 112},
+            {48, 116},
+            {56, 120},
+            {48, 124},
+            {56, 128},
+            {52, 130},
+            {52, 264}},
            14);
   s.draw_line({114, 174}, {114, 221}, 14);
   polyline(s, {{52, 248}, {114, 248}, {114, 240}}, 14);
@@ -126,7 +134,8 @@ void draw_regulator(Screen& s, const PowerState& st) {
     s.fill_box({x - 8, 84}, {x + 8, 89}, 14);
     s.fill_box({x - 8, 93}, {x + 8, 98}, 14);
   }
-  for (Point p : {Point{230, 76}, Point{230, 118}, Point{326, 76}, Point{326, 118}, Point{275, 118}})
+  for (Point p :
+       {Point{230, 76}, Point{230, 118}, Point{326, 76}, Point{326, 118}, Point{275, 118}})
     put_dot(s, st, p);
 }
 
@@ -135,7 +144,8 @@ void draw_autotransformer(Screen& s) {
   for (int x : {556, 560, 564}) s.draw_line({x, 77}, {x, 203}, 14);
   s.draw_line({538, 77}, {528, 77}, 15);
   for (int k = 0; k < 18; ++k)
-    s.draw_circle({544, 81 + 7 * k}, 7, 15, 225 * kRadiansPerDegree, 135 * kRadiansPerDegree, 0.72f);
+    s.draw_circle({544, 81 + 7 * k}, 7, 15, 225 * kRadiansPerDegree, 135 * kRadiansPerDegree,
+                  0.72f);
   s.draw_line({538, 204}, {528, 204}, 15);
   s.draw_line({522, 77}, {530, 77}, 15);
   s.draw_line({522, 105}, {538, 105}, 15);

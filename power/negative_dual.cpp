@@ -75,8 +75,16 @@ void left_diode(Screen& s, int a, int c) {
 
 // A resistor at x from y `top` to y `bottom`, its zigzag starting at y `zig`.
 void zigzag_resistor(Screen& s, int x, int top, int bottom, int zig) {
-  polyline(s, {{x, top}, {x, zig}, {x + 4, zig + 2}, {x - 4, zig + 6}, {x + 4, zig + 10},
-               {x - 4, zig + 14}, {x + 4, zig + 18}, {x, zig + 20}, {x, bottom}},
+  polyline(s,
+           {{x, top},
+            {x, zig},
+            {x + 4, zig + 2},
+            {x - 4, zig + 6},
+            {x + 4, zig + 10},
+            {x - 4, zig + 14},
+            {x + 4, zig + 18},
+            {x, zig + 20},
+            {x, bottom}},
            11);
 }
 
@@ -104,10 +112,22 @@ struct BridgeDiode {
 };
 
 constexpr std::array<BridgeDiode, 4> kDualRailDiodes = {{
-    {{{480, 63}, {480, 77}, {466, 77}}, {479, 69}, {{473, 84}, {487, 70}, {489, 72}, {475, 86}}, {476, 84}},
-    {{{446, 86}, {446, 72}, {432, 72}}, {445, 78}, {{439, 65}, {453, 79}, {455, 77}, {441, 63}}, {442, 65}},
-    {{{480, 120}, {480, 106}, {466, 106}}, {479, 112}, {{473, 99}, {487, 113}, {489, 111}, {475, 97}}, {476, 99}},
-    {{{446, 97}, {446, 111}, {432, 111}}, {445, 103}, {{439, 118}, {453, 104}, {455, 106}, {441, 120}}, {442, 118}},
+    {{{480, 63}, {480, 77}, {466, 77}},
+     {479, 69},
+     {{473, 84}, {487, 70}, {489, 72}, {475, 86}},
+     {476, 84}},
+    {{{446, 86}, {446, 72}, {432, 72}},
+     {445, 78},
+     {{439, 65}, {453, 79}, {455, 77}, {441, 63}},
+     {442, 65}},
+    {{{480, 120}, {480, 106}, {466, 106}},
+     {479, 112},
+     {{473, 99}, {487, 113}, {489, 111}, {475, 97}},
+     {476, 99}},
+    {{{446, 97}, {446, 111}, {432, 111}},
+     {445, 103},
+     {{439, 118}, {453, 104}, {455, 106}, {441, 120}},
+     {442, 118}},
 }};
 
 void draw_bi_phase_section(Screen& s, PowerState& st, const Image& scratch) {
@@ -180,7 +200,8 @@ void draw_dual_rail_section(Screen& s, PowerState& st, Image& scratch) {
   for (Point p : {Point{538, 155}, Point{538, 105}, Point{538, 91}, Point{538, 45}, Point{377, 91},
                   Point{562, 45}, Point{562, 91}, Point{562, 105}, Point{562, 155}})
     put_dot(s, st, p);
-  for (Point p : {Point{460, 59}, Point{460, 122}, Point{426, 91}, Point{492, 91}}) junction_dot(s, p);
+  for (Point p : {Point{460, 59}, Point{460, 122}, Point{426, 91}, Point{492, 91}})
+    junction_dot(s, p);
   s.put_image({528, 88}, scratch, PutAction::Or);
 
   print_cells(s, kRailLabels);

@@ -50,16 +50,16 @@ void print_state_texts(Screen& s, const RectifierPage& page, Smoothing state) {
   const std::string_view blank22 = "                      ";
   switch (state) {
     case Smoothing::Ideal: {
-      const std::array<TextCell, 6> cells = {{
+      const std::array<TextCell, 7> cells = {{
           {5, 58, 11, "  IDEAL SMOOTHING"},
           {6, 59, 11, "                "},
           {14, 57, 14, " BUT IT IS SELDOM AS  "},
           {15, 57, 14, "    GOOD AS THIS!     "},
           {16, 57, 11, "   PRESS <C> AGAIN    "},
           {17, 57, 11, blank22},
+          {18, 57, 11, blank22},
       }};
       print_cells(s, cells);
-      print_at(s, 18, 57, 11, blank22);
       break;
     }
     case Smoothing::Unsmoothed: {
@@ -150,7 +150,8 @@ void redraw_waveforms(Screen& s, PowerState& st, const RectifierPage& page) {
       st.discharge_level -= kDischargePerSample;
     }
     const float w = rectify(page, sample) * kAmplitude + kOffset;
-    const float level = (full_wave ? std::fabs(st.ripple_level) : st.ripple_level) * kAmplitude + kOffset;
+    const float level =
+        (full_wave ? std::fabs(st.ripple_level) : st.ripple_level) * kAmplitude + kOffset;
     const int x = 446 + i;
     s.draw_line({x, 89}, {x, 168}, 0);
     if (st.smoothing_state == Smoothing::Under)
@@ -212,10 +213,14 @@ void show_rectifier_page(Runtime& rt, PowerState& st, const RectifierPage& page)
     if (key == "M" || key == "m") return;
     if (key == "C" || key == "c") advance_smoothing(s, st, page);
     if (key == "+" || key == "-" || key == "*" || key == "/") {
-      if (key == "+") volts += 1;
-      else if (key == "-") volts -= 1;
-      else if (key == "*") volts += 10;
-      else volts -= 10;
+      if (key == "+")
+        volts += 1;
+      else if (key == "-")
+        volts -= 1;
+      else if (key == "*")
+        volts += 10;
+      else
+        volts -= 10;
       volts = std::clamp(volts, 1.0f, 1000.0f);
       dc_voltage_calc(s, page, volts);
       continue;

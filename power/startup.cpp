@@ -30,7 +30,7 @@ void run_power_supply_module(Runtime& rt) {
   print_at(s, 10, 35, 15, "SETTING UP");
   draw_frame(s);
   print_at(s, 10, 35, 15, "          ");
-  // The sub-menu table was loaded with the state; its terminator slot is empty.
+  st->submenu.emplace(power::kSubmenuTable);
 
   for (;;) {
     switch (power::show_submenu(rt, *st)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "common/selection_list.h"
@@ -12,22 +13,19 @@ namespace voltwise::power {
 
 // Entry text (34 characters), topic digit, blank, program name; ended by "*".
 inline constexpr std::array<std::string_view, 8> kSubmenuTable = {
-    "TRANSFORMERS - PRINCIPLE          0 ZEMOJ001",
-    "RECTIFIER - HALF-WAVE             1 ZEMOJ001",
-    "RECTIFIER - FULL-WAVE BI-PHASE    2 ZEMOJ001",
-    "RECTIFIER - FULL-WAVE BRIDGE      3 ZEMOJ001",
-    "NEGATIVE AND DUAL-RAIL SUPPLIES   5 ZEMOJ001",
-    "POWER SUPPLY MISCELLANY           4 ZEMOJ001",
-    "MAIN MENU                         6 ZEMOMENU",
-    "*",
+    "TRANSFORMERS - PRINCIPLE          0 ZEMOJ001", "RECTIFIER - HALF-WAVE             1 ZEMOJ001",
+    "RECTIFIER - FULL-WAVE BI-PHASE    2 ZEMOJ001", "RECTIFIER - FULL-WAVE BRIDGE      3 ZEMOJ001",
+    "NEGATIVE AND DUAL-RAIL SUPPLIES   5 ZEMOJ001", "POWER SUPPLY MISCELLANY           4 ZEMOJ001",
+    "MAIN MENU                         6 ZEMOMENU", "*",
 };
 
 // The rectifier pages' demonstration states; `Start` is the state before the first one is shown.
 enum class Smoothing { Unsmoothed = 0, Ideal = 1, Under = 2, Start = 3 };
 
 struct PowerState {
-  std::string_view version = "V1.1";
-  SelectionList submenu{kSubmenuTable};
+  std::string_view version;
+  // Loaded from kSubmenuTable during start-up, while "SETTING UP" is shown.
+  std::optional<SelectionList> submenu;
 
   // A filled white dot, 9 x 9, centred 3 right of its left edge and 4 below its top.
   Image dot_image;

@@ -28,7 +28,7 @@ constexpr int kMainMenuTopic = 6;
 
 int show_submenu(Runtime& rt, PowerState& st) {
   Screen& s = rt.screen;
-  SelectionList& list = st.submenu;
+  SelectionList& list = *st.submenu;
   clear_inner_area(s);
   list.draw_title(s, kSubmenuStyle, st.version);
   list.draw_entries(s);

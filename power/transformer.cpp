@@ -166,7 +166,6 @@ void transformer_pass(Screen& s, PowerState& st, TransformerValues& v) {
 void show_transformer_page(Runtime& rt, PowerState& st) {
   Screen& s = rt.screen;
   TransformerValues v;
-  st.phase = 0;
   draw_page(s, st, v);
   st.phase = 0;
   sine_step(st);
@@ -178,10 +177,14 @@ void show_transformer_page(Runtime& rt, PowerState& st) {
     const std::string key = rt.poll_key();
     if (key.empty()) continue;
     if (key == "M" || key == "m") return;
-    if (key == "+") v.vp += 1;
-    else if (key == "-") v.vp -= 1;
-    else if (key == "*") v.vp += 10;
-    else if (key == "/") v.vp -= 10;
+    if (key == "+")
+      v.vp += 1;
+    else if (key == "-")
+      v.vp -= 1;
+    else if (key == "*")
+      v.vp += 10;
+    else if (key == "/")
+      v.vp -= 10;
     else if (key == extended(kUp)) {
       if (--v.ratio_step == 0) v.ratio_step = -1;
       set_parts(v);

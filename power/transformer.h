@@ -9,12 +9,12 @@ namespace voltwise::power {
 
 // The page's values, set afresh on every entry.
 struct TransformerValues {
-  float vp = 240;  // primary volts RMS, 1-500
-  float vs = 240;  // secondary volts RMS, a whole number
+  float vp = 240;      // primary volts RMS, 1-500
+  float vs = 240;      // secondary volts RMS, a whole number
   int ratio_step = 1;  // never 0; r >= 1 is r:1, r <= -1 is 1:-r
   int primary_part = 1;
   int secondary_part = 1;
-  float ratio = 1;  // secondary part / primary part
+  float ratio = 1;           // secondary part / primary part
   float left_previous = 56;  // the left wave's last value, carried from pass to pass
 };
 

@@ -44,7 +44,8 @@ inline char glyph_at(const Screen& s, int x0, int y0, int colour) {
   std::array<std::uint8_t, 14> bits{};
   for (int y = 0; y < 14; ++y)
     for (int x = 0; x < 8; ++x)
-      if (s.pixel(x0 + x, y0 + y) == colour) bits[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
+      if (s.pixel(x0 + x, y0 + y) == colour)
+        bits[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
   for (int ch = 32; ch < 256; ++ch)
     if (kPcFont[static_cast<std::size_t>(ch)] == bits) return static_cast<char>(ch);
   return '?';

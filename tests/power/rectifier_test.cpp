@@ -14,14 +14,38 @@ struct Page {
   const char* open;
   int calc_column, cut_width;
   int capacitor_y;
-  Colour rail_colour;   // the rails under the capacitor's end dots
-  Colour xor_colour;    // the dots' white over the rail
+  Colour rail_colour;  // the rails under the capacitor's end dots
+  Colour xor_colour;   // the dots' white over the rail
   const char* hint;
 };
 
-const Page kHalfWave{"half-wave", kOpenHalfWave, 18, 38, 168, 14, 1, "TYPICALLY 4700\xE6" "F x Idc"};
-const Page kBiPhase{"bi-phase", kOpenBiPhase, 19, 37, 168, 14, 1, "TYPICALLY 2200\xE6" "F x Idc"};
-const Page kBridge{"bridge", kOpenBridge, 18, 37, 200, 11, 4, "TYPICALLY 2200\xE6" "F x Idc"};
+const Page kHalfWave{"half-wave",
+                     kOpenHalfWave,
+                     18,
+                     38,
+                     168,
+                     14,
+                     1,
+                     "TYPICALLY 4700\xE6"
+                     "F x Idc"};
+const Page kBiPhase{"bi-phase",
+                    kOpenBiPhase,
+                    19,
+                    37,
+                    168,
+                    14,
+                    1,
+                    "TYPICALLY 2200\xE6"
+                    "F x Idc"};
+const Page kBridge{"bridge",
+                   kOpenBridge,
+                   18,
+                   37,
+                   200,
+                   11,
+                   4,
+                   "TYPICALLY 2200\xE6"
+                   "F x Idc"};
 const Page* const kPages[] = {&kHalfWave, &kBiPhase, &kBridge};
 
 HeadlessResult run_page(const Page& p, const std::string& keys) {
@@ -51,8 +75,10 @@ TEST(RectifierPages, CalculationLinesAndTheirCuts) {
       {&kBridge, "********++++++++", " 100V:   ", "Peak Vdc = 100 x 1.414 - 1.4V = 140V"},
       {&kBridge, "********+++++++++", " 101V:   ", "Peak Vdc = 101 x 1.414 - 1.4V = 141.4"},
       {&kBridge, std::string(99, '*'), " 1000V:   ", "Peak Vdc = 1000 x 1.414 - 1.4V = 1412"},
-      {&kHalfWave, std::string(99, '*') + "+", " 1000V:   ", "Peak Vdc = 1000 x 1.414 - 0.7 = 1413.3"},
-      {&kHalfWave, std::string(99, '*') + "/", " 990V:   ", "Peak Vdc = 990 x 1.414 - 0.7 = 1399.2V"},
+      {&kHalfWave, std::string(99, '*') + "+",
+       " 1000V:   ", "Peak Vdc = 1000 x 1.414 - 0.7 = 1413.3"},
+      {&kHalfWave, std::string(99, '*') + "/",
+       " 990V:   ", "Peak Vdc = 990 x 1.414 - 0.7 = 1399.2V"},
   };
   for (const auto& c : cases) {
     const Page& p = *c.page;
@@ -62,7 +88,8 @@ TEST(RectifierPages, CalculationLinesAndTheirCuts) {
     if (c.keys.empty()) {
       EXPECT_EQ(screen_text(s, 8, 21, 22), "Example for Vac = 12V:") << p.name;
     } else {
-      EXPECT_EQ(screen_text(s, 8, 38, static_cast<int>(volts.size())), volts) << p.name << " " << c.keys;
+      EXPECT_EQ(screen_text(s, 8, 38, static_cast<int>(volts.size())), volts)
+          << p.name << " " << c.keys;
     }
     EXPECT_EQ(screen_text(s, 9, p.calc_column, p.cut_width), padded(c.line, p.cut_width))
         << p.name << " " << c.keys;
@@ -76,7 +103,8 @@ TEST(RectifierPages, CalculationKeysLeaveTheWavesWhereTheyAre) {
     for (int x = 15; x <= 625; ++x)
       for (int y = 89; y <= 231; ++y)
         if (x <= 103 || x >= 446) {
-          ASSERT_EQ(before.screen->pixel(x, y), after.screen->pixel(x, y)) << p->name << " " << x << "," << y;
+          ASSERT_EQ(before.screen->pixel(x, y), after.screen->pixel(x, y))
+              << p->name << " " << x << "," << y;
         }
   }
 }
@@ -103,8 +131,10 @@ TEST(RectifierPages, SmoothingStatesPutTheCapacitorInAndOut) {
       const std::string where = std::string(p->name) + " after \"" + st.keys + "\"";
       EXPECT_EQ(screen_text(s, 5, st.title_column, static_cast<int>(title.size())), title) << where;
       EXPECT_EQ(s.pixel(352, plate_y), st.capacitor ? 14 : 0) << where;
-      EXPECT_EQ(s.pixel(dot_top.x, dot_top.y), st.capacitor ? p->xor_colour : p->rail_colour) << where;
-      EXPECT_EQ(s.pixel(dot_bottom.x, dot_bottom.y), st.capacitor ? p->xor_colour : p->rail_colour) << where;
+      EXPECT_EQ(s.pixel(dot_top.x, dot_top.y), st.capacitor ? p->xor_colour : p->rail_colour)
+          << where;
+      EXPECT_EQ(s.pixel(dot_bottom.x, dot_bottom.y), st.capacitor ? p->xor_colour : p->rail_colour)
+          << where;
       if (st.capacitor) {
         EXPECT_EQ(s.pixel(dot_top.x, dot_top.y - 1), 15) << where;  // the dot above the rail
       }
@@ -132,8 +162,10 @@ TEST(RectifierPages, WhatTheOutputBoxShowsInEachState) {
     EXPECT_EQ(output_span(*unsmoothed.screen), std::make_pair(91, 161)) << p->name;
     // Ideal: a flat line at the peak.
     const auto ideal = run_page(*p, "{IDLE 1}C");
-    for (int x = 446; x <= 625; ++x) EXPECT_EQ(lit_rows(*ideal.screen, x, 89, 168, 15), std::vector<int>{91}) << x;
-    // Under-smoothed: the capacitor falls to about 0.71 (half-wave) or 0.86 (full-wave) of the peak.
+    for (int x = 446; x <= 625; ++x)
+      EXPECT_EQ(lit_rows(*ideal.screen, x, 89, 168, 15), std::vector<int>{91}) << x;
+    // Under-smoothed: the capacitor falls to about 0.71 (half-wave) or 0.86 (full-wave) of the
+    // peak.
     const auto under = run_page(*p, "{IDLE 1}CC");
     const auto [top, bottom] = output_span(*under.screen);
     EXPECT_EQ(top, 91) << p->name;
@@ -146,8 +178,10 @@ TEST(RectifierPages, OtherKeysRedrawTheWavesOnePixelFurtherRight) {
     const auto before = run_page(*p, "{IDLE 1}");
     for (const char* key : {"x", "{RIGHT}", "{ENTER}"}) {
       const auto after = run_page(*p, std::string("{IDLE 1}") + key);
-      EXPECT_TRUE(shifted_right(*before.screen, *after.screen, 447, 624, 89, 168)) << p->name << " " << key;
-      EXPECT_TRUE(shifted_right(*before.screen, *after.screen, 17, 102, 28, 322)) << p->name << " " << key;
+      EXPECT_TRUE(shifted_right(*before.screen, *after.screen, 447, 624, 89, 168))
+          << p->name << " " << key;
+      EXPECT_TRUE(shifted_right(*before.screen, *after.screen, 17, 102, 28, 322))
+          << p->name << " " << key;
     }
   }
 }

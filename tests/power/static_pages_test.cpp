@@ -12,13 +12,15 @@ bool same_picture(const Screen& a, const Screen& b) { return a.pixels() == b.pix
 TEST(StaticPages, OnlyPlainMLeaves) {
   for (const char* open : {kOpenMiscellany, kOpenNegativeDual}) {
     const auto drawn = run_power(std::string(open) + "{IDLE 1}");
-    for (const char* key : {"{ENTER}", "{ESC}", "7", "x", "q", "{RIGHT}", "{EXT m}", "{UP}", "{PGDN}"}) {
+    for (const char* key :
+         {"{ENTER}", "{ESC}", "7", "x", "q", "{RIGHT}", "{EXT m}", "{UP}", "{PGDN}"}) {
       const auto r = run_power(std::string(open) + "{IDLE 1}" + key + "{IDLE 5}");
       EXPECT_TRUE(same_picture(*drawn.screen, *r.screen)) << open << " " << key;
     }
     for (const char* key : {"M", "m"}) {
       const auto r = run_power(std::string(open) + "{IDLE 3}" + key);
-      EXPECT_EQ(screen_text(*r.screen, 2, 23, 31), "VOLTWISE 2000 POWER SUPPLY MENU") << open << " " << key;
+      EXPECT_EQ(screen_text(*r.screen, 2, 23, 31), "VOLTWISE 2000 POWER SUPPLY MENU")
+          << open << " " << key;
       EXPECT_EQ(r.outcome.last_program, "ZEMOJ001");
     }
   }
@@ -74,7 +76,8 @@ TEST(NegativeDualPage, ExclusiveOrPutsLabelMovesAndOpaqueLabels) {
   EXPECT_EQ(s.pixel(531, 116), 14);
   EXPECT_EQ(s.pixel(538, 118), 0);
   // The "Vac" labels hide their arrows behind their cells.
-  for (const auto& [x, top, bottom] : {std::tuple{116, 84, 97}, std::tuple{132, 224, 237}, std::tuple{404, 70, 83}}) {
+  for (const auto& [x, top, bottom] :
+       {std::tuple{116, 84, 97}, std::tuple{132, 224, 237}, std::tuple{404, 70, 83}}) {
     EXPECT_EQ(s.pixel(x, top - 1), 15) << x;
     for (int y = top; y <= bottom; ++y) EXPECT_NE(s.pixel(x, y), 15) << x << "," << y;
   }
@@ -86,14 +89,15 @@ TEST(NegativeDualPage, ExclusiveOrPutsLabelMovesAndOpaqueLabels) {
     const char* text;
   } moved[] = {{576, 38, "+VE"}, {576, 148, "-VE"}, {592, 62, "+"}, {576, 116, "RL-"}};
   for (const auto& m : moved)
-    for (int i = 0; m.text[i] != 0; ++i) EXPECT_EQ(glyph_at(s, m.x + 8 * i, m.y, 14), m.text[i]) << m.text;
+    for (int i = 0; m.text[i] != 0; ++i)
+      EXPECT_EQ(glyph_at(s, m.x + 8 * i, m.y, 14), m.text[i]) << m.text;
   EXPECT_EQ(screen_text(s, 8, 73, 2, 14), "0V");
   // Windings: 9 turns in the half-wave section, two groups of 5 in the bi-phase one.
-  EXPECT_EQ(s.pixel(95, 59), 15);    // upper lead of the 9-turn secondary
-  EXPECT_EQ(s.pixel(95, 45), 0);     // the 13-turn one is gone
+  EXPECT_EQ(s.pixel(95, 59), 15);  // upper lead of the 9-turn secondary
+  EXPECT_EQ(s.pixel(95, 45), 0);   // the 13-turn one is gone
   EXPECT_EQ(s.pixel(101, 235), 15);
   EXPECT_EQ(s.pixel(101, 255), 15);
-  EXPECT_EQ(s.pixel(88, 245), 0);    // the centre tap gap
+  EXPECT_EQ(s.pixel(88, 245), 0);  // the centre tap gap
 }
 
 }  // namespace

@@ -34,11 +34,21 @@ TEST(PowerSubmenu, MovesAndClamps) {
     const char* keys;
     int expect;
   } cases[] = {
-      {"{DOWN}{DOWN}{RIGHT}", 6},  {"{PGDN}{RIGHT}", 6}, {"{DOWN}{LEFT}", 0}, {"{PGDN}", 3},
-      {"{END}", 6},                {"{END}{DOWN}", 6},   {"{UP}", 0},          {"{END}{HOME}", 0},
-      {"{END}{PGUP}", 0},          {"{END}{LEFT}", 2},   {"{RIGHT}{UP}", 3},   {"{DOWN}x7+{EXT Z}", 1},
+      {"{DOWN}{DOWN}{RIGHT}", 6},
+      {"{PGDN}{RIGHT}", 6},
+      {"{DOWN}{LEFT}", 0},
+      {"{PGDN}", 3},
+      {"{END}", 6},
+      {"{END}{DOWN}", 6},
+      {"{UP}", 0},
+      {"{END}{HOME}", 0},
+      {"{END}{PGUP}", 0},
+      {"{END}{LEFT}", 2},
+      {"{RIGHT}{UP}", 3},
+      {"{DOWN}x7+{EXT Z}", 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(submenu_highlight(*run_power(c.keys).screen), c.expect) << c.keys;
+  for (const auto& c : cases)
+    EXPECT_EQ(submenu_highlight(*run_power(c.keys).screen), c.expect) << c.keys;
 }
 
 TEST(PowerSubmenu, MQAndMainMenuSwitchToTheMainMenuAndLeaveTheHandoffFile) {
@@ -69,12 +79,13 @@ TEST(PowerSubmenu, EachEntryOpensItsTopicAndTheSelectionIsKeptOnReturn) {
       {kOpenBiPhase, 2, 22, "FULL-WAVE BI-PHASE RECTIFIER", 2},
       {kOpenBridge, 2, 22, " FULL-WAVE BRIDGE RECTIFIER", 3},
       {kOpenNegativeDual, 2, 22, "NEGATIVE AND DUAL-RAIL POWER SUPPLIES", 4},  // topic 5
-      {kOpenMiscellany, 2, 29, "POWER SUPPLY MISCELLANY", 5},                // topic 4
+      {kOpenMiscellany, 2, 29, "POWER SUPPLY MISCELLANY", 5},                  // topic 4
   };
   for (const auto& c : cases) {
     const std::string heading = c.heading;
     const auto opened = run_power(std::string(c.keys) + "{IDLE 1}");
-    EXPECT_EQ(screen_text(*opened.screen, c.row, c.column, static_cast<int>(heading.size())), heading);
+    EXPECT_EQ(screen_text(*opened.screen, c.row, c.column, static_cast<int>(heading.size())),
+              heading);
     const auto back = run_power(std::string(c.keys) + "{IDLE 1}M");
     EXPECT_EQ(submenu_highlight(*back.screen), c.selection) << c.heading;
     EXPECT_EQ(screen_text(*back.screen, 2, 23, 31), "VOLTWISE 2000 POWER SUPPLY MENU");

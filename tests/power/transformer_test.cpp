@@ -13,7 +13,9 @@ namespace {
 
 using namespace testing;
 
-std::string open_transformer(const std::string& keys) { return std::string(kOpenTransformer) + "{IDLE 1}" + keys; }
+std::string open_transformer(const std::string& keys) {
+  return std::string(kOpenTransformer) + "{IDLE 1}" + keys;
+}
 
 // The secondary's upper lead for 13 turns (row 9) lies at y 129, for 9 turns (row 10) at y 143;
 // the primary's the same, to the left of the core.
@@ -67,7 +69,9 @@ TEST(TransformerPage, PrimaryVoltageIsClamped) {
       {std::string(30, '-'), " 210 VAC  "},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(screen_text(*run_power(open_transformer(c.keys)).screen, 8, 30, static_cast<int>(std::strlen(c.text))), c.text)
+    EXPECT_EQ(screen_text(*run_power(open_transformer(c.keys)).screen, 8, 30,
+                          static_cast<int>(std::strlen(c.text))),
+              c.text)
         << c.keys;
 }
 
@@ -84,7 +88,8 @@ TEST(TransformerPage, RatioCrossesOneToOneWithAnExtraPress) {
       {"{DOWN}{DOWN}{UP}", "   2 : 1  ", " 120 VAC  ", "STEP-DOWN TRANSFORMER", 129, 143},
       {"{DOWN}{DOWN}{UP}{UP}", "   1 : 1  ", " 240 VAC  ", "ISOLATING TRANSFORMER", 129, 129},
       {"{DOWN}{DOWN}{UP}{UP}{UP}", "   1 : 1  ", " 240 VAC  ", "ISOLATING TRANSFORMER", 129, 129},
-      {"{DOWN}{DOWN}{UP}{UP}{UP}{UP}", "   1 : 2  ", " 480 VAC  ", " STEP-UP TRANSFORMER ", 143, 129},
+      {"{DOWN}{DOWN}{UP}{UP}{UP}{UP}", "   1 : 2  ", " 480 VAC  ", " STEP-UP TRANSFORMER ", 143,
+       129},
       {"{UP}{UP}{UP}", "   1 : 3  ", " 720 VAC  ", " STEP-UP TRANSFORMER ", 143, 129},
       {"{UP}{UP}{DOWN}{DOWN}", "   1 : 1  ", " 240 VAC  ", "ISOLATING TRANSFORMER", 129, 129},
   };
@@ -111,7 +116,8 @@ TEST(TransformerPage, ThreeToOneAtOneVoltGivesAFlatSecondary) {
   const Screen& s = *r.screen;
   EXPECT_EQ(screen_text(s, 8, 30, 8), " 1 VAC  ");
   EXPECT_EQ(screen_text(s, 8, 44, 8), " 0 VAC  ");
-  for (int x = 446; x <= 625; ++x) EXPECT_EQ(lit_rows(s, x, 42, 322, 10), std::vector<int>{175}) << x;
+  for (int x = 446; x <= 625; ++x)
+    EXPECT_EQ(lit_rows(s, x, 42, 322, 10), std::vector<int>{175}) << x;
 }
 
 TEST(TransformerPage, EachPassDrawsTheWavesOnePixelFurtherRight) {
@@ -130,7 +136,7 @@ TEST(WindingRoutines, ArcsBulgeTowardsTheCoreAndEraseExactly) {
   power::PowerState st;
   st.turns = 3;
   st.winding_colour = 15;
-  power::draw_primary_winding(s, st, 42, 9);  // centres (304, 133 + 7j)
+  power::draw_primary_winding(s, st, 42, 9);    // centres (304, 133 + 7j)
   power::draw_secondary_winding(s, st, 42, 9);  // centres (336, 133 + 7j)
   // At the height of the second centre each primary turn is closed on the right, open on the left;
   // each secondary turn the other way round.
