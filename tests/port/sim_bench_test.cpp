@@ -1,0 +1,197 @@
+// The simulated bench fed bytes directly: settings, input lines, the serial converter, the
+// write record and the time each access takes.
+#include <gtest/gtest.h>
+
+#include "port/sim.h"
+
+namespace voltwise {
+namespace {
+
+class FakeClock : public BusClock {
+ public:
+  double now_s() override { return t_s; }
+  void spend_us(double us) override {
+    spent_us += us;
+    t_s += us / 1e6;
+  }
+  double t_s = 0;
+  double spent_us = 0;
+};
+
+constexpr int kData = 0x378, kStatus = 0x379;
+
+SimSettings settings(const std::string& text) {
+  SimSettings s = SimSettings::defaults();
+  const auto error = s.apply(text);
+  EXPECT_FALSE(error) << *error;
+  return s;
+}
+
+// One conversion as the oscilloscope clocks it: select, then eight clock pulses, reading
+// input 1 after each rising edge.
+int convert(SimBench& bench, int data = kData) {
+  bench.write(data, 2);
+  int value = 0;
+  for (int i = 0; i < 8; ++i) {
+    bench.write(data, 1);
+    value = value * 2 + ((bench.read(data + 1) & 16) ? 1 : 0);
+    bench.write(data, 0);
+  }
+  return value;
+}
+
+TEST(SimSettings, DefaultsGiveEveryPageASignal) {
+  const SimSettings s = SimSettings::defaults();
+  EXPECT_EQ(s.inputs[0].kind, SignalSource::Kind::Square);
+  EXPECT_EQ(s.inputs[0].hz, 100);
+  EXPECT_EQ(s.inputs[4].kind, SignalSource::Kind::High);
+  EXPECT_EQ(s.adc.kind, AnalogueSource::Kind::Sine);
+  EXPECT_EQ(s.adc.hz, 50);
+  EXPECT_EQ(s.access_us, 1.0);
+}
+
+TEST(SimSettings, GivenSettingsChangeOnlyThemselves) {
+  SimSettings s = settings("in2=high,adc=dc:7,access_us=0.25");
+  EXPECT_EQ(s.inputs[2].kind, SignalSource::Kind::High);
+  EXPECT_EQ(s.adc.kind, AnalogueSource::Kind::Dc);
+  EXPECT_EQ(s.adc.code, 7);
+  EXPECT_EQ(s.access_us, 0.25);
+  EXPECT_EQ(s.inputs[0].hz, 100);
+  EXPECT_EQ(s.inputs[3].hz, 1000);
+  EXPECT_FALSE(s.apply("in1=square:2.5,adc=triangle:3,unused_bits=7,"));
+  EXPECT_EQ(s.inputs[1].kind, SignalSource::Kind::Square);
+  EXPECT_EQ(s.inputs[1].hz, 2.5);
+  EXPECT_EQ(s.adc.kind, AnalogueSource::Kind::Triangle);
+  EXPECT_EQ(s.unused_bits, 7);
+}
+
+TEST(SimSettings, BadSettingsAreNamed) {
+  for (const char* bad : {"in5=low", "in0=medium", "in0=square", "in0=square:-1", "adc=dc:256",
+                          "adc=dc:1.5", "adc=sine", "access_us=-1", "access_us=x", "unused_bits=8",
+                          "speed=3", "in0"}) {
+    SimSettings s = SimSettings::defaults();
+    const auto error = s.apply(bad);
+    ASSERT_TRUE(error) << bad;
+    const std::string name = std::string(bad).substr(0, std::string(bad).find('='));
+    EXPECT_NE(error->find(name), std::string::npos) << *error;
+  }
+}
+
+TEST(SimBench, InputLinesAtTheirTrueLevelsAndInput4InvertedAtTheRegister) {
+  FakeClock clock;
+  struct Case {
+    const char* sim;
+    int status;
+  };
+  for (const Case c : {Case{"in0=low,in1=low,in2=low,in3=low,in4=low", 0x80},
+                       Case{"in0=low,in1=low,in2=low,in3=low,in4=high", 0x00},
+                       Case{"in0=high,in1=low,in2=high,in3=low,in4=high", 0x28},
+                       Case{"in0=high,in1=high,in2=high,in3=high,in4=low,unused_bits=7", 0xFF}}) {
+    SimBench bench(settings(c.sim), clock);
+    EXPECT_EQ(bench.read(kStatus), c.status) << c.sim;
+    EXPECT_EQ(bench.read(0x279), c.status) << c.sim;  // the same circuit on every port
+  }
+}
+
+TEST(SimBench, SquareWaveIsHighForTheFirstHalfOfEachPeriod) {
+  FakeClock clock;
+  SimBench bench(settings("in3=square:10"), clock);
+  for (const auto& [t, level] : std::vector<std::pair<double, bool>>{
+           {0.0, true}, {0.049, true}, {0.051, false}, {0.099, false}, {0.101, true}, {12.34, true}, {12.36, false}})
+    EXPECT_EQ(bench.input_level(3, t), level) << t;
+}
+
+TEST(SimBench, ConverterShiftsItsResultOutMostSignificantBitFirst) {
+  FakeClock clock;
+  for (const int code : {0, 1, 0x80, 0xA5, 0x5A, 255}) {
+    SimBench bench(settings("adc=dc:" + std::to_string(code) + ",in1=high"), clock);
+    EXPECT_EQ(convert(bench), code);
+    EXPECT_EQ(convert(bench), code);
+  }
+}
+
+TEST(SimBench, ConverterDrivesInput1OnlyWhileSelected) {
+  FakeClock clock;
+  SimBench bench(settings("adc=dc:0,in1=high"), clock);
+  // Idle: input 1 follows its source.
+  EXPECT_TRUE(bench.read(kStatus) & 16);
+  bench.write(kData, 2);  // deselected
+  EXPECT_TRUE(bench.read(kStatus) & 16);
+  bench.write(kData, 0);  // selected: the top bit of 0
+  EXPECT_FALSE(bench.read(kStatus) & 16);
+  bench.write(kData, 2);
+  EXPECT_TRUE(bench.read(kStatus) & 16);
+}
+
+TEST(SimBench, ConverterSamplesWhenSelectedAndShiftsOnRisingClockEdges) {
+  FakeClock clock;
+  SimBench bench(settings("adc=triangle:1"), clock);  // code rises 510 a second at first
+  clock.t_s = 0.25;                                    // 127.5 -> 128
+  bench.write(kData, 2);
+  bench.write(kData, 1);  // select and clock at once: the top bit
+  std::vector<int> bits{(bench.read(kStatus) & 16) ? 1 : 0};
+  clock.t_s = 0.4;  // the input moves on; the sampled value does not
+  // Writes that do not raise the clock shift nothing.
+  bench.write(kData, 1);
+  bench.write(kData, 0);
+  bench.write(kData, 0);
+  for (int i = 0; i < 7; ++i) {
+    bench.write(kData, 1);
+    bits.push_back((bench.read(kStatus) & 16) ? 1 : 0);
+    bench.write(kData, 0);
+  }
+  EXPECT_EQ(bits, (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0}));
+  // After the eighth bit the line stays low.
+  bench.write(kData, 1);
+  EXPECT_FALSE(bench.read(kStatus) & 16);
+  // Deselecting mid-way and selecting again starts a new conversion at the top bit.
+  clock.t_s = 0.5;  // 255
+  EXPECT_EQ(convert(bench), 255);
+}
+
+TEST(SimBench, AnalogueSignalsAreFullScale) {
+  FakeClock clock;
+  SimBench sine(settings("adc=sine:2"), clock);
+  EXPECT_EQ(sine.analogue_code(0), 128);
+  EXPECT_EQ(sine.analogue_code(0.125), 255);
+  EXPECT_EQ(sine.analogue_code(0.375), 0);
+  SimBench tri(settings("adc=triangle:2"), clock);
+  EXPECT_EQ(tri.analogue_code(0), 0);
+  EXPECT_EQ(tri.analogue_code(0.25), 255);
+  EXPECT_EQ(tri.analogue_code(0.125), 128);
+  SimBench dc(settings("adc=dc:200"), clock);
+  EXPECT_EQ(dc.analogue_code(123.4), 200);
+}
+
+TEST(SimBench, EachPortHasItsOwnDataRegisterAndConverter) {
+  FakeClock clock;
+  SimBench bench(settings("adc=dc:255,in1=low"), clock);
+  bench.write(kData, 0);  // selects the first port's converter only
+  EXPECT_TRUE(bench.read(kStatus) & 16);
+  EXPECT_FALSE(bench.read(0x279) & 16);
+  bench.write(0x278, 7);
+  EXPECT_EQ(bench.data_register(0x378), 0);
+  EXPECT_EQ(bench.data_register(0x278), 7);
+  EXPECT_EQ(convert(bench, 0x3BC), 255);
+}
+
+TEST(SimBench, RecordsWritesAndSpendsTheAccessTime) {
+  FakeClock clock;
+  SimBench bench(settings("access_us=2.5"), clock);
+  bench.write(kData, 5);
+  bench.write(0x3BC, 9);
+  bench.read(kStatus);
+  bench.read(0x300);  // nothing answers there
+  EXPECT_EQ(bench.read(0x300), 0xFF);
+  EXPECT_DOUBLE_EQ(clock.spent_us, 5 * 2.5);
+  ASSERT_EQ(bench.writes().size(), 2u);
+  EXPECT_EQ(bench.writes()[0].address, kData);
+  EXPECT_EQ(bench.writes()[0].value, 5);
+  EXPECT_EQ(bench.writes()[1].address, 0x3BC);
+  for (int i = 0; i < 5000; ++i) bench.write(kData, static_cast<std::uint8_t>(i));
+  EXPECT_EQ(bench.writes().size(), SimBench::kWriteRecord);
+  EXPECT_EQ(bench.writes().back().value, static_cast<std::uint8_t>(4999));
+}
+
+}  // namespace
+}  // namespace voltwise
