@@ -21,14 +21,6 @@ constexpr std::array<TextCell, 8> kTexts = {{
     {18, 49, 15, "0V"},
 }};
 
-// One diode of the bridge: a right triangle pointing along the current and its bar beyond it.
-struct BridgeDiode {
-  Point triangle[3];
-  Point triangle_seed;
-  Point bar[4];
-  Point bar_seed;
-};
-
 constexpr std::array<BridgeDiode, 4> kDiodes = {{
     {{{314, 161}, {314, 175}, {300, 175}},
      {313, 167},
@@ -58,14 +50,7 @@ void draw_after_capacitor(Screen& s, PowerState&) {
 
 void draw_circuit(Screen& s, PowerState&) {
   polyline(s, {{328, 189}, {294, 155}, {260, 189}, {294, 223}, {328, 189}}, 11);
-  for (const BridgeDiode& d : kDiodes) {
-    const Point* t = d.triangle;
-    polyline(s, {t[0], t[1], t[2], t[0]}, 14);
-    s.flood_fill(d.triangle_seed, 14, 14);
-    const Point* b = d.bar;
-    polyline(s, {b[0], b[1], b[2], b[3], b[0]}, 14);
-    s.flood_fill(d.bar_seed, 14, 14);
-  }
+  for (const BridgeDiode& d : kDiodes) draw_bridge_diode(s, d);
   s.set_colour(14);
   polyline(s,
            {{376, 190},

@@ -63,6 +63,15 @@ void put_dot(Screen& s, const PowerState& st, Point centre) {
   s.put_image({centre.x - 3, centre.y - 4}, st.dot_image, PutAction::Or);
 }
 
+void draw_bridge_diode(Screen& s, const BridgeDiode& d) {
+  const Point* t = d.triangle;
+  polyline(s, {t[0], t[1], t[2], t[0]}, 14);
+  s.flood_fill(d.triangle_seed, 14, 14);
+  const Point* b = d.bar;
+  polyline(s, {b[0], b[1], b[2], b[3], b[0]}, 14);
+  s.flood_fill(d.bar_seed, 14, 14);
+}
+
 void voltage_arrow(Screen& s, int x, int top, int bottom) {
   s.draw_line({x, top}, {x, bottom}, 15);
   polyline(s, {{x - 4, top + 4}, {x, top}, {x + 4, top + 4}}, 15);

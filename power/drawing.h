@@ -25,6 +25,16 @@ void polyline(Screen& s, std::initializer_list<Point> points, Colour colour);
 void junction_dot(Screen& s, Point centre);
 // The dot image put with OR so that its dot is centred on `centre`.
 void put_dot(Screen& s, const PowerState& st, Point centre);
+// A diode of a bridge drawn on the slant: a right triangle whose right-angle corner points along
+// the current, and the cathode bar just beyond it, each outlined and then filled in yellow.
+struct BridgeDiode {
+  Point triangle[3];
+  Point triangle_seed;
+  Point bar[4];
+  Point bar_seed;
+};
+void draw_bridge_diode(Screen& s, const BridgeDiode& d);
+
 // A double-headed vertical arrow in white from y `top` to y `bottom`.
 void voltage_arrow(Screen& s, int x, int top, int bottom);
 

@@ -104,13 +104,6 @@ void move_label(Screen& s, Image& scratch, Point a, Point b, Point to) {
   s.put_image(to, scratch, PutAction::Or);
 }
 
-struct BridgeDiode {
-  Point triangle[3];
-  Point triangle_seed;
-  Point bar[4];
-  Point bar_seed;
-};
-
 constexpr std::array<BridgeDiode, 4> kDualRailDiodes = {{
     {{{480, 63}, {480, 77}, {466, 77}},
      {479, 69},
@@ -177,14 +170,7 @@ void draw_dual_rail_section(Screen& s, PowerState& st, Image& scratch) {
   print_at(s, 6, 50, 14, "Vac", Break::Yes);
 
   polyline(s, {{494, 91}, {460, 57}, {426, 91}, {460, 125}, {494, 91}}, 11);
-  for (const BridgeDiode& d : kDualRailDiodes) {
-    const Point* t = d.triangle;
-    polyline(s, {t[0], t[1], t[2], t[0]}, 14);
-    s.flood_fill(d.triangle_seed, 14, 14);
-    const Point* b = d.bar;
-    polyline(s, {b[0], b[1], b[2], b[3], b[0]}, 14);
-    s.flood_fill(d.bar_seed, 14, 14);
-  }
+  for (const BridgeDiode& d : kDualRailDiodes) draw_bridge_diode(s, d);
   zigzag_resistor(s, 562, 46, 102, 60);
   zigzag_resistor(s, 562, 99, 155, 113);
 

@@ -12,12 +12,18 @@
 namespace voltwise::power {
 
 // Entry text (34 characters), topic digit, blank, program name; ended by "*".
+// clang-format off
 inline constexpr std::array<std::string_view, 8> kSubmenuTable = {
-    "TRANSFORMERS - PRINCIPLE          0 ZEMOJ001", "RECTIFIER - HALF-WAVE             1 ZEMOJ001",
-    "RECTIFIER - FULL-WAVE BI-PHASE    2 ZEMOJ001", "RECTIFIER - FULL-WAVE BRIDGE      3 ZEMOJ001",
-    "NEGATIVE AND DUAL-RAIL SUPPLIES   5 ZEMOJ001", "POWER SUPPLY MISCELLANY           4 ZEMOJ001",
-    "MAIN MENU                         6 ZEMOMENU", "*",
+    "TRANSFORMERS - PRINCIPLE          0 ZEMOJ001",
+    "RECTIFIER - HALF-WAVE             1 ZEMOJ001",
+    "RECTIFIER - FULL-WAVE BI-PHASE    2 ZEMOJ001",
+    "RECTIFIER - FULL-WAVE BRIDGE      3 ZEMOJ001",
+    "NEGATIVE AND DUAL-RAIL SUPPLIES   5 ZEMOJ001",
+    "POWER SUPPLY MISCELLANY           4 ZEMOJ001",
+    "MAIN MENU                         6 ZEMOMENU",
+    "*",
 };
+// clang-format on
 
 // The rectifier pages' demonstration states; `Start` is the state before the first one is shown.
 enum class Smoothing { Unsmoothed = 0, Ideal = 1, Under = 2, Start = 3 };
