@@ -93,6 +93,10 @@ TEST(RectifierPages, CalculationLinesAndTheirCuts) {
     }
     EXPECT_EQ(screen_text(s, 9, p.calc_column, p.cut_width), padded(c.line, p.cut_width))
         << p.name << " " << c.keys;
+    // Nothing beyond the cut (where the output box's edge does not already fill that cell).
+    if (p.calc_column + p.cut_width <= 55) {
+      EXPECT_EQ(screen_text(s, 9, p.calc_column + p.cut_width, 1), " ") << p.name << " " << c.keys;
+    }
   }
 }
 
@@ -170,6 +174,10 @@ TEST(RectifierPages, WhatTheOutputBoxShowsInEachState) {
     const auto [top, bottom] = output_span(*under.screen);
     EXPECT_EQ(top, 91) << p->name;
     EXPECT_NEAR(bottom, half ? 231 - (0.711 * 70 + 70) : 231 - (0.859 * 70 + 70), 1.5) << p->name;
+    // It rises with the wave, is set to the peak at 92 degrees and falls in a straight line: no
+    // column holds more than a short stroke.
+    for (int x = 448; x <= 624; ++x)
+      EXPECT_LE(lit_rows(*under.screen, x, 89, 168, 15).size(), 5u) << p->name << " x " << x;
   }
 }
 
