@@ -19,7 +19,7 @@ Module.voltwise = (function () {
   const state = {
     canvas: null, context: null, image: null,
     pixels: 0, background: 1,
-    keys: [], wake: null, idlePolls: 0,
+    keys: [], wake: null, idlePolls: 0, emptyPolls: 0,
     syncing: false, syncAgain: false, saves: 0, storageError: '',
   };
 
@@ -89,8 +89,12 @@ Module.voltwise = (function () {
       state.context.putImageData(state.image, 0, 0);
     },
     takeKey() {
-      if (state.keys.length === 0) return 0;
+      if (state.keys.length === 0) {
+        ++state.emptyPolls;
+        return 0;
+      }
       state.idlePolls = 0;
+      state.emptyPolls = 0;
       return state.keys.shift();
     },
     noteIdle() { ++state.idlePolls; },
@@ -139,7 +143,8 @@ Module.voltwise = (function () {
     background() { return state.background; },
     status() {
       return {
-        keysPending: state.keys.length, idlePolls: state.idlePolls, saving: state.syncing || state.syncAgain,
+        keysPending: state.keys.length, idlePolls: state.idlePolls, emptyPolls: state.emptyPolls,
+        saving: state.syncing || state.syncAgain,
         saves: state.saves, storageError: state.storageError,
       };
     },

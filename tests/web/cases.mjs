@@ -1,0 +1,30 @@
+// Key scripts typed into the page and given to the headless runner; each case's screens must
+// match pixel for pixel. A case has stages: after each stage's keys the screens are compared,
+// and between stages the page is reloaded (the headless runner is started again in the same
+// folder), so what the suite keeps in the browser's storage is checked too. Keys use the
+// runner's script syntax ({ENTER} {ESC} {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {PGUP} {PGDN}
+// {LBRACE} {RBRACE}, printable characters as themselves).
+const down = (n) => '{DOWN}'.repeat(n);
+
+// Inputs and the converter's analogue input held still, so pages that show the port's lines show
+// the same bits in both runs.
+const stillBench = 'in0=low,in2=low,in3=high,adc=dc:200';
+
+export const cases = [
+  { name: 'menu', stages: [''] },
+  // Every key of the selection list.
+  { name: 'menu-keys', stages: ['{END}{UP}{PGUP}{PGDN}{LEFT}{RIGHT}{HOME}{DOWN}{DOWN}{DOWN}'] },
+  { name: 'power-submenu', stages: [`${down(9)}{RIGHT}{ENTER}`] },
+  { name: 'power-miscellany', stages: [`${down(9)}{RIGHT}{ENTER}${down(5)}{ENTER}`] },
+  { name: 'power-negative-dual', stages: [`${down(9)}{RIGHT}{ENTER}${down(4)}{ENTER}`] },
+  // The calculator's symbol keys.
+  { name: 'diode-zener', stages: [`${down(9)}{ENTER}+{DOWN}*+{DOWN}/-`] },
+  // Digits set output bits; P changes the port.
+  { name: 'interface-port-display', sim: stillBench, stages: [`${down(10)}{ENTER}135P`] },
+  // The menu's last entry and the port chosen in the interfacing module outlive a reload.
+  {
+    name: 'handoff-after-reload',
+    sim: stillBench,
+    stages: [`${down(10)}{ENTER}PPM`, '', '{ENTER}'],
+  },
+];

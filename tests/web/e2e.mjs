@@ -1,0 +1,283 @@
+// The suite in headless Chromium, compared with the headless runner pixel for pixel.
+//
+//   node e2e.mjs --site DIR --suite DIR --headless PATH [--work DIR]
+//        [--chromium PATH] [--only NAME]
+//
+// --site: the browser build's folder (index.html, voltwise.js, .wasm, .data); --suite: the data
+// files that were packed into it; --headless: the native voltwise-headless. For each case of
+// cases.mjs the page is served from a local server of its own (a new origin, so browser storage
+// starts empty), the keys are typed into it, and when the suite waits for a key again its screen
+// is compared with the runner's shot after the same keys: the colour indices the page exposes
+// and the pixels on the canvas (against the shot's palette). On a mismatch NAME-STAGE-page.png
+// and the runner's NAME-STAGE-runner.png are left in the work folder.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+import { cases } from './cases.mjs';
+import { readPalettePng, writePalettePng } from './png.mjs';
+
+const kWidth = 640, kHeight = 350;
+const kWaitMs = 60000;
+
+function parseArgs(argv) {
+  const args = { chromium: '/usr/bin/chromium', work: '', only: '' };
+  for (let i = 0; i < argv.length; i += 2) {
+    const name = argv[i].replace(/^--/, '');
+    if (!(name in args) && !['site', 'suite', 'headless'].includes(name)) throw new Error(`bad argument ${argv[i]}`);
+    args[name] = argv[i + 1];
+  }
+  for (const required of ['site', 'suite', 'headless'])
+    if (!args[required]) throw new Error(`--${required} is missing`);
+  return args;
+}
+
+const kTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+};
+
+function serve(dir) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(dir, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// A key script in the runner's syntax -> the keys to press in the page.
+function pageKeys(script) {
+  const names = {
+    ENTER: 'Enter', ESC: 'Escape', UP: 'ArrowUp', DOWN: 'ArrowDown', LEFT: 'ArrowLeft',
+    RIGHT: 'ArrowRight', HOME: 'Home', END: 'End', PGUP: 'PageUp', PGDN: 'PageDown',
+  };
+  const keys = [];
+  for (let i = 0; i < script.length;) {
+    if (script[i] === '{') {
+      const end = script.indexOf('}', i);
+      const token = script.slice(i + 1, end);
+      if (token === 'LBRACE') keys.push({ text: '{' });
+      else if (token === 'RBRACE') keys.push({ text: '}' });
+      else if (names[token]) keys.push({ press: names[token] });
+      else throw new Error(`key token {${token}} has no page key`);
+      i = end + 1;
+    } else {
+      keys.push({ text: script[i++] });
+    }
+  }
+  return keys;
+}
+
+function runnerShots(args, testCase, work) {
+  const dir = fs.mkdtempSync(path.join(work, `${testCase.name}-dir-`));
+  for (const f of fs.readdirSync(args.suite)) {
+    const from = path.join(args.suite, f);
+    if (fs.statSync(from).isFile() && !f.startsWith('voltwise')) fs.copyFileSync(from, path.join(dir, f));
+  }
+  return testCase.stages.map((keys, stage) => {
+    const shot = path.join(work, `${testCase.name}-${stage}-runner.png`);
+    const argv = ['--dir', dir, '--keys', keys, '--shot', shot];
+    if (testCase.sim) argv.push('--sim', testCase.sim);
+    execFileSync(args.headless, [...argv, 'ZEMOMENU'], { stdio: 'inherit' });
+    return { path: shot, png: readPalettePng(fs.readFileSync(shot)) };
+  });
+}
+
+// Waits until every typed key is taken and the picture stands still: the suite polls for keys
+// with nothing left to draw, or (a page that samples the port without pause) its picture stays
+// the same for a while.
+async function waitUntilWaiting(page) {
+  const start = Date.now();
+  await page.waitForFunction(() => {
+    const v = window.Module && window.Module.voltwise;
+    if (!v || !v.indices()) return false;
+    const s = v.status();
+    return s.keysPending === 0 && s.emptyPolls >= 2;
+  }, null, { timeout: kWaitMs, polling: 20 });
+  const look = () => page.evaluate(() => {
+    const v = window.Module.voltwise, s = v.status(), px = v.indices();
+    let h = 2166136261;
+    for (let i = 0; i < px.length; ++i) h = Math.imul(h ^ px[i], 16777619);
+    return { idle: s.keysPending === 0 && s.idlePolls >= 1, hash: h };
+  });
+  let before = await look();
+  while (!before.idle) {
+    if (Date.now() - start > kWaitMs) throw new Error('the picture never stood still');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const now = await look();
+    if (now.idle || now.hash === before.hash) return;
+    before = now;
+  }
+}
+
+async function pageScreen(page) {
+  const got = await page.evaluate(() => {
+    const toBase64 = (bytes) => {
+      let s = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(s);
+    };
+    const canvas = document.getElementById('screen');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    return {
+      width: canvas.width, height: canvas.height,
+      indices: toBase64(window.Module.voltwise.indices()), rgba: toBase64(new Uint8Array(rgba.buffer)),
+      status: document.getElementById('status').textContent,
+    };
+  });
+  return {
+    ...got, indices: new Uint8Array(Buffer.from(got.indices, 'base64')),
+    rgba: new Uint8Array(Buffer.from(got.rgba, 'base64')),
+  };
+}
+
+// Differences between the page and the runner's shot, as lines of text (none: a match).
+function compare(screen, shot) {
+  const problems = [];
+  if (screen.width !== kWidth || screen.height !== kHeight || shot.width !== kWidth || shot.height !== kHeight)
+    return [`sizes differ: page ${screen.width} x ${screen.height}, runner ${shot.width} x ${shot.height}`];
+  let indexDiffs = 0, colourDiffs = 0, firstIndex = '', firstColour = '';
+  for (let i = 0; i < kWidth * kHeight; ++i) {
+    const x = i % kWidth, y = Math.floor(i / kWidth);
+    if (screen.indices[i] !== shot.indices[i]) {
+      if (indexDiffs++ === 0) firstIndex = `(${x}, ${y}): page ${screen.indices[i]}, runner ${shot.indices[i]}`;
+    }
+    const want = shot.palette[shot.indices[i]], o = i * 4;
+    if (screen.rgba[o] !== want[0] || screen.rgba[o + 1] !== want[1] || screen.rgba[o + 2] !== want[2]) {
+      if (colourDiffs++ === 0)
+        firstColour = `(${x}, ${y}): canvas ${screen.rgba.slice(o, o + 3).join(',')}, runner ${want.join(',')}`;
+    }
+  }
+  if (indexDiffs) problems.push(`${indexDiffs} colour indices differ, first at ${firstIndex}`);
+  if (colourDiffs) problems.push(`${colourDiffs} canvas pixels differ, first at ${firstColour}`);
+  return problems;
+}
+
+async function runCase(context, args, testCase, work) {
+  const shots = runnerShots(args, testCase, work);
+  const server = await serve(path.resolve(args.site));
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  const failures = [];
+  try {
+    await page.goto(base + (testCase.sim ? `?sim=${encodeURIComponent(testCase.sim)}` : ''));
+    for (const [stage, keys] of testCase.stages.entries()) {
+      if (stage > 0) {
+        // What the suite saved must be in storage before the page goes away.
+        await page.waitForFunction(() => !window.Module.voltwise.status().saving, null, { timeout: kWaitMs });
+        await page.reload();
+      }
+      await waitUntilWaiting(page);
+      for (const key of pageKeys(keys)) {
+        if (key.press) await page.keyboard.press(key.press);
+        else await page.keyboard.type(key.text);
+      }
+      await waitUntilWaiting(page);
+      const screen = await pageScreen(page);
+      const problems = compare(screen, shots[stage].png);
+      if (screen.status) problems.push(`the page says: ${screen.status}`);
+      if (problems.length) {
+        const out = path.join(work, `${testCase.name}-${stage}-page.png`);
+        fs.writeFileSync(out, writePalettePng(kWidth, kHeight, screen.indices, shots[stage].png.palette));
+        failures.push(`stage ${stage} (keys "${keys}"): ${problems.join('; ')} (see ${out} and ${shots[stage].path})`);
+      }
+    }
+  } finally {
+    await page.close();
+    server.close();
+  }
+  return failures.concat(errors.map((e) => `page error: ${e}`));
+}
+
+// The page takes the keys the suite uses from the browser: their default actions are prevented,
+// and the screen keeps its 4:3 shape at an integer vertical scale.
+async function checkPage(context, args) {
+  const server = await serve(path.resolve(args.site));
+  const page = await context.newPage();
+  const failures = [];
+  try {
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await waitUntilWaiting(page);
+    const size = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { width: r.width, height: r.height };
+    });
+    // A 1280 x 800 window: twice the height, the width of the 4:3 shape.
+    if (size.height !== 700 || Math.abs(size.width - 700 * 4 / 3) > 1)
+      failures.push(`the screen is shown ${size.width} x ${size.height}, not 933 x 700`);
+    await page.evaluate(() => {
+      window.prevented = [];
+      window.addEventListener('keydown', (e) => window.prevented.push([e.key, e.defaultPrevented]));
+    });
+    const keys = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown',
+      'Enter', 'Escape', 'm', '7', '+', '-', '*', '/', ' '];
+    for (const k of keys) {
+      if (k.length === 1) await page.keyboard.type(k);
+      else await page.keyboard.press(k);
+    }
+    const seen = await page.evaluate(() => window.prevented);
+    for (const [key, prevented] of seen) if (!prevented) failures.push(`the browser keeps the key "${key}"`);
+    if (seen.length !== keys.length) failures.push(`${seen.length} of ${keys.length} keys reached the page`);
+  } finally {
+    await page.close();
+    server.close();
+  }
+  return failures;
+}
+
+async function main() {
+  const args = parseArgs(process.argv.slice(2));
+  const work = args.work || fs.mkdtempSync(path.join(os.tmpdir(), 'voltwise-web-'));
+  fs.mkdirSync(work, { recursive: true });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'voltwise-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: args.chromium,
+    headless: true,
+    viewport: { width: 1280, height: 800 },
+    deviceScaleFactor: 1,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  let failed = 0;
+  try {
+    for (const testCase of cases) {
+      if (args.only && testCase.name !== args.only) continue;
+      let failures;
+      try {
+        failures = await runCase(context, args, testCase, work);
+      } catch (e) {
+        failures = [String(e.message || e).split('\n')[0]];
+      }
+      console.log(`${failures.length ? 'FAIL' : 'ok  '} ${testCase.name}`);
+      for (const f of failures) console.log(`     ${f}`);
+      if (failures.length) ++failed;
+    }
+    if (!args.only) {
+      const failures = await checkPage(context, args);
+      console.log(`${failures.length ? 'FAIL' : 'ok  '} page keys and scale`);
+      for (const f of failures) console.log(`     ${f}`);
+      if (failures.length) ++failed;
+    }
+  } finally {
+    await context.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(failed ? `${failed} failed (pictures in ${work})` : 'all passed');
+  process.exitCode = failed ? 1 : 0;
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});

@@ -1,0 +1,79 @@
+// Reading and writing the 8-bit palette PNGs the headless runner writes.
+import zlib from 'node:zlib';
+
+const kSignature = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]);
+
+function paeth(a, b, c) {
+  const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// -> { width, height, indices: Uint8Array, palette: [[r, g, b], ...] }
+export function readPalettePng(bytes) {
+  if (!bytes.subarray(0, 8).equals(kSignature)) throw new Error('not a PNG');
+  let pos = 8, width = 0, height = 0, palette = [];
+  const idat = [];
+  while (pos < bytes.length) {
+    const length = bytes.readUInt32BE(pos), type = bytes.toString('latin1', pos + 4, pos + 8);
+    const data = bytes.subarray(pos + 8, pos + 8 + length);
+    pos += 12 + length;
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      if (data[8] !== 8 || data[9] !== 3 || data[12] !== 0) throw new Error('not an 8-bit palette PNG');
+    } else if (type === 'PLTE') {
+      for (let i = 0; i + 2 < data.length; i += 3) palette.push([data[i], data[i + 1], data[i + 2]]);
+    } else if (type === 'IDAT') {
+      idat.push(data);
+    } else if (type === 'IEND') {
+      break;
+    }
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const indices = new Uint8Array(width * height);
+  const prev = new Uint8Array(width), line = new Uint8Array(width);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (width + 1)], row = raw.subarray(y * (width + 1) + 1, (y + 1) * (width + 1));
+    for (let x = 0; x < width; ++x) {
+      const a = x > 0 ? line[x - 1] : 0, b = prev[x], c = x > 0 ? prev[x - 1] : 0;
+      const pred = [0, a, b, (a + b) >> 1, paeth(a, b, c)][filter];
+      if (pred === undefined) throw new Error(`bad filter ${filter} in row ${y}`);
+      line[x] = (row[x] + pred) & 255;
+    }
+    indices.set(line, y * width);
+    prev.set(line);
+  }
+  return { width, height, indices, palette };
+}
+
+function crc32(buf) {
+  let c = ~0;
+  for (const byte of buf) {
+    c ^= byte;
+    for (let k = 0; k < 8; ++k) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+  }
+  return ~c >>> 0;
+}
+
+function chunk(type, data) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length, 0);
+  head.write(type, 4, 'latin1');
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+  return Buffer.concat([head, data, crc]);
+}
+
+export function writePalettePng(width, height, indices, palette) {
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = 8;
+  ihdr[9] = 3;
+  const raw = Buffer.alloc(height * (width + 1));
+  for (let y = 0; y < height; ++y) raw.set(indices.subarray(y * width, (y + 1) * width), y * (width + 1) + 1);
+  return Buffer.concat([
+    kSignature, chunk('IHDR', ihdr), chunk('PLTE', Buffer.from(palette.flat())),
+    chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
