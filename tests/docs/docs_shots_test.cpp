@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -79,10 +78,14 @@ TEST(DocsShots, TheReadmeShowsOnlyPicturesThatAreRendered) {
   std::set<std::string> rendered;
   for (const Shot& s : manifest()) rendered.insert(s.file);
   const std::string readme = text.str();
-  const std::regex image(R"(!\[[^\]]*\]\(([^)]+\.png)\))");
   int shown = 0;
-  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), image); it != std::sregex_iterator(); ++it) {
-    const std::string file = (*it)[1];
+  // Images are written ![text](path.png).
+  for (std::size_t at = readme.find("!["); at != std::string::npos; at = readme.find("![", at + 2)) {
+    const std::size_t open = readme.find("](", at);
+    const std::size_t close = open == std::string::npos ? open : readme.find(')', open);
+    if (close == std::string::npos) break;
+    const std::string file = readme.substr(open + 2, close - open - 2);
+    if (file.size() < 4 || file.substr(file.size() - 4) != ".png") continue;
     ++shown;
     EXPECT_TRUE(rendered.count(file)) << file << " is shown in the README but has no line in docs/shots.tsv";
     EXPECT_TRUE(std::filesystem::exists(std::string(VOLTWISE_SOURCE_DIR) + "/" + file)) << file;
