@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "common/types.h"
 
@@ -33,6 +35,25 @@ PixelRect picture_rect(int out_w, int out_h) {
   }
   const int w = std::min(out_w, width_for_height(h));
   return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
+void scale_picture(const Colour* pixels, const std::array<std::uint32_t, 16>& colours,
+                   std::uint32_t* out, int pitch_px, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  std::vector<int> source_x(static_cast<std::size_t>(w));
+  for (int u = 0; u < w; ++u) source_x[u] = (2 * u + 1) * kScreenWidth / (2 * w);
+  int previous_y = -1;
+  for (int v = 0; v < h; ++v) {
+    std::uint32_t* row = out + static_cast<std::ptrdiff_t>(v) * pitch_px;
+    const int y = (2 * v + 1) * kScreenHeight / (2 * h);
+    if (y == previous_y) {
+      std::memcpy(row, row - pitch_px, sizeof(std::uint32_t) * static_cast<std::size_t>(w));
+      continue;
+    }
+    const Colour* src = pixels + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    for (int u = 0; u < w; ++u) row[u] = colours[src[source_x[u]] & 15];
+    previous_y = y;
+  }
 }
 
 }  // namespace voltwise

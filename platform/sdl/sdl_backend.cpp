@@ -98,8 +98,9 @@ WindowParts make_window(const std::string& title, Uint32 renderer_flags) {
   if (!parts.renderer && renderer_flags == 0)
     parts.renderer = SDL_CreateRenderer(parts.window, -1, SDL_RENDERER_SOFTWARE);
   if (!parts.renderer) return parts;
-  parts.texture = SDL_CreateTexture(parts.renderer, SDL_PIXELFORMAT_ARGB8888,
+  parts.texture = SDL_CreateTexture(parts.renderer, SDL_PIXELFORMAT_RGB888,
                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  if (parts.texture) SDL_SetTextureBlendMode(parts.texture, SDL_BLENDMODE_NONE);
   return parts;
 }
 
@@ -137,6 +138,9 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::stri
 SdlBackend::SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* renderer,
                        SDL_Texture* texture)
     : title_(std::move(title)), window_(window), renderer_(renderer), texture_(texture) {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  SDL_QueryTexture(texture_, nullptr, nullptr, &texture_w_, &texture_h_);
   start_local_s_ = local_seconds_since_midnight();
   start_steady_ = Clock::now();
   next_frame_ = start_steady_;
@@ -196,36 +200,49 @@ void SdlBackend::wait_until(Clock::time_point deadline, const Screen& screen, bo
 }
 
 void SdlBackend::present_if_needed(const Screen& screen) {
-  const bool picture_changed = !texture_valid_ || screen.generation() != shown_generation_ ||
-                               screen.background() != shown_background_;
+  bool picture_changed = !texture_valid_ || screen.generation() != shown_generation_ ||
+                         screen.background() != shown_background_;
   if (!picture_changed && !window_dirty_) return;
-  if (picture_changed) {
-    void* data = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &data, &pitch) == 0) {
-      const auto palette = displayed_palette(screen.background());
-      std::array<Uint32, 16> argb{};
-      for (std::size_t i = 0; i < argb.size(); ++i)
-        argb[i] = 0xFF000000u | (Uint32{palette[i].r} << 16) | (Uint32{palette[i].g} << 8) |
-                  Uint32{palette[i].b};
-      const auto& pixels = screen.pixels();
-      for (int y = 0; y < kScreenHeight; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(data) + y * pitch);
-        const Colour* src = pixels.data() + y * kScreenWidth;
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = argb[src[x] & 15];
-      }
-      SDL_UnlockTexture(texture_);
-      texture_valid_ = true;
-      shown_generation_ = screen.generation();
-      shown_background_ = screen.background();
-    }
-  }
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   const PixelRect r = picture_rect(out_w, out_h);
+  if (r.w <= 0 || r.h <= 0) return;
+  const int tw = software_ ? r.w : kScreenWidth, th = software_ ? r.h : kScreenHeight;
+  if (tw != texture_w_ || th != texture_h_) {
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, tw, th);
+    if (!texture) return;  // shown again at the next change
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_DestroyTexture(texture_);
+    texture_ = texture;
+    texture_w_ = tw;
+    texture_h_ = th;
+    texture_valid_ = false;
+    picture_changed = true;
+  }
+  if (picture_changed) {
+    void* data = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &data, &pitch) != 0) return;
+    const auto palette = displayed_palette(screen.background());
+    std::array<std::uint32_t, 16> argb{};
+    for (std::size_t i = 0; i < argb.size(); ++i)
+      argb[i] = 0xFF000000u | (std::uint32_t{palette[i].r} << 16) |
+                (std::uint32_t{palette[i].g} << 8) | std::uint32_t{palette[i].b};
+    scale_picture(screen.pixels().data(), argb, static_cast<std::uint32_t*>(data),
+                  pitch / static_cast<int>(sizeof(std::uint32_t)), tw, th);
+    SDL_UnlockTexture(texture_);
+    texture_valid_ = true;
+    shown_generation_ = screen.generation();
+    shown_background_ = screen.background();
+  }
+  // A graphics card's back buffer starts undefined each frame; the software renderer's keeps
+  // the bars until the window changes.
+  if (!software_ || window_dirty_) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   const SDL_Rect dest{r.x, r.y, r.w, r.h};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
   SDL_RenderPresent(renderer_);
   window_dirty_ = false;

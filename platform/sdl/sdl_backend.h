@@ -61,6 +61,10 @@ class SdlBackend : public Backend {
   bool quit_ = false;
   bool window_dirty_ = true;
   bool texture_valid_ = false;
+  // The software renderer gets the picture already scaled to the window (its own scaling is
+  // slow); a graphics card scales the 640 x 350 texture itself.
+  bool software_ = false;
+  int texture_w_ = 0, texture_h_ = 0;
   std::uint64_t shown_generation_ = 0;
   int shown_background_ = -1;
 

@@ -1,7 +1,12 @@
-// The window's key translation (SDL events to key texts) and where the picture goes in a window.
+// The window's key translation (SDL events to key texts), where the picture goes in a window
+// and how it is scaled there.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <ostream>
 
 #include "platform/sdl/geometry.h"
@@ -138,6 +143,40 @@ TEST(PictureRect, IntegerRowsFourToThreeCentred) {
   EXPECT_EQ(picture_rect(0, 0), PixelRect{});
   EXPECT_EQ(picture_scale_for(1280 * 9 / 10, 1024 * 9 / 10), 2);
   EXPECT_EQ(picture_scale_for(300, 200), 1);
+}
+
+TEST(ScalePicture, EachPixelTakesTheColourUnderItsCentre) {
+  std::vector<Colour> pixels(kScreenWidth * kScreenHeight);
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) pixels[y * kScreenWidth + x] = (x * 7 + y * 3) % 16;
+  std::array<std::uint32_t, 16> colours{};
+  for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0x100 + i;
+  for (const auto& [w, h] : {std::pair{933, 700}, std::pair{1400, 1050}, std::pair{467, 350},
+                             std::pair{1000, 760}}) {
+    const int pitch = w + 3;  // rows may be longer than the picture
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * h, 0);
+    scale_picture(pixels.data(), colours, out.data(), pitch, w, h);
+    long wrong = 0;
+    for (int v = 0; v < h; ++v)
+      for (int u = 0; u < w; ++u) {
+        const int x = static_cast<int>((u + 0.5) * kScreenWidth / w);
+        const int y = static_cast<int>((v + 0.5) * kScreenHeight / h);
+        if (out[v * pitch + u] != colours[pixels[y * kScreenWidth + x]] && ++wrong < 5)
+          ADD_FAILURE() << w << " x " << h << ": output (" << u << "," << v << ")";
+      }
+    EXPECT_EQ(wrong, 0);
+    // Past the picture's width each row is left alone.
+    EXPECT_EQ(out[w], 0u);
+    if (w < kScreenWidth) continue;
+    // Wide enough for every screen pixel: the centre of each one, scaled, shows it.
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const int u = static_cast<int>((x + 0.5) * w / kScreenWidth);
+        const int v = static_cast<int>((y + 0.5) * h / kScreenHeight);
+        ASSERT_EQ(out[v * pitch + u], colours[pixels[y * kScreenWidth + x]])
+            << w << " x " << h << ": screen pixel (" << x << "," << y << ")";
+      }
+  }
 }
 
 }  // namespace
