@@ -12,13 +12,14 @@ float shown_frequency(const Screen& s) { return std::strtof(screen_text(s, 17, 3
 
 // A square wave shows its frequency. The gate runs until the 18.2-a-second timer has moved past
 // its start + 1, so it lasts 18 to 19 ticks (0.989 to 1.044 s); the count is good to half a
-// count within that.
+// count within that. Each sample here costs one register access and one timer read (1 us
+// each), so at access_us=1 the loop resolves up to about 249 kHz, at access_us=0 about 498 kHz.
 TEST(FrequencyCounter, ShowsASquareWavesFrequency) {
   struct Case {
     double hz;
     double access_us;
   };
-  for (const Case c : {Case{1, 1}, Case{2, 1}, Case{10, 1}, Case{1000, 1}, Case{100000, 1}, Case{400000, 0}}) {
+  for (const Case c : {Case{1, 1}, Case{2, 1}, Case{10, 1}, Case{1000, 1}, Case{100000, 1}, Case{240000, 1}, Case{480000, 0}}) {
     SuiteDir d;
     const std::string sim = "in0=square:" + std::to_string(c.hz) + ",access_us=" + std::to_string(c.access_us);
     const auto r = run_topic(d, 1, "{IDLE 2}", sim);
