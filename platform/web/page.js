@@ -88,6 +88,8 @@ Module.voltwise = (function () {
       }
       state.context.putImageData(state.image, 0, 0);
     },
+    keyWaiting() { return state.keys.length > 0; },
+    // The next key, 0 for none; counts the polls that found none since the last key.
     takeKey() {
       if (state.keys.length === 0) {
         ++state.emptyPolls;
@@ -115,7 +117,12 @@ Module.voltwise = (function () {
         return Promise.resolve();
       }
       return new Promise((resolve) => FS.syncfs(true, (err) => {
-        if (err) state.storageError = String(err);
+        if (err) {
+          // No browser storage (blocked, or a private window): the suite runs on, in memory only.
+          state.storageError = String(err);
+          console.warn('Voltwise: the browser storage is unavailable; the hand-off file lasts until the page is closed:', err);
+          FS.unmount(dir);
+        }
         resolve();
       }));
     },

@@ -13,6 +13,7 @@ EM_JS(void, js_present, (const std::uint8_t* pixels, int background), {
   Module.voltwise.present(pixels, background);
 });
 EM_JS(int, js_take_key, (), { return Module.voltwise.takeKey(); });
+EM_JS(bool, js_key_waiting, (), { return Module.voltwise.keyWaiting(); });
 EM_JS(void, js_note_idle, (), { Module.voltwise.noteIdle(); });
 EM_JS(double, js_wall_ms, (), { return performance.now(); });
 EM_JS(double, js_time_of_day_s, (), {
@@ -54,9 +55,10 @@ void WebBackend::yield_if_due(const Screen& screen) {
   const double wall = wall_s();
   const double ahead_s = bus_s_ - wall;
   if (ahead_s > kFrameS) {
-    // The page has done more register work than the time passed allows: let the time catch up.
+    // The page has done more register work than the time passed allows: let the time catch up,
+    // waking a little early so that the bus time runs on without a gap.
     present(screen);
-    emscripten_sleep(static_cast<unsigned>(ahead_s * 1000));
+    emscripten_sleep(static_cast<unsigned>(std::max(0.0, ahead_s * 1000 - kWakeEarlyMs)));
     last_yield_s_ = wall_s();
   } else if (wall - last_yield_s_ >= kFrameS) {
     present(screen);
@@ -66,18 +68,16 @@ void WebBackend::yield_if_due(const Screen& screen) {
 }
 
 std::string WebBackend::poll_key(const Screen& screen, bool idle) {
-  if (std::string key = key_text(js_take_key()); !key.empty()) {
-    yield_if_due(screen);
-    return key;
-  }
-  if (idle) {
-    // Only waiting for a key: show the picture and sleep until a key comes.
-    present(screen);
-    js_note_idle();
-    js_wait_key_or(kIdleWaitMs);
-    last_yield_s_ = wall_s();
-  } else {
-    yield_if_due(screen);
+  if (!js_key_waiting()) {
+    if (idle) {
+      // Only waiting for a key: show the picture and sleep until a key comes.
+      present(screen);
+      js_note_idle();
+      js_wait_key_or(kIdleWaitMs);
+      last_yield_s_ = wall_s();
+    } else {
+      yield_if_due(screen);
+    }
   }
   return key_text(js_take_key());
 }
@@ -100,6 +100,7 @@ void WebBackend::spend_us(double us) { bus_s_ += us / 1e6; }
 std::string WebBackend::wait_key() {
   for (;;) {
     if (std::string key = key_text(js_take_key()); !key.empty()) return key;
+    js_note_idle();
     js_wait_key_or(kIdleWaitMs);
   }
 }

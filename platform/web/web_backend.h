@@ -15,6 +15,8 @@ class WebBackend : public Backend {
   static constexpr double kFrameS = 1.0 / 60;
   // A page that only waits for a key sleeps this long at most before it is polled again.
   static constexpr double kIdleWaitMs = 250;
+  // Timers fire late by a few milliseconds; a catch-up sleep is shortened by this much.
+  static constexpr double kWakeEarlyMs = 4;
 
   WebBackend();
 

@@ -10,7 +10,7 @@
 // is compared with the runner's shot after the same keys: the colour indices the page exposes
 // and the pixels on the canvas (against the shot's palette). On a mismatch NAME-STAGE-page.png
 // and the runner's NAME-STAGE-runner.png are left in the work folder.
-import { execFileSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -87,7 +87,11 @@ function runnerShots(args, testCase, work) {
     const shot = path.join(work, `${testCase.name}-${stage}-runner.png`);
     const argv = ['--dir', dir, '--keys', keys, '--shot', shot];
     if (testCase.sim) argv.push('--sim', testCase.sim);
-    execFileSync(args.headless, [...argv, 'ZEMOMENU'], { stdio: 'inherit' });
+    // A case that ends with a failing program expects the runner's exit status 1.
+    const want = stage === testCase.stages.length - 1 && testCase.fails ? 1 : 0;
+    const run = spawnSync(args.headless, [...argv, 'ZEMOMENU'], { encoding: 'utf8' });
+    if (run.status !== want)
+      throw new Error(`the runner ended with status ${run.status}, not ${want}: ${run.stderr || run.error}`);
     return { path: shot, png: readPalettePng(fs.readFileSync(shot)) };
   });
 }
@@ -186,7 +190,9 @@ async function runCase(context, args, testCase, work) {
       await waitUntilWaiting(page);
       const screen = await pageScreen(page);
       const problems = compare(screen, shots[stage].png);
-      if (screen.status) problems.push(`the page says: ${screen.status}`);
+      const wantStatus = stage === testCase.stages.length - 1 ? testCase.status || '' : '';
+      if (wantStatus ? !screen.status.startsWith(wantStatus) : screen.status)
+        problems.push(`the page says "${screen.status}"${wantStatus ? `, not "${wantStatus}..."` : ''}`);
       if (problems.length) {
         const out = path.join(work, `${testCase.name}-${stage}-page.png`);
         fs.writeFileSync(out, writePalettePng(kWidth, kHeight, screen.indices, shots[stage].png.palette));
@@ -229,6 +235,11 @@ async function checkPage(context, args) {
     const seen = await page.evaluate(() => window.prevented);
     for (const [key, prevented] of seen) if (!prevented) failures.push(`the browser keeps the key "${key}"`);
     if (seen.length !== keys.length) failures.push(`${seen.length} of ${keys.length} keys reached the page`);
+
+    // Bench settings the page cannot use are named, and the suite does not start.
+    await page.goto(`http://127.0.0.1:${server.address().port}/?sim=in9%3Dlow`);
+    await page.waitForFunction(() => /in9/.test(document.getElementById('status').textContent), null,
+      { timeout: kWaitMs }).catch(() => failures.push('bad bench settings are not named on the page'));
   } finally {
     await page.close();
     server.close();
