@@ -24,7 +24,10 @@ Module.voltwise = (function () {
   };
 
   function keyCode(e) {
-    if (e.ctrlKey || e.altKey || e.metaKey) return 0;  // the browser's own shortcuts stay
+    // Shortcuts with Ctrl, Alt or Meta stay the browser's; AltGr (reported as Ctrl+Alt on some
+    // systems) types characters on many layouts and counts as none.
+    const altGraph = e.getModifierState && e.getModifierState('AltGraph');
+    if ((e.ctrlKey || e.altKey || e.metaKey) && !altGraph) return 0;
     if (Object.prototype.hasOwnProperty.call(kExtended, e.key)) return 256 + kExtended[e.key].charCodeAt(0);
     if (e.key === 'Enter') return 13;
     if (e.key === 'Escape') return 27;

@@ -232,9 +232,13 @@ async function checkPage(context, args) {
       if (k.length === 1) await page.keyboard.type(k);
       else await page.keyboard.press(k);
     }
+    // A shortcut with Ctrl stays the browser's.
+    await page.keyboard.press('Control+m');
     const seen = await page.evaluate(() => window.prevented);
+    const shortcut = seen.pop();
     for (const [key, prevented] of seen) if (!prevented) failures.push(`the browser keeps the key "${key}"`);
     if (seen.length !== keys.length) failures.push(`${seen.length} of ${keys.length} keys reached the page`);
+    if (!shortcut || shortcut[1]) failures.push('the page takes Ctrl+M from the browser');
 
     // Bench settings the page cannot use are named, and the suite does not start.
     await page.goto(`http://127.0.0.1:${server.address().port}/?sim=in9%3Dlow`);
