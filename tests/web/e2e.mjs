@@ -235,7 +235,7 @@ async function checkPage(context, args) {
     // A shortcut with Ctrl stays the browser's.
     await page.keyboard.press('Control+m');
     const seen = await page.evaluate(() => window.prevented);
-    const shortcut = seen.pop();
+    const shortcut = seen.splice(keys.length).find(([key]) => key === 'm');
     for (const [key, prevented] of seen) if (!prevented) failures.push(`the browser keeps the key "${key}"`);
     if (seen.length !== keys.length) failures.push(`${seen.length} of ${keys.length} keys reached the page`);
     if (!shortcut || shortcut[1]) failures.push('the page takes Ctrl+M from the browser');
