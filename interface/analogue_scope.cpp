@@ -165,7 +165,12 @@ void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
     } else {
       const char k = plain_key(capture_sweep(rt, m, sc));
       if (k == 'M') return_to_menu(rt, m);
-      if (k == 'C') sc.mode = Mode::Direct;
+      if (k == 'C') {
+        // The direct sweep starts at the left edge, as after a direct sweep; from where the
+        // capture stopped it would draw a stray line across the trace.
+        sc.xp = 6;
+        sc.mode = Mode::Direct;
+      }
     }
   }
 }

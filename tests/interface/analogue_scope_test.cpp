@@ -134,6 +134,17 @@ TEST(AnalogueScope, RatesStopAtTheirLimitsAndEachModeKeepsItsOwn) {
   }
 }
 
+// Back from capture, the direct sweep starts at the left edge: nothing yellow right of the
+// columns it has reached.
+TEST(AnalogueScope, DirectSweepAfterCaptureStartsAtTheLeftEdge) {
+  SuiteDir d;
+  const auto r = run_topic(d, 3, "C{IDLE 300}C{IDLE 30}", "adc=sine:50");
+  ASSERT_EQ(r.exit_status, 0) << r.message;
+  EXPECT_EQ(screen_text(*r.screen, 2, 68, 7), "DIRECT ");
+  EXPECT_GE(trace_y(*r.screen, 20, 14), 0);
+  for (int x = 40; x <= 632; ++x) EXPECT_EQ(trace_pixels(*r.screen, x, 14), 0) << x;
+}
+
 TEST(AnalogueScope, HoldFreezesAndItsKeyIsDropped) {
   SuiteDir d;
   const auto r = run_topic(d, 3, "{IDLE 50}H{IDLE 100}-{IDLE 5}", "adc=sine:3");
