@@ -33,14 +33,14 @@ class BenchBackend : public Backend {
   void service(const Screen&) override {}
   double now_s() override {
     using namespace std::chrono;
-    return 36000.0 + duration<double>(steady_clock::now().time_since_epoch()).count() -
-           start_;
+    return 36000.0 + duration<double>(steady_clock::now().time_since_epoch()).count() - start_;
   }
   void spend_us(double) override {}
 
  private:
   long polls_left_;
-  double start_ = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  double start_ =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 };
 
 // The ppdev backend's cost modelled: one harmless ioctl (FIONREAD on a pipe) a register access,
@@ -128,7 +128,8 @@ void BM_BareRegisterAccess(benchmark::State& state) {
   Ports ports(clock);
   Port& port = ports.pick(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(port.read(0x379));
-  state.counters["accesses_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["accesses_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // One full gate (about a second of real time) an iteration.
@@ -141,13 +142,15 @@ void BM_FrequencyCounterGate(benchmark::State& state) {
   float edges = 0;
   for (auto _ : state) edges += count_edges_in_gate(rt, 0x379, 8);
   benchmark::DoNotOptimize(edges);
-  state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(port.accesses), benchmark::Counter::kIsRate);
+  state.counters["samples_per_s"] =
+      benchmark::Counter(static_cast<double>(port.accesses), benchmark::Counter::kIsRate);
 }
 
 // The recorder page run by the real program: one key poll, one port read and one or two line
 // segments a sample.
 void BM_PulseRecorder(benchmark::State& state) {
-  const auto dir = std::filesystem::temp_directory_path() / ("voltwise-bench-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("voltwise-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(std::filesystem::path(VOLTWISE_SUITE_DIR) / "ZEMOBIN", dir / "ZEMOBIN",
                              std::filesystem::copy_options::overwrite_existing);
@@ -170,7 +173,8 @@ void BM_PulseRecorder(benchmark::State& state) {
   }
   std::filesystem::current_path(saved);
   std::filesystem::remove_all(dir);
-  state.counters["samples_per_s"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
+  state.counters["samples_per_s"] =
+      benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
 }
 
 // Arguments: 0 a free register, 1 the simulated bench, 2 one ioctl an access.

@@ -25,10 +25,11 @@ int read_converter(Runtime& rt, const InterfaceModule& m) {
 namespace {
 
 constexpr TextCell kControls[] = {
-    {24, 5, 11, "PORT ADDRESS "}, {0, 0, 14, "<P>   "},  {0, 0, 11, "DISPLAY RATE "},
-    {0, 0, 14, "<+->   "},        {0, 0, 11, "CAPTURE "}, {0, 0, 14, "<C>   "},
-    {0, 0, 11, "HOLD "},          {0, 0, 14, "<H>   "},   {0, 0, 11, "MENU "},
-    {0, 0, 14, "<M>"},
+    {24, 5, 11, "PORT ADDRESS "}, {0, 0, 14, "<P>   "},
+    {0, 0, 11, "DISPLAY RATE "},  {0, 0, 14, "<+->   "},
+    {0, 0, 11, "CAPTURE "},       {0, 0, 14, "<C>   "},
+    {0, 0, 11, "HOLD "},          {0, 0, 14, "<H>   "},
+    {0, 0, 11, "MENU "},          {0, 0, 14, "<M>"},
 };
 
 constexpr int kY = 42;
@@ -59,7 +60,8 @@ bool handle_key(Runtime& rt, InterfaceModule& m, Scope& sc, const std::string& k
     const int i = mode_index(sc);
     int& rate = sc.rate[static_cast<std::size_t>(i)];
     rate += k == '+' ? 1 : -1;
-    if (rate > kLastRate[static_cast<std::size_t>(i)]) rate = kLastRate[static_cast<std::size_t>(i)];
+    if (rate > kLastRate[static_cast<std::size_t>(i)])
+      rate = kLastRate[static_cast<std::size_t>(i)];
     if (rate < 0) rate = 0;
     sc.step_px = m.scale_steps[static_cast<std::size_t>(11 * i + rate)];
     s.set_colour(14);

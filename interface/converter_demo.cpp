@@ -24,14 +24,10 @@ constexpr TextCell kTexts[] = {
 };
 
 constexpr TextCell kReadoutTexts[] = {
-    {19, 34, 14, "= 0", Break::Yes},
-    {20, 34, 14, "= 0    V", Break::Yes},
-    {23, 3, 14, "<M> MENU  "},
-    {0, 0, 14, "<B> BINARY STEP ON/OFF  "},
-    {0, 0, 14, "<+ -> WAVEFORM RATE "},
-    {0, 0, 10, "1  "},
-    {0, 0, 14, "  <* /> SAMPLE "},
-    {0, 0, 10, "1", Break::Yes},
+    {19, 34, 14, "= 0", Break::Yes},    {20, 34, 14, "= 0    V", Break::Yes},
+    {23, 3, 14, "<M> MENU  "},          {0, 0, 14, "<B> BINARY STEP ON/OFF  "},
+    {0, 0, 14, "<+ -> WAVEFORM RATE "}, {0, 0, 10, "1  "},
+    {0, 0, 14, "  <* /> SAMPLE "},      {0, 0, 10, "1", Break::Yes},
 };
 
 constexpr float kY = 181;
@@ -43,10 +39,10 @@ struct Demo {
   bool binary_step = false;
   float in_phase = 0;
   float out_phase = 0;
-  float last_in = 0;         // height of the last input sample
-  float in_line = 0;         // height of the input level line
-  float out_line = 0;        // height of the output level line
-  float held = 0;            // the output's held height
+  float last_in = 0;   // height of the last input sample
+  float in_line = 0;   // height of the input level line
+  float out_line = 0;  // height of the output level line
+  float held = 0;      // the output's held height
   int hold_count = 0;
   int code = 0;
   float volts = 0;

@@ -16,8 +16,12 @@ constexpr TextCell kTexts[] = {
 };
 
 constexpr TextCell kControls[] = {
-    {23, 15, 11, "SET PORT ADDRESS "}, {0, 0, 14, "<P>   "}, {0, 0, 11, "SET ACTIVE BIT "},
-    {0, 0, 14, "<B>   "},              {0, 0, 11, "MENU "},  {0, 0, 14, "<M>", Break::Yes},
+    {23, 15, 11, "SET PORT ADDRESS "},
+    {0, 0, 14, "<P>   "},
+    {0, 0, 11, "SET ACTIVE BIT "},
+    {0, 0, 14, "<B>   "},
+    {0, 0, 11, "MENU "},
+    {0, 0, 14, "<M>", Break::Yes},
 };
 
 // Three double boxes, outlines only.

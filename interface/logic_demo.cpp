@@ -98,7 +98,8 @@ void sweep(Screen& s, Logic& l) {
     s.draw_line({x, 36}, {x, 258}, 0);
     for (std::size_t t = 0; t < 5; ++t) {
       if (now[t] != l.previous[t]) {
-        s.draw_line({l.last_x[t], kBase[t] - 28 * l.previous[t]}, {l.last_x[t], kBase[t] - 28 * now[t]}, 10);
+        s.draw_line({l.last_x[t], kBase[t] - 28 * l.previous[t]},
+                    {l.last_x[t], kBase[t] - 28 * now[t]}, 10);
         l.last_x[t] = x;
       }
       s.draw_line({l.last_x[t], kBase[t] - 28 * now[t]}, {x, kBase[t] - 28 * now[t]}, 10);

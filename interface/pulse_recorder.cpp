@@ -11,10 +11,11 @@ namespace voltwise {
 namespace {
 
 constexpr TextCell kControls[] = {
-    {24, 3, 11, "PORT ADDRESS "}, {0, 0, 14, "<P>   "}, {0, 0, 11, "ACTIVE LINE "},
-    {0, 0, 14, "<B>   "},         {0, 0, 11, "DISPLAY STEP "}, {0, 0, 14, "<+->   "},
-    {0, 0, 11, "HOLD "},          {0, 0, 14, "<H>   "},  {0, 0, 11, "MENU "},
-    {0, 0, 14, "<M>"},
+    {24, 3, 11, "PORT ADDRESS "}, {0, 0, 14, "<P>   "},
+    {0, 0, 11, "ACTIVE LINE "},   {0, 0, 14, "<B>   "},
+    {0, 0, 11, "DISPLAY STEP "},  {0, 0, 14, "<+->   "},
+    {0, 0, 11, "HOLD "},          {0, 0, 14, "<H>   "},
+    {0, 0, 11, "MENU "},          {0, 0, 14, "<M>"},
 };
 
 constexpr int kLastStep = 14;
@@ -23,7 +24,7 @@ struct Recorder {
   int mask = 8;
   int step_index = 5;
   float step_px = 1;
-  int y = 42;  // centre of the band being drawn
+  int y = 42;   // centre of the band being drawn
   int row = 3;  // its first text row
   int dy = 8;
   int previous = 0;

@@ -52,7 +52,8 @@ void run_interfacing_module(Runtime& rt) {
   using Page = void (*)(Runtime&, InterfaceModule&);
   constexpr Page kPages[6] = {run_port_display,   run_frequency_counter, run_pulse_recorder,
                               run_analogue_scope, run_converter_demo,    run_logic_demo};
-  if (topic >= 0 && topic <= 5 && topic == std::floor(topic)) kPages[static_cast<int>(topic)](rt, m);
+  if (topic >= 0 && topic <= 5 && topic == std::floor(topic))
+    kPages[static_cast<int>(topic)](rt, m);
   return_to_menu(rt, m);
 }
 

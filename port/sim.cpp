@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstdlib>
+#include <numbers>
 
 namespace voltwise {
 
@@ -47,7 +47,8 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
     text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
     if (item.empty()) continue;
     const auto eq = item.find('=');
-    if (eq == std::string_view::npos) return "bench setting \"" + std::string(item) + "\" has no value";
+    if (eq == std::string_view::npos)
+      return "bench setting \"" + std::string(item) + "\" has no value";
     const std::string_view key = item.substr(0, eq), value = item.substr(eq + 1);
     const auto colon = value.find(':');
     const std::string_view kind = value.substr(0, colon);
@@ -57,16 +58,23 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
     const std::string bad = "bench setting \"" + std::string(item) + "\" is not valid";
     if (key.size() == 3 && key.substr(0, 2) == "in" && key[2] >= '0' && key[2] <= '4') {
       SignalSource& src = inputs[static_cast<std::size_t>(key[2] - '0')];
-      if (value == "low") src = {SignalSource::Kind::Low, 0};
-      else if (value == "high") src = {SignalSource::Kind::High, 0};
-      else if (kind == "square" && arg) src = {SignalSource::Kind::Square, *arg};
-      else return bad;
+      if (value == "low")
+        src = {SignalSource::Kind::Low, 0};
+      else if (value == "high")
+        src = {SignalSource::Kind::High, 0};
+      else if (kind == "square" && arg)
+        src = {SignalSource::Kind::Square, *arg};
+      else
+        return bad;
     } else if (key == "adc") {
-      if (kind == "sine" && arg) adc = {AnalogueSource::Kind::Sine, *arg, 0};
-      else if (kind == "triangle" && arg) adc = {AnalogueSource::Kind::Triangle, *arg, 0};
+      if (kind == "sine" && arg)
+        adc = {AnalogueSource::Kind::Sine, *arg, 0};
+      else if (kind == "triangle" && arg)
+        adc = {AnalogueSource::Kind::Triangle, *arg, 0};
       else if (kind == "dc" && arg && *arg <= 255 && *arg == std::floor(*arg))
         adc = {AnalogueSource::Kind::Dc, 0, static_cast<int>(*arg)};
-      else return bad;
+      else
+        return bad;
     } else if (key == "access_us") {
       const auto v = parse_number(value);
       if (!v || *v < 0 || *v > 1e6) return bad;
@@ -141,8 +149,8 @@ void SimBench::write(int address, std::uint8_t value) {
   if (writes_.size() > kWriteRecord) writes_.pop_front();
   if (const int i = base_index(address); i >= 0) {
     data_[static_cast<std::size_t>(i)] = value;
-    converters_[static_cast<std::size_t>(i)].data_written(value,
-                                                          [&] { return analogue_code(clock_.now_s()); });
+    converters_[static_cast<std::size_t>(i)].data_written(
+        value, [&] { return analogue_code(clock_.now_s()); });
   }
 }
 

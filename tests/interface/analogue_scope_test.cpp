@@ -34,10 +34,8 @@ TEST(AnalogueScope, ConstantInputsDrawFlatLines) {
     int colour;
   };
   const Case cases[] = {
-      {"adc=dc:0", "{IDLE 700}", 298, 14},
-      {"adc=dc:255", "{IDLE 700}", 43, 14},
-      {"adc=dc:0", "C{IDLE 700}", 298, 10},
-      {"adc=dc:255", "C{IDLE 700}", 43, 10},
+      {"adc=dc:0", "{IDLE 700}", 298, 14},   {"adc=dc:255", "{IDLE 700}", 43, 14},
+      {"adc=dc:0", "C{IDLE 700}", 298, 10},  {"adc=dc:255", "C{IDLE 700}", 43, 10},
       {"adc=dc:100", "{IDLE 700}", 198, 14},
   };
   for (const Case& c : cases) {
@@ -53,7 +51,8 @@ TEST(AnalogueScope, ConstantInputsDrawFlatLines) {
 
 TEST(AnalogueScope, DirectSweepShowsASinesShape) {
   SuiteDir d;
-  // One conversion a poll here (about 1 ms each): a 627-point sweep covers about two cycles of 3 Hz.
+  // One conversion a poll here (about 1 ms each): a 627-point sweep covers about two cycles of 3
+  // Hz.
   const auto r = run_topic(d, 3, "{IDLE 627}", "adc=sine:3");
   ASSERT_EQ(r.exit_status, 0) << r.message;
   int top = 400, bottom = 0, crossings = 0, previous = -1;

@@ -22,8 +22,9 @@ TEST(ConverterDemo, CodeAndVoltageForMinusOneZeroAndPlusOne) {
     const char* volts;
     int code;
   };
-  for (const Case c : {Case{45, "ADC =  0    =", "V =    0   ", 0}, Case{90, "ADC =  128  =", "V =    2.5 ", 128},
-                       Case{135, "ADC =  255  =", "V =    5   ", 255}}) {
+  for (const Case c :
+       {Case{45, "ADC =  0    =", "V =    0   ", 0}, Case{90, "ADC =  128  =", "V =    2.5 ", 128},
+        Case{135, "ADC =  255  =", "V =    5   ", 255}}) {
     SuiteDir d;
     const auto r = run_topic(d, 4, "{IDLE " + std::to_string(c.passes - 1) + "}");
     ASSERT_EQ(r.exit_status, 0) << r.message;
@@ -31,10 +32,15 @@ TEST(ConverterDemo, CodeAndVoltageForMinusOneZeroAndPlusOne) {
     EXPECT_EQ(screen_text(s, 6, 34, 13), c.adc) << c.passes;
     EXPECT_EQ(screen_text(s, 5, 34, 11), c.volts) << c.passes;
     std::string bits;
-    for (int bit = 7; bit >= 0; --bit) bits += std::string(bit < 7 ? " " : "") + (((c.code >> bit) & 1) ? "1" : "0");
-    for (const int row : {7, 12, 18}) EXPECT_EQ(screen_text(s, row, 34, 15), bits) << c.passes << " row " << row;
-    EXPECT_EQ(screen_text(s, 19, 34, 7), std::string("= ") + (std::string(c.adc).substr(6, 5))) << c.passes;
-    EXPECT_EQ(screen_text(s, 20, 34, 8), std::string("= ") + std::string(c.volts).substr(6, 5) + "V") << c.passes;
+    for (int bit = 7; bit >= 0; --bit)
+      bits += std::string(bit < 7 ? " " : "") + (((c.code >> bit) & 1) ? "1" : "0");
+    for (const int row : {7, 12, 18})
+      EXPECT_EQ(screen_text(s, row, 34, 15), bits) << c.passes << " row " << row;
+    EXPECT_EQ(screen_text(s, 19, 34, 7), std::string("= ") + (std::string(c.adc).substr(6, 5)))
+        << c.passes;
+    EXPECT_EQ(screen_text(s, 20, 34, 8),
+              std::string("= ") + std::string(c.volts).substr(6, 5) + "V")
+        << c.passes;
     // The code goes to the port on every pass.
     EXPECT_EQ(writes_to(r, kBase0).size(), static_cast<std::size_t>(c.passes + 1));
     EXPECT_EQ(writes_to(r, kBase0).back(), c.code) << c.passes;
@@ -59,7 +65,8 @@ TEST(ConverterDemo, RateAndSampleStopAtTheirLimits) {
     const auto r = run_topic(d, 4, c.keys);
     ASSERT_EQ(r.exit_status, 0) << r.message;
     EXPECT_EQ(screen_text(*r.screen, 23, 57, static_cast<int>(c.rate.size())), c.rate) << c.keys;
-    EXPECT_EQ(screen_text(*r.screen, 23, 75, static_cast<int>(c.sample.size())), c.sample) << c.keys;
+    EXPECT_EQ(screen_text(*r.screen, 23, 75, static_cast<int>(c.sample.size())), c.sample)
+        << c.keys;
     EXPECT_EQ(cell_colour(*r.screen, 23, 57), 10);
   }
 }

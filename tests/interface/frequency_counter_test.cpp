@@ -8,7 +8,9 @@ namespace {
 
 using namespace testing;
 
-float shown_frequency(const Screen& s) { return std::strtof(screen_text(s, 17, 39, 12).c_str(), nullptr); }
+float shown_frequency(const Screen& s) {
+  return std::strtof(screen_text(s, 17, 39, 12).c_str(), nullptr);
+}
 
 // A square wave shows its frequency. The gate runs until the 18.2-a-second timer has moved past
 // its start + 1, so it lasts 18 to 19 ticks (0.989 to 1.044 s); the count is good to half a
@@ -19,9 +21,11 @@ TEST(FrequencyCounter, ShowsASquareWavesFrequency) {
     double hz;
     double access_us;
   };
-  for (const Case c : {Case{1, 1}, Case{2, 1}, Case{10, 1}, Case{1000, 1}, Case{100000, 1}, Case{240000, 1}, Case{480000, 0}}) {
+  for (const Case c : {Case{1, 1}, Case{2, 1}, Case{10, 1}, Case{1000, 1}, Case{100000, 1},
+                       Case{240000, 1}, Case{480000, 0}}) {
     SuiteDir d;
-    const std::string sim = "in0=square:" + std::to_string(c.hz) + ",access_us=" + std::to_string(c.access_us);
+    const std::string sim =
+        "in0=square:" + std::to_string(c.hz) + ",access_us=" + std::to_string(c.access_us);
     const auto r = run_topic(d, 1, "{IDLE 2}", sim);
     ASSERT_EQ(r.exit_status, 0) << r.message;
     const float f = shown_frequency(*r.screen);
@@ -61,8 +65,10 @@ TEST(FrequencyCounter, BCyclesTheLineTheStarsAndTheMask) {
     const Screen& s = *r.screen;
     std::string marker = line == 4 ? "*         " : std::string(11, ' ');
     if (line < 4) marker[static_cast<std::size_t>(8 - 2 * line)] = '*';
-    EXPECT_EQ(screen_text(s, 6, 28, 12 + static_cast<int>(marker.size())), "ACTIVE BIT  " + marker) << line;
-    EXPECT_EQ(screen_text(s, 12, 28, 12 + static_cast<int>(marker.size())), "SELECTED    " + marker) << line;
+    EXPECT_EQ(screen_text(s, 6, 28, 12 + static_cast<int>(marker.size())), "ACTIVE BIT  " + marker)
+        << line;
+    EXPECT_EQ(screen_text(s, 12, 28, 12 + static_cast<int>(marker.size())), "SELECTED    " + marker)
+        << line;
     // Line n's star under register bit n + 3 and under input n.
     EXPECT_EQ(screen_text(s, 5, 48 - 2 * line, 1), std::to_string(line + 3)) << line;
     EXPECT_EQ(screen_text(s, 11, 48 - 2 * line, 1), std::to_string(line)) << line;
@@ -84,7 +90,8 @@ TEST(FrequencyCounter, DrawsItsLayout) {
   EXPECT_EQ(screen_text(s, 16, 29, 25), "TIME       FREQUENCY (Hz)");
   EXPECT_EQ(screen_text(s, 17, 29, 12), "10:00:00   0");
   EXPECT_EQ(screen_text(s, 23, 15, 52), "SET PORT ADDRESS <P>   SET ACTIVE BIT <B>   MENU <M>");
-  for (const Point p : {Point{200, 42}, Point{446, 112}, Point{204, 46}, Point{442, 248}, Point{200, 196}})
+  for (const Point p :
+       {Point{200, 42}, Point{446, 112}, Point{204, 46}, Point{442, 248}, Point{200, 196}})
     EXPECT_EQ(s.pixel(p.x, p.y), 15) << p.x << "," << p.y;
   EXPECT_EQ(s.pixel(202, 44), 0);
 }

@@ -13,8 +13,8 @@ inline constexpr int kBase0 = 0x378, kBase1 = 0x278, kBase2 = 0x3BC;
 
 // A hand-off file opening `topic` with the given port index and input line.
 inline std::string handoff(int topic, int port = 0, int line = 0) {
-  return " " + std::to_string(topic) + "\n 1" + std::to_string(topic) + "\n " + std::to_string(port) +
-         "\n " + std::to_string(line) + "\n";
+  return " " + std::to_string(topic) + "\n 1" + std::to_string(topic) + "\n " +
+         std::to_string(port) + "\n " + std::to_string(line) + "\n";
 }
 
 inline HeadlessResult run_topic(const SuiteDir& d, int topic, const std::string& keys,

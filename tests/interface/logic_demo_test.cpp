@@ -17,10 +17,16 @@ std::string repeat(const std::string& key, int n) {
 // Trace base lines: A, B, AND, OR, XOR; a 1 stands 28 pixels higher.
 constexpr std::array<int, 5> kBase = {75, 117, 159, 201, 242};
 
-bool high_at(const Screen& s, int trace, int x) { return s.pixel(x, kBase[static_cast<std::size_t>(trace)] - 28) == 10; }
-bool low_at(const Screen& s, int trace, int x) { return s.pixel(x, kBase[static_cast<std::size_t>(trace)]) == 10; }
+bool high_at(const Screen& s, int trace, int x) {
+  return s.pixel(x, kBase[static_cast<std::size_t>(trace)] - 28) == 10;
+}
+bool low_at(const Screen& s, int trace, int x) {
+  return s.pixel(x, kBase[static_cast<std::size_t>(trace)]) == 10;
+}
 // A column where a trace steps draws both levels.
-bool riser_at(const Screen& s, int trace, int x) { return high_at(s, trace, x) && low_at(s, trace, x); }
+bool riser_at(const Screen& s, int trace, int x) {
+  return high_at(s, trace, x) && low_at(s, trace, x);
+}
 
 // The x of every step of a trace.
 std::vector<int> steps(const Screen& s, int trace) {
@@ -64,7 +70,8 @@ void expect_gates(const Screen& s, const std::string& what) {
 }
 
 TEST(LogicDemo, GatesCombineTheSignals) {
-  for (const std::string& keys : std::vector<std::string>{"", "{IDLE 3}", "P{IDLE 1}", repeat("-", 50), "{DOWN}" + repeat("/", 4) + "P"}) {
+  for (const std::string& keys : std::vector<std::string>{
+           "", "{IDLE 3}", "P{IDLE 1}", repeat("-", 50), "{DOWN}" + repeat("/", 4) + "P"}) {
     SuiteDir d;
     const auto r = run_topic(d, 5, keys);
     ASSERT_EQ(r.exit_status, 0) << r.message;

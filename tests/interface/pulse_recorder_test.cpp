@@ -115,7 +115,8 @@ TEST(PulseRecorder, LineKeyMovesTheRecordingToTheNextLine) {
   SuiteDir d;
   // Bands 0 to 8 end at once (step up to 14), two B keys end bands 9 and 0, band 1 records line 2.
   // The band before it ended on line 1, also high: the trace must stay high across the change.
-  const auto r = run_topic(d, 2, repeat("+", 9) + "BB{IDLE 78}", "in0=low,in1=high,in2=high,adc=dc:255");
+  const auto r =
+      run_topic(d, 2, repeat("+", 9) + "BB{IDLE 78}", "in0=low,in1=high,in2=high,adc=dc:255");
   ASSERT_EQ(r.exit_status, 0) << r.message;
   const Screen& s = *r.screen;
   EXPECT_TRUE(traced(s, band_y(1) - 8, 8, 624));
@@ -130,7 +131,8 @@ TEST(PulseRecorder, DrawsItsHeaderAndControls) {
   const auto r = run_topic(d, 2, "p", "", 0, 4);
   ASSERT_EQ(r.exit_status, 0) << r.message;
   const Screen& s = *r.screen;
-  EXPECT_EQ(screen_text(s, 2, 5, 69), "PULSE WAVEFORM VIA &H278    ACTIVE LINE 4 3 2 1 0      DISPLAY STEP 5");
+  EXPECT_EQ(screen_text(s, 2, 5, 69),
+            "PULSE WAVEFORM VIA &H278    ACTIVE LINE 4 3 2 1 0      DISPLAY STEP 5");
   EXPECT_EQ(cell_colour(s, 2, 45), 14);
   EXPECT_EQ(cell_colour(s, 2, 47), 11);
   EXPECT_EQ(screen_text(s, 24, 3, 76),

@@ -1,5 +1,7 @@
 // The ppdev backend's system calls through its seam: the order of the ioctls and the one clear
 // line for each way the device can be out of reach.
+#include "port/ppdev.h"
+
 #include <gtest/gtest.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
@@ -7,8 +9,6 @@
 
 #include <cerrno>
 #include <optional>
-
-#include "port/ppdev.h"
 
 namespace voltwise {
 namespace {
@@ -63,8 +63,9 @@ TEST(Ppdev, ClaimsOnFirstUseThenWritesAndReads) {
     port.write(0x378, 165);
     EXPECT_EQ(port.read(0x379), 0x5A);
     EXPECT_EQ(sys.data, (std::vector<int>{0, 165}));
-    EXPECT_EQ(sys.calls, (std::vector<std::string>{"discover", "open /dev/parport0", "claim 7", "setmode 7",
-                                                   "wdata 7", "wdata 7", "rstatus 7"}));
+    EXPECT_EQ(sys.calls,
+              (std::vector<std::string>{"discover", "open /dev/parport0", "claim 7", "setmode 7",
+                                        "wdata 7", "wdata 7", "rstatus 7"}));
   }
   // Released and closed when the port goes.
   EXPECT_EQ(sys.calls.back(), "close 7");
@@ -95,9 +96,24 @@ TEST(Ppdev, EachFailureGivesOneClearLineAndNoAccessAfterwards) {
   };
   const Case cases[] = {
       {"no device reported", {}, std::nullopt, std::nullopt, "&H378", "no /dev/parportN"},
-      {"no such device", {{0x378, "/dev/parport0"}}, ENOENT, std::nullopt, "/dev/parport0", "no such device"},
-      {"no permission", {{0x378, "/dev/parport0"}}, EACCES, std::nullopt, "/dev/parport0", "permission denied"},
-      {"claim refused", {{0x378, "/dev/parport0"}}, std::nullopt, EBUSY, "/dev/parport0", "held by another driver"},
+      {"no such device",
+       {{0x378, "/dev/parport0"}},
+       ENOENT,
+       std::nullopt,
+       "/dev/parport0",
+       "no such device"},
+      {"no permission",
+       {{0x378, "/dev/parport0"}},
+       EACCES,
+       std::nullopt,
+       "/dev/parport0",
+       "permission denied"},
+      {"claim refused",
+       {{0x378, "/dev/parport0"}},
+       std::nullopt,
+       EBUSY,
+       "/dev/parport0",
+       "held by another driver"},
   };
   for (const Case& c : cases) {
     FakePpdev sys;
@@ -145,7 +161,8 @@ TEST(Ppdev, ProgramOnAMissingDeviceEndsWithItsLine) {
   ::unsetenv("VOLTWISE_PORT");
   ::unsetenv("VOLTWISE_PPDEV");
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_NE(r.message.find("/dev/voltwise-no-such-port: no such device"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("/dev/voltwise-no-such-port: no such device"), std::string::npos)
+      << r.message;
   EXPECT_EQ(r.message.find('\n'), std::string::npos);
 }
 

@@ -66,9 +66,9 @@ TEST(SimSettings, GivenSettingsChangeOnlyThemselves) {
 }
 
 TEST(SimSettings, BadSettingsAreNamed) {
-  for (const char* bad : {"in5=low", "in0=medium", "in0=square", "in0=square:-1", "adc=dc:256",
-                          "adc=dc:1.5", "adc=sine", "access_us=-1", "access_us=x", "unused_bits=8",
-                          "speed=3", "in0"}) {
+  for (const char* bad :
+       {"in5=low", "in0=medium", "in0=square", "in0=square:-1", "adc=dc:256", "adc=dc:1.5",
+        "adc=sine", "access_us=-1", "access_us=x", "unused_bits=8", "speed=3", "in0"}) {
     SimSettings s = SimSettings::defaults();
     const auto error = s.apply(bad);
     ASSERT_TRUE(error) << bad;
@@ -96,8 +96,13 @@ TEST(SimBench, InputLinesAtTheirTrueLevelsAndInput4InvertedAtTheRegister) {
 TEST(SimBench, SquareWaveIsHighForTheFirstHalfOfEachPeriod) {
   FakeClock clock;
   SimBench bench(settings("in3=square:10"), clock);
-  for (const auto& [t, level] : std::vector<std::pair<double, bool>>{
-           {0.0, true}, {0.049, true}, {0.051, false}, {0.099, false}, {0.101, true}, {12.34, true}, {12.36, false}})
+  for (const auto& [t, level] : std::vector<std::pair<double, bool>>{{0.0, true},
+                                                                     {0.049, true},
+                                                                     {0.051, false},
+                                                                     {0.099, false},
+                                                                     {0.101, true},
+                                                                     {12.34, true},
+                                                                     {12.36, false}})
     EXPECT_EQ(bench.input_level(3, t), level) << t;
 }
 
@@ -126,7 +131,7 @@ TEST(SimBench, ConverterDrivesInput1OnlyWhileSelected) {
 TEST(SimBench, ConverterSamplesWhenSelectedAndShiftsOnRisingClockEdges) {
   FakeClock clock;
   SimBench bench(settings("adc=triangle:1"), clock);  // code rises 510 a second at first
-  clock.t_s = 0.25;                                    // 127.5 -> 128
+  clock.t_s = 0.25;                                   // 127.5 -> 128
   bench.write(kData, 2);
   bench.write(kData, 1);  // select and clock at once: the top bit
   std::vector<int> bits{(bench.read(kStatus) & 16) ? 1 : 0};
