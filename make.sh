@@ -10,12 +10,18 @@ run_packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-de
               console-setup-linux)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
                xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev
-               emscripten nodejs npm chromium)
+               emscripten chromium node:nodejs npm:npm)
 
 install_missing() {
   local missing=()
+  # "command:package" entries are satisfied by the command alone (Node.js and npm may come from
+  # elsewhere than Debian's packages).
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    if [[ $p == *:* ]]; then
+      command -v "${p%%:*}" >/dev/null 2>&1 || missing+=("${p#*:}")
+    else
+      dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
