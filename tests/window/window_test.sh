@@ -20,11 +20,21 @@ for tool in Xvfb xdotool import convert; do
   fi
 done
 
+# Under LeakSanitizer (the sanitizer build), leaks of SDL and the libraries it loads are not
+# ours; the slow unwinder gives their stacks in full so that they can be told apart.
+lsan="LSAN_OPTIONS=suppressions=$(dirname "$(realpath "$0")")/lsan.supp:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Emulated OpenGL allocates so much that the slow unwinder would stall it: the run through the
+# OpenGL renderer leaves leak checking to the first run, which shares all of our code.
+no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/voltwise-window.XXXXXX")
 xvfb_pid=""
 app_pid=""
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  if [ -n "$app_pid" ]; then
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -103,7 +113,7 @@ export DISPLAY=":$display"
 mkdir -p "$work/xdg" "$work/pictures"
 echo "XDG_PICTURES_DIR=\"$work/pictures\"" >"$work/xdg/user-dirs.dirs"
 
-start_menu "$work/window" XDG_CONFIG_HOME="$work/xdg"
+start_menu "$work/window" XDG_CONFIG_HOME="$work/xdg" "$lsan"
 xdotool key --delay 50 "${keys[@]}"
 echo "window as opened:"
 matches menu || fail "the window's picture differs from the headless shot"
@@ -149,7 +159,7 @@ cmp -s "$work/handoff.before" "$work/window/ZEMOPATH.TXT" || fail "the quit requ
 
 # The same through SDL's OpenGL renderer, which the window takes where the display has a real
 # graphics driver (under Xvfb it is chosen here by hand).
-start_menu "$work/window-gl" SDL_RENDER_DRIVER=opengl
+start_menu "$work/window-gl" SDL_RENDER_DRIVER=opengl "$no_leak_check"
 xdotool key --delay 50 "${keys[@]}"
 echo "with the OpenGL renderer:"
 matches menu || fail "with the OpenGL renderer, the window's picture differs from the headless shot"
@@ -166,7 +176,7 @@ app_pid=""
 echo "ZEMOA001 started in place of the suite"
 
 # No display at all: one clear line pointing to the headless runner, status 1.
-out=$(cd "$work/window" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$suite/ZEMOMENU" 2>&1)
+out=$(cd "$work/window" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$lsan" "$suite/ZEMOMENU" 2>&1)
 status=$?
 [ $status -eq 1 ] || fail "without a display ZEMOMENU ended with status $status"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "without a display, more than one line: $out"
