@@ -1,11 +1,13 @@
 // Key scripts typed into the page and given to the headless runner; each case's screens must
 // match pixel for pixel. A case has stages: after each stage's keys the screens are compared,
-// and between stages the page is reloaded (the headless runner is started again in the same
-// folder), so what the suite keeps in the browser's storage is checked too. Keys use the
+// and between stages the suite starts again: the page is reloaded (or, with between: 'key', the
+// suite has ended and a key starts it again) and the headless runner is started again in the
+// same folder, so what the suite keeps in the browser's storage is checked too. Keys use the
 // runner's script syntax ({ENTER} {ESC} {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {PGUP} {PGDN}
-// {LBRACE} {RBRACE}, printable characters as themselves). `status`: how the page's status line
-// begins after the last stage (when the suite has ended); without it the line must stay empty.
-// `fails`: the last stage ends with a failing program (the runner's exit status 1).
+// {LBRACE} {RBRACE}, printable characters as themselves). A stage is its keys, or
+// { keys, status, fails }: `status`, how the page's status line begins after the stage (the
+// suite has ended; without it the line must be empty); `fails`, the stage ends with a failing
+// program (the runner's exit status 1).
 const down = (n) => '{DOWN}'.repeat(n);
 
 // Inputs and the converter's analogue input held still, so pages that show the port's lines show
@@ -23,11 +25,19 @@ export const cases = [
   { name: 'diode-zener', stages: [`${down(9)}{ENTER}+{DOWN}*+{DOWN}/-`] },
   // Digits set output bits; P changes the port.
   { name: 'interface-port-display', sim: stillBench, stages: [`${down(10)}{ENTER}135P`] },
-  // The menu's last entry and the port chosen in the interfacing module outlive a reload.
   // Ending the suite, and a program the browser does not have: the last screen stays, the page
   // says what happened.
-  { name: 'menu-quit', stages: ['{END}{ENTER}'], status: 'The suite has ended. Press a key to start it again.' },
-  { name: 'outside-program', stages: ['{ENTER}'], fails: true, status: 'ZEMOA001: no such program in this suite' },
+  {
+    name: 'menu-quit',
+    between: 'key',
+    stages: [{ keys: '{END}{ENTER}', status: 'The suite has ended. Press a key to start it again.' }, '{DOWN}'],
+  },
+  {
+    name: 'outside-program',
+    between: 'key',
+    stages: [{ keys: '{ENTER}', fails: true, status: 'ZEMOA001: no such program in this suite' }, '{RIGHT}'],
+  },
+  // The menu's last entry and the port chosen in the interfacing module outlive a reload.
   {
     name: 'handoff-after-reload',
     sim: stillBench,

@@ -77,18 +77,23 @@ function pageKeys(script) {
   return keys;
 }
 
+// Stages as objects: { keys, status, fails }.
+function stagesOf(testCase) {
+  return testCase.stages.map((s) => (typeof s === 'string' ? { keys: s } : s));
+}
+
 function runnerShots(args, testCase, work) {
   const dir = fs.mkdtempSync(path.join(work, `${testCase.name}-dir-`));
   for (const f of fs.readdirSync(args.suite)) {
     const from = path.join(args.suite, f);
     if (fs.statSync(from).isFile() && !f.startsWith('voltwise')) fs.copyFileSync(from, path.join(dir, f));
   }
-  return testCase.stages.map((keys, stage) => {
+  return stagesOf(testCase).map(({ keys, fails }, stage) => {
     const shot = path.join(work, `${testCase.name}-${stage}-runner.png`);
     const argv = ['--dir', dir, '--keys', keys, '--shot', shot];
     if (testCase.sim) argv.push('--sim', testCase.sim);
     // A case that ends with a failing program expects the runner's exit status 1.
-    const want = stage === testCase.stages.length - 1 && testCase.fails ? 1 : 0;
+    const want = fails ? 1 : 0;
     const run = spawnSync(args.headless, [...argv, 'ZEMOMENU'], { encoding: 'utf8' });
     if (run.status !== want)
       throw new Error(`the runner ended with status ${run.status}, not ${want}: ${run.stderr || run.error}`);
@@ -176,8 +181,11 @@ async function runCase(context, args, testCase, work) {
   const failures = [];
   try {
     await page.goto(base + (testCase.sim ? `?sim=${encodeURIComponent(testCase.sim)}` : ''));
-    for (const [stage, keys] of testCase.stages.entries()) {
-      if (stage > 0) {
+    for (const [stage, { keys, status: wantStatus }] of stagesOf(testCase).entries()) {
+      if (stage > 0 && testCase.between === 'key') {
+        // The suite has ended; a key starts it again.
+        await page.keyboard.press('Enter');
+      } else if (stage > 0) {
         // What the suite saved must be in storage before the page goes away.
         await page.waitForFunction(() => !window.Module.voltwise.status().saving, null, { timeout: kWaitMs });
         await page.reload();
@@ -190,7 +198,6 @@ async function runCase(context, args, testCase, work) {
       await waitUntilWaiting(page);
       const screen = await pageScreen(page);
       const problems = compare(screen, shots[stage].png);
-      const wantStatus = stage === testCase.stages.length - 1 ? testCase.status || '' : '';
       if (wantStatus ? !screen.status.startsWith(wantStatus) : screen.status)
         problems.push(`the page says "${screen.status}"${wantStatus ? `, not "${wantStatus}..."` : ''}`);
       if (problems.length) {
