@@ -111,19 +111,27 @@ Module.voltwise = (function () {
         state.wake = done;
       });
     },
+    // Without browser storage (none, blocked, or a private window) the suite runs on with its
+    // folder in memory only.
     openStorage(dir) {
       FS.mkdir(dir);
+      const unavailable = (why) => {
+        state.storageError = String(why);
+        console.warn('Voltwise: no browser storage; the hand-off file lasts until the page is closed:', why);
+      };
+      if (typeof indexedDB === 'undefined' || !indexedDB) {
+        unavailable('no IndexedDB');
+        return Promise.resolve();
+      }
       try {
         FS.mount(IDBFS, {}, dir);
       } catch (e) {
-        state.storageError = String(e);
+        unavailable(e);
         return Promise.resolve();
       }
       return new Promise((resolve) => FS.syncfs(true, (err) => {
         if (err) {
-          // No browser storage (blocked, or a private window): the suite runs on, in memory only.
-          state.storageError = String(err);
-          console.warn('Voltwise: the browser storage is unavailable; the hand-off file lasts until the page is closed:', err);
+          unavailable(err);
           FS.unmount(dir);
         }
         resolve();

@@ -7,7 +7,8 @@
 // {LBRACE} {RBRACE}, printable characters as themselves). A stage is its keys, or
 // { keys, status, fails }: `status`, how the page's status line begins after the stage (the
 // suite has ended; without it the line must be empty); `fails`, the stage ends with a failing
-// program (the runner's exit status 1).
+// program (the runner's exit status 1). `noStorage`: the page has no IndexedDB
+// ('missing') or may not open it ('refused').
 const down = (n) => '{DOWN}'.repeat(n);
 
 // Inputs and the converter's analogue input held still, so pages that show the port's lines show
@@ -43,4 +44,7 @@ export const cases = [
     sim: stillBench,
     stages: [`${down(10)}{ENTER}PPM`, '', '{ENTER}'],
   },
+  // Without browser storage the suite runs on, the hand-off file kept in memory.
+  { name: 'no-browser-storage', noStorage: 'missing', stages: [`${down(9)}{ENTER}M`] },
+  { name: 'refused-browser-storage', noStorage: 'refused', stages: [`${down(9)}{ENTER}M`] },
 ];

@@ -178,6 +178,10 @@ async function runCase(context, args, testCase, work) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
+  if (testCase.noStorage === 'missing')
+    await page.addInitScript(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined }));
+  if (testCase.noStorage === 'refused')
+    await page.addInitScript(() => { indexedDB.open = () => { throw new DOMException('refused', 'SecurityError'); }; });
   const failures = [];
   try {
     await page.goto(base + (testCase.sim ? `?sim=${encodeURIComponent(testCase.sim)}` : ''));
