@@ -26,11 +26,13 @@ constexpr const char* kSuiteDir = "/suite";
 constexpr const char* kHandoffName = "ZEMOPATH.TXT";
 constexpr std::size_t kProgramCount = 4;
 
+// clang-format off
 EM_ASYNC_JS(void, js_open_storage, (const char* dir), {
   await Module.voltwise.openStorage(UTF8ToString(dir));
 });
 EM_JS(void, js_keep_files, (), { Module.voltwise.keepFiles(); });
 EM_JS(void, js_show_status, (const char* text), { Module.voltwise.showStatus(UTF8ToString(text)); });
+// clang-format on
 
 // Puts the served data files into the suite folder. They replace older copies, so a new version
 // of the site brings its tables; the hand-off file is copied only where there is none yet.
@@ -70,7 +72,8 @@ std::string ending_text(const SuiteOutcome& out) {
   switch (out.kind) {
     case SuiteOutcome::Kind::Ended: return "The suite has ended. Press a key to start it again.";
     case SuiteOutcome::Kind::External:
-      return out.last_program + " cannot be started in the browser. Press a key to start the menu again.";
+      return out.last_program +
+             " cannot be started in the browser. Press a key to start the menu again.";
     default: return out.message + " Press a key to start the menu again.";
   }
 }

@@ -9,6 +9,7 @@ namespace voltwise {
 namespace {
 
 // The page side lives in page.js (Module.voltwise); these are its entry points.
+// clang-format off
 EM_JS(void, js_present, (const std::uint8_t* pixels, int background), {
   Module.voltwise.present(pixels, background);
 });
@@ -26,6 +27,7 @@ EM_ASYNC_JS(void, js_next_frame, (), {
 EM_ASYNC_JS(void, js_wait_key_or, (double ms), {
   await Module.voltwise.waitKey(ms);
 });
+// clang-format on
 
 }  // namespace
 
