@@ -42,6 +42,8 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${test_packages[@]}"
+    # playwright-core for the browser test (it drives Debian's chromium).
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLTWISE_SANITIZE=ON
     cmake --build build-test -j "$jobs"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
