@@ -51,10 +51,6 @@ std::filesystem::path pictures_folder() {
   return std::filesystem::current_path(ec);
 }
 
-}  // namespace
-
-namespace {
-
 struct WindowParts {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
