@@ -33,7 +33,8 @@ class BareBackend : public Backend {
   void spend_us(double us) override {
     const auto now = Clock::now();
     if (busy_until_ < now) busy_until_ = now;
-    busy_until_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::micro>(us));
+    busy_until_ +=
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::micro>(us));
     while (Clock::now() < busy_until_) {
     }
   }
@@ -46,7 +47,8 @@ class BareBackend : public Backend {
 Backend* window_backend() {
 #ifdef VOLTWISE_HAVE_WINDOW
   static std::string error;
-  static std::unique_ptr<voltwise::SdlBackend> backend = voltwise::SdlBackend::open("Voltwise", error);
+  static std::unique_ptr<voltwise::SdlBackend> backend =
+      voltwise::SdlBackend::open("Voltwise", error);
   return backend.get();
 #else
   return nullptr;

@@ -87,8 +87,9 @@ WindowParts make_window(const std::string& title, Uint32 renderer_flags) {
   WindowParts parts;
   int w = 0, h = 0;
   initial_size(w, h);
-  parts.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                  h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  parts.window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!parts.window) return parts;
   parts.renderer = SDL_CreateRenderer(parts.window, -1, renderer_flags);
   if (!parts.renderer && renderer_flags == 0)
@@ -128,14 +129,16 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::stri
   SDL_SetWindowMinimumSize(parts.window, smallest.w, smallest.h);
   SDL_ShowWindow(parts.window);
   SDL_StartTextInput();
-  return std::unique_ptr<SdlBackend>(new SdlBackend(title, parts.window, parts.renderer, parts.texture));
+  return std::unique_ptr<SdlBackend>(
+      new SdlBackend(title, parts.window, parts.renderer, parts.texture));
 }
 
 SdlBackend::SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* renderer,
                        SDL_Texture* texture)
     : title_(std::move(title)), window_(window), renderer_(renderer), texture_(texture) {
   SDL_RendererInfo info{};
-  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  software_ =
+      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   SDL_QueryTexture(texture_, nullptr, nullptr, &texture_w_, &texture_h_);
   start_local_s_ = local_seconds_since_midnight();
   start_steady_ = Clock::now();
@@ -271,8 +274,10 @@ std::string SdlBackend::poll_key(const Screen& screen, bool idle) {
       present_if_needed(screen);
       wait_until(next_frame_, screen, true);
       now = Clock::now();
-      if (now >= next_frame_) frame(screen, now);
-      else present_if_needed(screen);
+      if (now >= next_frame_)
+        frame(screen, now);
+      else
+        present_if_needed(screen);
     }
     check_quit();
   }
@@ -303,7 +308,8 @@ double SdlBackend::now_s() {
 void SdlBackend::spend_us(double us) {
   const auto now = Clock::now();
   if (busy_until_ < now) busy_until_ = now;
-  busy_until_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::micro>(us));
+  busy_until_ +=
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::micro>(us));
   while (Clock::now() < busy_until_) {
   }
 }
@@ -324,8 +330,10 @@ void SdlBackend::save_shot(const Screen& screen) {
   std::strftime(name, sizeof name, "voltwise-%Y%m%d-%H%M%S.png", &local);
   const std::filesystem::path path = pictures_folder() / name;
   std::string note;
-  if (auto e = write_png_shot(screen, path.string())) note = *e;
-  else note = "saved " + path.string();
+  if (auto e = write_png_shot(screen, path.string()))
+    note = *e;
+  else
+    note = "saved " + path.string();
   SDL_SetWindowTitle(window_, (title_ + " - " + note).c_str());
   title_changed_ = true;
   title_restore_ = Clock::now() + std::chrono::seconds(4);

@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <utility>
 #include <vector>
-#include <ostream>
 
 #include "platform/sdl/geometry.h"
 #include "platform/sdl/key_translation.h"
@@ -85,15 +85,16 @@ TEST(KeyTranslation, KeysWithoutTextComeFromKeyCodes) {
 
 TEST(KeyTranslation, KeysWithTextGiveNothingOnKeyDown) {
   // Their text event delivers them, once.
-  for (SDL_Scancode sc : {SDL_SCANCODE_A, SDL_SCANCODE_M, SDL_SCANCODE_1, SDL_SCANCODE_EQUALS,
-                          SDL_SCANCODE_MINUS, SDL_SCANCODE_SLASH, SDL_SCANCODE_KP_PLUS,
-                          SDL_SCANCODE_KP_MINUS, SDL_SCANCODE_KP_MULTIPLY, SDL_SCANCODE_KP_DIVIDE,
-                          SDL_SCANCODE_KP_5, SDL_SCANCODE_SPACE}) {
+  for (SDL_Scancode sc :
+       {SDL_SCANCODE_A, SDL_SCANCODE_M, SDL_SCANCODE_1, SDL_SCANCODE_EQUALS, SDL_SCANCODE_MINUS,
+        SDL_SCANCODE_SLASH, SDL_SCANCODE_KP_PLUS, SDL_SCANCODE_KP_MINUS, SDL_SCANCODE_KP_MULTIPLY,
+        SDL_SCANCODE_KP_DIVIDE, SDL_SCANCODE_KP_5, SDL_SCANCODE_SPACE}) {
     EXPECT_TRUE(translate_event(key_down(sc)).keys.empty()) << SDL_GetScancodeName(sc);
     EXPECT_TRUE(translate_event(key_down(sc, KMOD_SHIFT)).keys.empty()) << SDL_GetScancodeName(sc);
   }
   // The keypad's digits with Num Lock on are text too.
-  for (SDL_Scancode sc : {SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_7, SDL_SCANCODE_KP_3})
+  for (SDL_Scancode sc :
+       {SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_7, SDL_SCANCODE_KP_3})
     EXPECT_TRUE(translate_event(key_down(sc, KMOD_NUM)).keys.empty()) << SDL_GetScancodeName(sc);
 }
 
@@ -102,7 +103,10 @@ TEST(KeyTranslation, TextGivesOneKeyACharacter) {
   EXPECT_EQ(translate_event(text("m")).keys, Keys{"m"});
   EXPECT_EQ(translate_event(text("*/")).keys, (Keys{"*", "/"}));
   // Characters outside ASCII have no key in the suite.
-  EXPECT_EQ(translate_event(text("\xC3\xA9" "a")).keys, Keys{"a"});
+  EXPECT_EQ(translate_event(text("\xC3\xA9"
+                                 "a"))
+                .keys,
+            Keys{"a"});
 }
 
 TEST(KeyTranslation, WindowCommands) {
@@ -113,7 +117,8 @@ TEST(KeyTranslation, WindowCommands) {
   EXPECT_EQ(translate_event(key_down(SDL_SCANCODE_KP_ENTER, KMOD_RALT)).command,
             WindowCommand::ToggleFullscreen);
   // A held F11 toggles once.
-  EXPECT_EQ(translate_event(key_down(SDL_SCANCODE_F11, KMOD_NONE, true)).command, WindowCommand::None);
+  EXPECT_EQ(translate_event(key_down(SDL_SCANCODE_F11, KMOD_NONE, true)).command,
+            WindowCommand::None);
   EXPECT_EQ(translate_event(key_down(SDL_SCANCODE_F12)).command, WindowCommand::SaveShot);
 
   SDL_Event quit{};
@@ -131,12 +136,12 @@ TEST(PictureRect, IntegerRowsFourToThreeCentred) {
     PixelRect r;
   };
   const Case cases[] = {
-      {933, 700, {0, 0, 933, 700}},       // the window's own size at scale 2
+      {933, 700, {0, 0, 933, 700}},         // the window's own size at scale 2
       {1920, 1080, {260, 15, 1400, 1050}},  // full HD: scale 3
-      {900, 500, {216, 75, 467, 350}},     // wide and short: scale 1
-      {933, 1000, {0, 150, 933, 700}},     // tall: bars above and below
-      {932, 700, {232, 175, 467, 350}},    // a pixel too narrow for scale 2
-      {400, 300, {0, 0, 400, 300}},        // smaller than the screen: fitted
+      {900, 500, {216, 75, 467, 350}},      // wide and short: scale 1
+      {933, 1000, {0, 150, 933, 700}},      // tall: bars above and below
+      {932, 700, {232, 175, 467, 350}},     // a pixel too narrow for scale 2
+      {400, 300, {0, 0, 400, 300}},         // smaller than the screen: fitted
   };
   for (const Case& c : cases)
     EXPECT_EQ(picture_rect(c.out_w, c.out_h), c.r) << c.out_w << " x " << c.out_h;
@@ -151,8 +156,8 @@ TEST(ScalePicture, EachPixelTakesTheColourUnderItsCentre) {
     for (int x = 0; x < kScreenWidth; ++x) pixels[y * kScreenWidth + x] = (x * 7 + y * 3) % 16;
   std::array<std::uint32_t, 16> colours{};
   for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0x100 + i;
-  for (const auto& [w, h] : {std::pair{933, 700}, std::pair{1400, 1050}, std::pair{467, 350},
-                             std::pair{1000, 760}}) {
+  for (const auto& [w, h] :
+       {std::pair{933, 700}, std::pair{1400, 1050}, std::pair{467, 350}, std::pair{1000, 760}}) {
     const int pitch = w + 3;  // rows may be longer than the picture
     std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * h, 0);
     scale_picture(pixels.data(), colours, out.data(), pitch, w, h);

@@ -17,7 +17,9 @@ namespace {
 struct Picture {
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;
-  const unsigned char* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+  const unsigned char* at(int x, int y) const {
+    return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+  }
   bool black(int x, int y) const {
     const unsigned char* p = at(x, y);
     return p[0] == 0 && p[1] == 0 && p[2] == 0;
@@ -83,7 +85,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "picture %d x %d is not in 4:3 shape\n", w, h);
     ok = false;
   }
-  if (std::abs(left - (window->width - 1 - right)) > 1 || std::abs(top - (window->height - 1 - bottom)) > 1) {
+  if (std::abs(left - (window->width - 1 - right)) > 1 ||
+      std::abs(top - (window->height - 1 - bottom)) > 1) {
     std::fprintf(stderr, "picture is not centred in the window\n");
     ok = false;
   }
@@ -96,7 +99,8 @@ int main(int argc, char** argv) {
       const unsigned char* b = shot->at(x, y);
       if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;
       if (++differences <= 10)
-        std::fprintf(stderr, "pixel (%d,%d) at (%d,%d) in the window: #%02X%02X%02X, shot #%02X%02X%02X\n",
+        std::fprintf(stderr,
+                     "pixel (%d,%d) at (%d,%d) in the window: #%02X%02X%02X, shot #%02X%02X%02X\n",
                      x, y, wx, wy, a[0], a[1], a[2], b[0], b[1], b[2]);
     }
   if (differences > 0) {
