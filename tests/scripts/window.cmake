@@ -2,7 +2,6 @@
 if(TARGET voltwise_sdl)
   if(TARGET test_window)
     target_link_libraries(test_window PRIVATE voltwise_sdl)
-    target_compile_definitions(test_window PRIVATE VOLTWISE_HAVE_WINDOW=1)
   endif()
 
   add_executable(window_shot_compare "${CMAKE_SOURCE_DIR}/tests/window/tools/compare_window_shot.cpp")

@@ -1,7 +1,5 @@
 // The window's key translation (SDL events to key texts), where the picture goes in a window
 // and how it is scaled there.
-// Built with the window only (VOLTWISE_HAVE_WINDOW); without it this file holds no tests.
-#ifdef VOLTWISE_HAVE_WINDOW
 #include <gtest/gtest.h>
 
 #include <array>
@@ -188,5 +186,3 @@ TEST(ScalePicture, EachPixelTakesTheColourUnderItsCentre) {
 
 }  // namespace
 }  // namespace voltwise
-
-#endif  // VOLTWISE_HAVE_WINDOW
