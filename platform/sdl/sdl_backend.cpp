@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -105,10 +106,32 @@ WindowParts make_window(const std::string& title, Uint32 renderer_flags) {
 
 std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  const bool no_desktop = !driver_chosen && std::getenv("DISPLAY") == nullptr &&
+                          std::getenv("WAYLAND_DISPLAY") == nullptr;
+  if (no_desktop) {
+    // No desktop to show a window on: only a Wayland socket in the runtime folder or the console's
+    // own display can serve. Leaving the rest out keeps the display libraries' complaints off the
+    // terminal and SDL's invisible fallbacks out of reach.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("XDG_RUNTIME_DIR") ? "wayland,kmsdrm" : "kmsdrm");
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window (") + SDL_GetError() +
+    error = std::string("cannot open a window (") +
+            (no_desktop ? "no display: DISPLAY and WAYLAND_DISPLAY are not set" : SDL_GetError()) +
             "); without a display, run the programs with voltwise-headless";
     return nullptr;
+  }
+  // With no display SDL falls back to its invisible drivers; a suite nobody can see would wait for
+  // keys forever. They stay available to someone who asks for them by name.
+  if (!driver_chosen) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (name == "offscreen" || name == "dummy") {
+      error = "cannot open a window (no display found); without a display, run the programs with "
+              "voltwise-headless";
+      SDL_Quit();
+      return nullptr;
+    }
   }
   WindowParts parts = make_window(title, 0);
   // A renderer the user chose (SDL_RENDER_DRIVER) is kept as it is.

@@ -175,13 +175,22 @@ app_pid=""
 [ -f "$work/window-gl/started.txt" ] || fail "ZEMOA001 was not started"
 echo "ZEMOA001 started in place of the suite"
 
-# No display at all: one clear line pointing to the headless runner, status 1.
-out=$(cd "$work/window" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$lsan" "$suite/ZEMOMENU" 2>&1)
-status=$?
-[ $status -eq 1 ] || fail "without a display ZEMOMENU ended with status $status"
-[ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "without a display, more than one line: $out"
-case "$out" in
-  *voltwise-headless*) echo "without a display: $out" ;;
-  *) fail "without a display the message does not suggest voltwise-headless: $out" ;;
-esac
+# No display at all: one clear line pointing to the headless runner, status 1, both when the X11
+# driver is asked for and when SDL is left to fall back to its invisible drivers.
+for driver in x11 ""; do
+  if [ -n "$driver" ]; then
+    out=$(cd "$work/window" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=$driver \
+          "$lsan" timeout 10 "$suite/ZEMOMENU" 2>&1)
+  else
+    out=$(cd "$work/window" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+          "$lsan" timeout 10 "$suite/ZEMOMENU" 2>&1)
+  fi
+  status=$?
+  [ $status -eq 1 ] || fail "without a display (driver '${driver:-default}') ZEMOMENU ended with status $status"
+  [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "without a display, more than one line: $out"
+  case "$out" in
+    *voltwise-headless*) echo "without a display (driver '${driver:-default}'): $out" ;;
+    *) fail "without a display the message does not suggest voltwise-headless: $out" ;;
+  esac
+done
 echo "PASS"
