@@ -3,6 +3,8 @@
 #include "interface/startup.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "common/numbers.h"
 #include "common/routines.h"
@@ -13,9 +15,28 @@ namespace voltwise {
 
 namespace {
 
+constexpr const char* kBitTableFile = "ZEMOBIN";
+
+// An entry as the pages use it: eight digits 0 or 1 with single blanks between, so that each
+// digit stands under its bit number and can be read back from its place.
+bool is_bit_row(const std::string& entry) {
+  if (entry.size() != 15) return false;
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    const char c = entry[i];
+    if (i % 2 == 0 ? c != '0' && c != '1' : c != ' ') return false;
+  }
+  return true;
+}
+
 void load_tables(Runtime& rt, InterfaceModule& m) {
-  rt.open_text_file("ZEMOBIN", FileMode::Read);
-  for (auto& entry : m.bit_text) entry = rt.read_item();
+  rt.open_text_file(kBitTableFile, FileMode::Read);
+  for (std::size_t v = 0; v < m.bit_text.size(); ++v) {
+    std::string entry = rt.read_item();
+    if (!is_bit_row(entry))
+      rt.fail(std::string(kBitTableFile) + ": item " + std::to_string(v + 1) +
+              " is not eight digits 0 or 1 separated by single blanks");
+    m.bit_text[v] = std::move(entry);
+  }
   rt.close_files();
 
   m.line_markers = {"        *  ", "      *    ", "    *      ", "  *        ", "*         "};

@@ -75,6 +75,17 @@ TEST(InterfaceStartup, MissingBitTableEndsWithTheFileServicesMessage) {
   EXPECT_EQ(r.message.find('\n'), std::string::npos);
 }
 
+TEST(InterfaceStartup, MalformedBitTableEntryIsNamed) {
+  SuiteDir d;
+  std::string text = d.read("ZEMOBIN");
+  text.replace(text.find("0 0 0 0 0 1 0 1"), 15, "0 0 0 0 0 1 0 2");  // entry 5, item 6
+  d.write("ZEMOBIN", text);
+  d.write("ZEMOPATH.TXT", handoff(0));
+  const auto r = d.run("ZEMOE001", "");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.message, "ZEMOE001: ZEMOBIN: item 6 is not eight digits 0 or 1 separated by single blanks");
+}
+
 TEST(InterfaceStartup, BitTableHoldsEveryByteMostSignificantBitFirst) {
   SuiteDir d;
   const std::string text = d.read("ZEMOBIN");
