@@ -125,6 +125,38 @@ TEST(MainMenu, ProgramOutsideTheSuiteFailsAfterWritingTheFile) {
   EXPECT_EQ(d.read("ZEMOPATH.TXT"), " 0\n 0\n 0\n0\n");
 }
 
+// A visit to each module and back, each leg a run that starts from the file the last one left.
+TEST(MainMenu, EveryVisitComesBackToTheSameEntryAndThePortStaysInForce) {
+  SuiteDir d;
+  d.write("ZEMOPATH.TXT", handoff_with_selection(10));
+  const struct {
+    const char* keys;
+    const char* file_after;
+    int highlighted_after;
+  } legs[] = {
+      // The port page's P picks the second port; the module writes it back.
+      {"{ENTER}{IDLE 2}P{IDLE 2}M", "0\n10\n 1\n 0\n", 10},
+      // The diode module passes items 1, 2 and 4 on as read, so without their blanks.
+      {"{UP}{ENTER}{IDLE 2}M", "2\n9\n 1\n0\n", 9},
+      // The power-supply module leaves the file as the menu wrote it.
+      {"{RIGHT}{ENTER}{IDLE 2}M", " 0\n 24\n 1\n0\n", 24},
+      // Ending the suite leaves it too.
+      {"Q", " 0\n 24\n 1\n0\n", 24},
+  };
+  for (const auto& leg : legs) {
+    const auto r = d.run("ZEMOMENU", leg.keys);
+    ASSERT_EQ(r.exit_status, 0) << leg.keys << ": " << r.message;
+    EXPECT_EQ(r.outcome.last_program, "ZEMOMENU") << leg.keys;
+    EXPECT_EQ(d.read("ZEMOPATH.TXT"), leg.file_after) << leg.keys;
+    EXPECT_EQ(highlighted(*r.screen), leg.highlighted_after) << leg.keys;
+  }
+  // Started again, the suite still uses the second port.
+  const auto r = d.run("ZEMOMENU", "{LEFT}{DOWN}{ENTER}{IDLE 2}");
+  EXPECT_EQ(screen_text(*r.screen, 2, 57, 5), "&H278");
+  ASSERT_FALSE(r.port_writes.empty());
+  EXPECT_EQ(r.port_writes.front(), std::make_pair(0x278, 0));
+}
+
 TEST(MainMenu, SameRunGivesTheSamePixels) {
   SuiteDir d;
   const auto a = d.run("ZEMOMENU", "{DOWN}{RIGHT}");
