@@ -70,6 +70,7 @@ int PpdevPort::device_for(int base) {
     discovered_ = true;
   }
   const auto m = map_.find(base);
+  if (m == map_.end() && !map_.empty()) return kNoDevice;  // like an address with no card
   if (m == map_.end()) {
     failed_ = true;
     throw PortError("parallel port " + hex_text(base) +
@@ -108,6 +109,7 @@ std::uint8_t PpdevPort::read(int address) {
   for (int base : kPortBases) {
     if (address == base + 1) {
       const int fd = device_for(base);
+      if (fd == kNoDevice) return 0xFF;
       unsigned char status = 0;
       if (system_.ioctl_call(fd, PPRSTATUS, &status) != 0) {
         failed_ = true;
@@ -123,6 +125,7 @@ void PpdevPort::write(int address, std::uint8_t value) {
   for (int base : kPortBases) {
     if (address == base) {
       const int fd = device_for(base);
+      if (fd == kNoDevice) return;
       unsigned char data = value;
       if (system_.ioctl_call(fd, PPWDATA, &data) != 0) {
         failed_ = true;

@@ -1,6 +1,7 @@
 // The real parallel port through Linux ppdev (/dev/parportN). Each base address maps to one
 // device, by the base address the kernel reports or by explicit settings; a device is opened
-// and claimed on its first access.
+// and claimed on its first access. A base address that no device serves, while others do, is
+// an empty bus, so the port key can step through all three addresses on a one-port machine.
 #pragma once
 
 #include <map>
@@ -45,7 +46,11 @@ class PpdevPort : public Port {
   void write(int address, std::uint8_t value) override;  // throws PortError
 
  private:
-  int device_for(int base);  // fd, or throws
+  // fd; kNoDevice for a base address that no device serves while others do (reads give 0xFF
+  // and writes go nowhere, as at an address with no card); throws when no device is known at
+  // all or the device cannot be opened and claimed.
+  int device_for(int base);
+  static constexpr int kNoDevice = -1;
 
   PpdevSystem& system_;
   std::map<int, std::string> map_;

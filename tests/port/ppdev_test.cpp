@@ -86,6 +86,21 @@ TEST(Ppdev, ExplicitDeviceMapWinsOverDiscovery) {
   EXPECT_NE(error.find("379=/dev/parport1"), std::string::npos);
 }
 
+// On a machine with one port, the other two addresses are an empty bus: the port key steps
+// through them and the pages go on, reading 0xFF there.
+TEST(Ppdev, AddressWithNoDeviceIsAnEmptyBusWhileAnotherIsServed) {
+  FakePpdev sys;
+  PpdevPort port(sys, {});
+  port.write(0x278, 5);
+  EXPECT_EQ(port.read(0x279), 0xFF);
+  EXPECT_EQ(port.read(0x3BD), 0xFF);
+  port.write(0x378, 9);
+  EXPECT_EQ(port.read(0x379), 0x5A);
+  EXPECT_EQ(sys.data, (std::vector<int>{9}));
+  EXPECT_EQ(sys.calls, (std::vector<std::string>{"discover", "open /dev/parport0", "claim 7",
+                                                 "setmode 7", "wdata 7", "rstatus 7"}));
+}
+
 TEST(Ppdev, EachFailureGivesOneClearLineAndNoAccessAfterwards) {
   struct Case {
     const char* what;
