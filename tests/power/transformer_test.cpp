@@ -111,6 +111,33 @@ TEST(TransformerPage, RatioCrossesOneToOneWithAnExtraPress) {
   EXPECT_EQ(screen_text(*r.screen, 3, 5, 17), std::string(17, ' '));
 }
 
+// The windings are erased with the turns and row last drawn, which is not always the winding
+// on screen; whatever road leads to a regime, the symbol must come out the same, pixel for pixel.
+TEST(TransformerPage, TheSymbolDependsOnlyOnTheRegime) {
+  const auto symbol_differs = [](const Screen& a, const Screen& b) -> std::string {
+    for (int y = 112; y <= 240; ++y)
+      for (int x = 284; x <= 356; ++x)
+        if (a.pixel(x, y) != b.pixel(x, y))
+          return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    return "";
+  };
+  const struct {
+    const char* shortest;
+    std::vector<const char*> roads;
+  } regimes[] = {
+      {"", {"{DOWN}{UP}", "{UP}{UP}{DOWN}{DOWN}", "{DOWN}{DOWN}{UP}{UP}{UP}{UP}{DOWN}{DOWN}"}},
+      {"{DOWN}", {"{UP}{UP}{DOWN}{DOWN}{DOWN}", "{DOWN}{DOWN}{DOWN}{UP}{UP}"}},
+      {"{UP}{UP}", {"{DOWN}{UP}{UP}{UP}", "{UP}{UP}{UP}{UP}{DOWN}{DOWN}"}},
+  };
+  for (const auto& regime : regimes) {
+    const auto want = run_power(open_transformer(std::string(regime.shortest) + "{IDLE 1}"));
+    for (const char* road : regime.roads) {
+      const auto got = run_power(open_transformer(std::string(road) + "{IDLE 1}"));
+      EXPECT_EQ(symbol_differs(*want.screen, *got.screen), "") << road;
+    }
+  }
+}
+
 TEST(TransformerPage, ThreeToOneAtOneVoltGivesAFlatSecondary) {
   const auto r = run_power(open_transformer(std::string(25, '/') + "{DOWN}{DOWN}{IDLE 1}"));
   const Screen& s = *r.screen;
