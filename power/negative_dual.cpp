@@ -73,6 +73,13 @@ void left_diode(Screen& s, int a, int c) {
   s.fill_box({a, c - 10}, {a - 2, c + 10}, 14);
 }
 
+// A diode pointing right, its triangle's base at x = b and its apex and cathode bar at b + 20.
+void right_diode(Screen& s, int b, int c) {
+  polyline(s, {{b, c - 10}, {b + 20, c}, {b, c + 10}, {b, c - 10}}, 14);
+  s.flood_fill({b + 1, c}, 14, 14);
+  s.fill_box({b + 20, c - 10}, {b + 22, c + 10}, 14);
+}
+
 // A resistor at x from y `top` to y `bottom`, its zigzag starting at y `zig`.
 void zigzag_resistor(Screen& s, int x, int top, int bottom, int zig) {
   polyline(s,
@@ -132,8 +139,10 @@ void draw_bi_phase_section(Screen& s, PowerState& st, const Image& scratch) {
   print_cells(s, kBiPhaseLabels);
   s.draw_box({14, 188}, {274, 331}, 15);
 
-  left_diode(s, 155, 213);
-  left_diode(s, 155, 275);
+  // The cathodes join the upper rail, which is therefore the most positive point: the 0V
+  // rail, with the centre tap below it as -VE (a positive supply taken from its + side).
+  right_diode(s, 155, 213);
+  right_diode(s, 155, 275);
   zigzag_resistor(s, 240, 214, 276, 238);
   s.draw_line({129, 213}, {155, 213}, 14);
   s.draw_line({177, 213}, {257, 213}, 14);

@@ -75,6 +75,15 @@ TEST(NegativeDualPage, ExclusiveOrPutsLabelMovesAndOpaqueLabels) {
   for (int y = 125; y <= 130; ++y) EXPECT_EQ(s.pixel(538, y), 14) << y;
   EXPECT_EQ(s.pixel(531, 116), 14);
   EXPECT_EQ(s.pixel(538, 118), 0);
+  // Bi-phase diodes point from the secondary's ends to the upper rail marked "0V": their
+  // cathode bars stand on the rail side, so the centre-tap rail below is the negative one.
+  EXPECT_EQ(screen_text(s, 15, 32, 2, 14), "0V");
+  EXPECT_EQ(screen_text(s, 21, 31, 3, 14), "-VE");
+  for (const int c : {213, 275}) {
+    for (int y = c - 10; y <= c + 10; ++y) EXPECT_EQ(s.pixel(176, y), 14) << c << "," << y;
+    EXPECT_EQ(s.pixel(156, c - 9), 14) << c;  // the triangle's base
+    EXPECT_EQ(s.pixel(154, c - 9), 0) << c;   // no bar on the secondary's side
+  }
   // The "Vac" labels hide their arrows behind their cells.
   for (const auto& [x, top, bottom] :
        {std::tuple{116, 84, 97}, std::tuple{132, 224, 237}, std::tuple{404, 70, 83}}) {
