@@ -140,7 +140,7 @@ void BM_FrequencyCounterGate(benchmark::State& state) {
   Screen screen;
   Runtime rt("ZEMOE001", screen, backend, port);
   float edges = 0;
-  for (auto _ : state) edges += count_edges_in_gate(rt, 0x379, 8);
+  for (auto _ : state) edges += count_edges_in_gate(rt, 0x379, 8).edges;
   benchmark::DoNotOptimize(edges);
   state.counters["samples_per_s"] =
       benchmark::Counter(static_cast<double>(port.accesses), benchmark::Counter::kIsRate);

@@ -143,7 +143,8 @@ void calculate_and_show(Screen& s, const DiodeModule& m, const ZenerState& st) {
   if (i1 - i2 < vz) iz = 0;
   const float p1 = (vin - vout) * i1 / 10;
   const float p2 = vout * i2 / 10;
-  const float pz = (vdiv - vout) * iz;
+  // The zener dissipates its own voltage times its current (nothing while it does not conduct).
+  const float pz = vout * iz;
   i1 /= 10;
   i2 /= 10;
 

@@ -1,5 +1,6 @@
-// Topic 1: counts the level changes on one input line during a gate of about a second and
-// shows the frequency beside the time of day.
+// Topic 1: counts the level changes on one input line during a gate of 19 timer ticks (about
+// 1.044 s) and shows the frequency beside the time of day.
+#include <cmath>
 #include <utility>
 
 #include "common/numbers.h"
@@ -30,6 +31,10 @@ constexpr std::pair<Point, Point> kBoxes[] = {
     {{204, 130}, {442, 178}}, {{200, 196}, {446, 252}}, {{204, 200}, {442, 248}},
 };
 
+// The seconds timer's rate, and the first whole number of its ticks that makes a second.
+constexpr float kTimerTicksPerSecond = 18.2f;
+constexpr int kGateTicks = 19;
+
 int line_mask(const InterfaceModule& m) { return 1 << (m.active_line + 3); }
 
 void draw_line_panel(Screen& s, const InterfaceModule& m) {
@@ -53,16 +58,34 @@ void draw_line_panel(Screen& s, const InterfaceModule& m) {
 
 }  // namespace
 
-float count_edges_in_gate(Runtime& rt, int status_address, int mask) {
-  float count = 0;
-  int p = rt.port_read(status_address) & mask;
-  const float start_s = rt.timer_seconds();
-  while (timer_elapsed_s(start_s, rt.timer_seconds()) <= 1.0f) {
+Gate count_edges_in_gate(Runtime& rt, int status_address, int mask) {
+  // Open on a fresh tick, so that the gate's length is a whole number of ticks; the line is
+  // watched meanwhile so that its level at the opening is known.
+  int p = 0;
+  const float before_s = rt.timer_seconds();
+  float start_s = before_s;
+  while (start_s == before_s) {
+    p = rt.port_read(status_address) & mask;
+    start_s = rt.timer_seconds();
+  }
+  Gate gate;
+  for (;;) {
+    gate.ticks = static_cast<int>(
+        std::lround(timer_elapsed_s(start_s, rt.timer_seconds()) * kTimerTicksPerSecond));
+    if (gate.ticks >= kGateTicks) break;
     const int q = rt.port_read(status_address) & mask;
-    if (q != p) count += 1;
+    if (q != p) gate.edges += 1;
     p = q;
   }
-  return count;
+  return gate;
+}
+
+float gate_frequency_hz(const Gate& gate) {
+  if (gate.ticks <= 0) return 0;
+  const float gate_s = static_cast<float>(gate.ticks) / kTimerTicksPerSecond;
+  // Both edges of each cycle were counted, hence the halving.
+  const float hz = gate.edges / 2 / gate_s;
+  return std::nearbyint(hz * 2) / 2;
 }
 
 void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
@@ -83,12 +106,12 @@ void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
   for (;;) {
     const std::string key = rt.poll_key();
     if (key.empty()) {
-      const float count = count_edges_in_gate(rt, m.status_address, line_mask(m));
+      const Gate gate = count_edges_in_gate(rt, m.status_address, line_mask(m));
       s.set_colour(14);
       s.locate(17, 29);
       s.print_text(rt.clock_text());
       s.locate(17, 39);
-      s.print_text(number_text(count / 2));
+      s.print_text(number_text(gate_frequency_hz(gate)));
       s.print_text("      ", Break::Yes);
       continue;
     }

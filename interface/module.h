@@ -47,9 +47,16 @@ void run_analogue_scope(Runtime& rt, InterfaceModule& m);
 void run_converter_demo(Runtime& rt, InterfaceModule& m);
 void run_logic_demo(Runtime& rt, InterfaceModule& m);
 
-// One gate of the frequency counter: the level changes on the masked line while the seconds
-// timer has not yet moved more than one second past the gate's start (across midnight too).
-float count_edges_in_gate(Runtime& rt, int status_address, int mask);
+// One gate of the frequency counter. It opens on a tick of the seconds timer and closes on the
+// first tick at least one second later (19 ticks, across midnight too), counting the level
+// changes on the masked line in between.
+struct Gate {
+  float edges = 0;
+  int ticks = 0;  // the gate's length in ticks of the seconds timer
+};
+Gate count_edges_in_gate(Runtime& rt, int status_address, int mask);
+// The frequency a gate measured: half the edges over the gate's length, to the nearest half hertz.
+float gate_frequency_hz(const Gate& gate);
 
 // One result of the serial converter on the port, clocked out bit by bit (0 to 255).
 int read_converter(Runtime& rt, const InterfaceModule& m);

@@ -48,7 +48,8 @@ TEST(Zener, PageAtEntryAndTheWorkedExample) {
   EXPECT_EQ(screen_text(s, 13, 3, 26), "CONTROLS: \x18, \x19, +, -, *, /");
   EXPECT_EQ(screen_text(s, 17, 3, 12), "\x10R1 TO 1 OHM");
   EXPECT_EQ(bar_row(s), 1);
-  // R1 100, R2 1000, Vin 6, D1 4.7: Vout 4.7, I1 13, I2 4.7, Iz 8.3, P1 16.9, P2 22.09, Pz 6.26.
+  // R1 100, R2 1000, Vin 6, D1 4.7: Vout 4.7, I1 13, I2 4.7, Iz 8.3, P1 16.9, P2 22.09, and the
+  // zener's power 4.7 V x 8.3 mA = 39.01 mW.
   const Panel p = panel(s);
   EXPECT_EQ(p.r1, "100R        ");
   EXPECT_EQ(p.r2, "1K0         ");
@@ -61,7 +62,17 @@ TEST(Zener, PageAtEntryAndTheWorkedExample) {
   // In single precision 6 - 4.7 is 1.3000002, which shows in the seventh digit.
   EXPECT_NEAR(numeric_value(p.iz), 8.3, 1e-3) << p.iz;
   EXPECT_NEAR(numeric_value(p.p1), 16.9, 1e-3) << p.p1;
-  EXPECT_NEAR(numeric_value(p.pz), 6.2627, 1e-3) << p.pz;
+  EXPECT_NEAR(numeric_value(p.pz), 39.01, 1e-3) << p.pz;
+  EXPECT_EQ(p.pz.size(), 8u);
+}
+
+// At Vin 10 the zener takes 48.3 mA at 4.7 V: 227.01 mW.
+TEST(Zener, ZenerPowerIsItsVoltageTimesItsCurrent) {
+  const Panel p = panel(*run_zener("{DOWN}{DOWN}{DOWN}++++").screen);
+  EXPECT_EQ(p.vin, " 10.0V");
+  EXPECT_EQ(p.vout, " 4.7  V");
+  EXPECT_NEAR(numeric_value(p.iz), 48.3, 1e-3) << p.iz;
+  EXPECT_NEAR(numeric_value(p.pz), 227.01, 1e-2) << p.pz;
   EXPECT_EQ(p.pz.size(), 8u);
 }
 

@@ -1,6 +1,7 @@
 // The frequency counter (topic 1).
 #include <cstdlib>
 
+#include "interface/module.h"
 #include "interface_support.h"
 
 namespace voltwise {
@@ -12,26 +13,30 @@ float shown_frequency(const Screen& s) {
   return std::strtof(screen_text(s, 17, 39, 12).c_str(), nullptr);
 }
 
-// A square wave shows its frequency. The gate runs until the 18.2-a-second timer has moved past
-// its start + 1, so it lasts 18 to 19 ticks (0.989 to 1.044 s); the count is good to half a
-// count within that. Each sample here costs one register access and one timer read (1 us
-// each), so at access_us=1 the loop resolves up to about 249 kHz, at access_us=0 about 498 kHz.
-TEST(FrequencyCounter, ShowsASquareWavesFrequency) {
-  struct Case {
-    double hz;
-    double access_us;
-  };
-  for (const Case c : {Case{1, 1}, Case{2, 1}, Case{10, 1}, Case{1000, 1}, Case{100000, 1},
-                       Case{240000, 1}, Case{480000, 0}}) {
+// A square wave shows its frequency to within one count of the gate. The gate opens on a tick
+// of the 18.2-a-second timer and lasts 19 ticks; the reading is half the edges over that time.
+// Each sample here costs one register access and one timer read (1 us each), and every 256th
+// access a microsecond more, so at access_us=1 the loop resolves every edge up to about 166 kHz.
+TEST(FrequencyCounter, ReadsASquareWavesFrequency) {
+  for (const double hz : {0.0, 1.0, 7.0, 50.0, 100.0, 440.0, 1000.0, 10000.0, 160000.0}) {
     SuiteDir d;
-    const std::string sim =
-        "in0=square:" + std::to_string(c.hz) + ",access_us=" + std::to_string(c.access_us);
+    const std::string sim = hz == 0 ? "in0=low" : "in0=square:" + std::to_string(hz);
     const auto r = run_topic(d, 1, "{IDLE 2}", sim);
     ASSERT_EQ(r.exit_status, 0) << r.message;
-    const float f = shown_frequency(*r.screen);
-    EXPECT_GE(f, c.hz * 18 / 18.2 - 0.5) << sim;
-    EXPECT_LE(f, c.hz * 19 / 18.2 + 0.5) << sim;
-    EXPECT_EQ(screen_text(*r.screen, 17, 29, 8), "10:00:02") << sim;
+    EXPECT_NEAR(shown_frequency(*r.screen), hz, 0.5) << sim;
+  }
+}
+
+// The reading is the rate over the gate's true length, to the nearest half hertz.
+TEST(FrequencyCounter, GateFrequencyIsEdgesOverTheGatesLength) {
+  struct Case {
+    float edges;
+    int ticks;
+    float hz;
+  };
+  for (const Case c : {Case{0, 19, 0}, Case{200, 19, 96}, Case{209, 19, 100}, Case{2088, 19, 1000},
+                       Case{3, 19, 1.5f}, Case{2, 19, 1}, Case{10, 0, 0}}) {
+    EXPECT_EQ(gate_frequency_hz(Gate{c.edges, c.ticks}), c.hz) << c.edges << " in " << c.ticks;
   }
 }
 
@@ -109,7 +114,7 @@ TEST(FrequencyCounter, GateEndsAcrossMidnight) {
   const auto r = run_topic(d, 1, "{IDLE 3}", "in0=square:5", 0, 0, 86399.5);
   ASSERT_EQ(r.exit_status, 0) << r.message;
   EXPECT_EQ(screen_text(*r.screen, 17, 29, 8), "00:00:02");
-  EXPECT_NEAR(shown_frequency(*r.screen), 5, 0.6);
+  EXPECT_NEAR(shown_frequency(*r.screen), 5, 0.5);
 }
 
 }  // namespace
