@@ -32,7 +32,25 @@ EM_ASYNC_JS(void, js_open_storage, (const char* dir), {
 });
 EM_JS(void, js_keep_files, (), { Module.voltwise.keepFiles(); });
 EM_JS(void, js_show_status, (const char* text), { Module.voltwise.showStatus(UTF8ToString(text)); });
+// The bench settings in the page's address (?sim=...) into out (size bytes with the final zero);
+// returns the settings' length in bytes.
+EM_JS(int, js_sim_settings, (char* out, int size), {
+  const text = new URLSearchParams(location.search).get("sim") || "";
+  stringToUTF8(text, out, size);
+  return lengthBytesUTF8(text);
+});
 // clang-format on
+
+std::string sim_settings_text() {
+  std::string text(256, '\0');
+  int length = js_sim_settings(text.data(), static_cast<int>(text.size()));
+  if (length >= static_cast<int>(text.size())) {
+    text.assign(static_cast<std::size_t>(length) + 1, '\0');
+    length = js_sim_settings(text.data(), static_cast<int>(text.size()));
+  }
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
 
 // Puts the served data files into the suite folder. They replace older copies, so a new version
 // of the site brings its tables; the hand-off file is copied only where there is none yet.
@@ -92,8 +110,7 @@ int run() {
 
   WebBackend backend;
   SimSettings settings = SimSettings::defaults();
-  const std::string sim_text =
-      emscripten_run_script_string("new URLSearchParams(location.search).get('sim') || ''");
+  const std::string sim_text = sim_settings_text();
   if (auto bad = settings.apply(sim_text)) {
     js_show_status(("Bench settings (?sim=): " + *bad).c_str());
     return 1;

@@ -68,7 +68,8 @@ Module.voltwise = (function () {
     window.addEventListener('resize', fit);
     state.canvas.addEventListener('pointerdown', () => state.canvas.focus());
     fit();
-    state.canvas.focus();
+    // In a frame of another page the keyboard stays with that page until the suite is clicked.
+    if (window.self === window.top) state.canvas.focus();
   }
   if (typeof document !== 'undefined') {
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', attach);
@@ -111,10 +112,19 @@ Module.voltwise = (function () {
         state.wake = done;
       });
     },
+    // The browser database that keeps the folder dir: one for each folder of the site, so copies
+    // of the suite in different folders of one server keep their own hand-off files.
+    storageName(dir) {
+      const path = location.pathname;
+      return `voltwise ${path.slice(0, path.lastIndexOf('/') + 1)} ${dir}`;
+    },
     // Without browser storage (none, blocked, or a private window) the suite runs on with its
     // folder in memory only.
     openStorage(dir) {
       FS.mkdir(dir);
+      const name = Module.voltwise.storageName(dir);
+      const getDB = IDBFS.getDB;
+      IDBFS.getDB = (mountpoint, callback) => getDB(mountpoint === dir ? name : mountpoint, callback);
       const unavailable = (why) => {
         state.storageError = String(why);
         console.warn('Voltwise: no browser storage; the hand-off file lasts until the page is closed:', why);

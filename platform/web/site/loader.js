@@ -1,0 +1,225 @@
+// Starts the suite in the page: checks that the browser can run it, fetches the program's files
+// with a progress bar, hands them to the program and puts every failure into one sentence on the
+// status line. The build writes into kBuild the names it gave the program's files (named by their
+// contents) and their sizes; without it (a page served straight from the build) the plain names
+// are used. Once the suite runs, the service worker is registered to keep the site for offline use.
+(function () {
+  'use strict';
+  const kBuild = /*@VOLTWISE_BUILD@*/ null;
+  const kServeCommand = 'python3 -m http.server -d build-web/site 8000';
+
+  // For tests and tools: what was loaded, how long it took, and why it failed.
+  const info = { files: {}, failure: '', started: false, loadMs: 0, bytes: 0 };
+  window.voltwiseLoader = info;
+
+  const served = (name) => (kBuild && kBuild.files[name] ? kBuild.files[name].name : name);
+  const expectedSize = (name) => (kBuild && kBuild.files[name] ? kBuild.files[name].size : 0);
+
+  class LoadError extends Error {}
+
+  function show(text) {
+    const bar = document.getElementById('progress');
+    if (bar) bar.hidden = true;
+    const line = document.getElementById('status');
+    if (line) {
+      line.hidden = false;
+      line.textContent = text;
+    }
+  }
+
+  // The first failure is the cause; what follows from it is not shown.
+  function fail(text) {
+    if (info.failure) return;
+    info.failure = text;
+    show(text);
+  }
+
+  function failWith(e) {
+    if (e instanceof LoadError) fail(e.message);
+    else {
+      console.error('Voltwise:', e);
+      fail('The suite could not start because of an error inside it: ' + String(e && e.message || e) +
+        '. Load the page again.');
+    }
+  }
+
+  // Refusals by the site's Content-Security-Policy, by the address they concern.
+  const refusals = [];
+  document.addEventListener('securitypolicyviolation', (e) => refusals.push(e));
+  const refused = (url) => refusals.some((e) => e.blockedURI && new URL(url, location.href).href === e.blockedURI);
+
+  function httpProblem(name, response) {
+    const code = `${response.status} ${response.statusText}`.trim();
+    if (response.status === 404 || response.status === 410)
+      return `The file ${name} is missing on the server (${code}): copy the whole site folder to the server again.`;
+    if (response.status === 401 || response.status === 403)
+      return `The server refuses to send the file ${name} (${code}): let the web server read every file of the site folder.`;
+    return `The server could not send the file ${name} (${code}).`;
+  }
+
+  function unreachable(name) {
+    if (refused(name))
+      return `The site's Content-Security-Policy refuses the file ${name}: allow the site's own files (default-src 'self').`;
+    return `The file ${name} could not be fetched: the server cannot be reached. Check the connection and load the page again.`;
+  }
+
+  // The progress bar counts the bytes of the program's files.
+  const loaded = {};
+  function count(name, bytes) {
+    loaded[name] = bytes;
+    const bar = document.getElementById('progress');
+    if (!bar) return;
+    let total = 0, got = 0;
+    for (const file of ['voltwise.js', 'voltwise.wasm', 'voltwise.data']) {
+      total += expectedSize(file) || loaded[file] || 0;
+      got += loaded[file] || 0;
+    }
+    if (total > 0) bar.value = Math.min(1, got / total);
+  }
+
+  async function fetchFile(name) {
+    const url = served(name);
+    let response;
+    try {
+      response = await fetch(url);
+    } catch (e) {
+      throw new LoadError(unreachable(url));
+    }
+    if (!response.ok) throw new LoadError(httpProblem(url, response));
+    try {
+      const chunks = [];
+      let size = 0;
+      if (response.body && response.body.getReader) {
+        const reader = response.body.getReader();
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          chunks.push(value);
+          size += value.length;
+          count(name, size);
+        }
+      } else {
+        chunks.push(new Uint8Array(await response.arrayBuffer()));
+        size = chunks[0].length;
+        count(name, size);
+      }
+      const bytes = new Uint8Array(size);
+      let at = 0;
+      for (const chunk of chunks) {
+        bytes.set(chunk, at);
+        at += chunk.length;
+      }
+      info.files[name] = url;
+      info.bytes += size;
+      return bytes;
+    } catch (e) {
+      throw new LoadError(unreachable(url));
+    }
+  }
+
+  // Why a script did not run: asks the server again to tell a missing file from a refused one.
+  async function scriptProblem(url) {
+    if (refused(url))
+      return `The site's Content-Security-Policy refuses the script ${url}: allow the site's own scripts (script-src 'self').`;
+    let response;
+    try {
+      response = await fetch(url, { cache: 'no-store' });
+    } catch (e) {
+      return unreachable(url);
+    }
+    if (!response.ok) return httpProblem(url, response);
+    const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+    if (!/^(text|application)\/(javascript|ecmascript|x-javascript)$/i.test(type))
+      return `The server sends the file ${url} as ${type || 'a file of no type'}, so the browser will not run it: ` +
+        'the server must send .js files as text/javascript.';
+    return `The browser could not run the file ${url}.`;
+  }
+
+  function loadScript(name) {
+    const url = served(name);
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = url;
+      script.onload = () => {
+        info.files[name] = url;
+        info.bytes += expectedSize(name);
+        count(name, expectedSize(name));
+        resolve();
+      };
+      script.onerror = () => scriptProblem(url).then((text) => reject(new LoadError(text)));
+      document.head.appendChild(script);
+    });
+  }
+
+  function wasmProblem(e) {
+    if (e instanceof LoadError) return e;
+    const text = String(e && e.message || e);
+    if (/Content Security Policy|unsafe-eval/i.test(text))
+      return new LoadError("The site's Content-Security-Policy does not let the browser run WebAssembly: " +
+        "add 'wasm-unsafe-eval' to its script-src (script-src 'self' 'wasm-unsafe-eval').");
+    return new LoadError(`The browser could not start the program ${served('voltwise.wasm')}: ${text}.`);
+  }
+
+  function registerWorker() {
+    if (!kBuild || !('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch((e) => {
+      console.warn('Voltwise: the site is not kept for offline use:', e);
+    });
+  }
+
+  async function start() {
+    const begin = performance.now();
+    if (location.protocol === 'file:') {
+      fail('The suite cannot run from a file opened on disk: serve its folder with any web server, ' +
+        `for example  ${kServeCommand}  and open http://localhost:8000/`);
+      return;
+    }
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      fail('This browser cannot run the suite: it has no WebAssembly. ' +
+        'Open the page in a current Chrome, Edge, Firefox or Safari, with WebAssembly allowed.');
+      return;
+    }
+    const wasm = fetchFile('voltwise.wasm');
+    const data = fetchFile('voltwise.data');
+    wasm.catch(failWith);
+    data.catch(failWith);
+
+    const Module = window.Module = Object.assign(window.Module || {}, {
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      locateFile: (path) => served(path),
+      instantiateWasm(imports, receive) {
+        wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
+          .then((result) => receive(result.instance, result.module))
+          .catch((e) => failWith(wasmProblem(e)));
+        return {};
+      },
+      onRuntimeInitialized() {
+        info.started = true;
+        info.loadMs = performance.now() - begin;
+        const bar = document.getElementById('progress');
+        if (bar) bar.hidden = true;
+        registerWorker();
+      },
+      // The program's own stops: the reason goes to the console, a sentence to the page.
+      onAbort(what) {
+        console.error('Voltwise stopped:', what);
+        fail('The suite stopped because of an error inside it. Load the page again to start it again.');
+      },
+    });
+    let dataBytes;
+    try {
+      dataBytes = await data;
+    } catch (e) {
+      return;
+    }
+    Module.getPreloadedPackage = () => dataBytes.buffer;
+    try {
+      await loadScript('voltwise.js');
+    } catch (e) {
+      failWith(e);
+    }
+  }
+
+  start();
+})();
