@@ -46,6 +46,7 @@ Screen::Screen() { screen_init(); }
 
 void Screen::screen_init() {
   pixels_.fill(0);
+  text_cells_.fill(0);
   foreground_ = 15;
   background_ = 1;
   last_point_ = {kScreenWidth / 2, kScreenHeight / 2};
@@ -64,6 +65,7 @@ void Screen::set_colour(Colour foreground, Colour background) {
 
 void Screen::clear_screen() {
   pixels_.fill(0);
+  text_cells_.fill(0);
   row_ = 1;
   column_ = 1;
   ++generation_;
@@ -82,6 +84,11 @@ void Screen::set(int x, int y, Colour c) {
   pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] = c & 15;
 }
 
+std::uint8_t Screen::text_cell(int row, int column) const {
+  if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) return 0;
+  return text_cells_[static_cast<std::size_t>((row - 1) * kTextColumns + column - 1)];
+}
+
 void Screen::locate(int row, int column) {
   row_ = std::clamp(row, 1, kTextRows);
   column_ = std::clamp(column, 1, kTextColumns);
@@ -94,6 +101,7 @@ void Screen::print_char(std::uint8_t ch) {
   }
   const int x0 = kCellWidth * (column_ - 1);
   const int y0 = kCellHeight * (row_ - 1);
+  text_cells_[static_cast<std::size_t>((row_ - 1) * kTextColumns + column_ - 1)] = ch;
   const auto& glyph = kPcFont[ch];
   for (int r = 0; r < kCellHeight; ++r) {
     Colour* line = &pixels_[static_cast<std::size_t>((y0 + r) * kScreenWidth + x0)];

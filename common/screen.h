@@ -57,6 +57,10 @@ class Screen {
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
   const std::array<Colour, kScreenWidth * kScreenHeight>& pixels() const { return pixels_; }
+  // The character last printed in a text cell (row 1-25, column 1-80), 0 where none was printed
+  // since the screen was cleared. Graphics drawn over a cell leave this as it is; whether the
+  // character still shows is for the reader to judge from the pixels (common/screen_text.h).
+  std::uint8_t text_cell(int row, int column) const;
   // Counts every change to the picture, so callers can tell whether anything was drawn.
   std::uint64_t generation() const { return generation_; }
   // Counts pixels written or attempted outside the screen (clipped away).
@@ -67,6 +71,7 @@ class Screen {
   void print_char(std::uint8_t ch);
 
   std::array<Colour, kScreenWidth * kScreenHeight> pixels_{};
+  std::array<std::uint8_t, kTextRows * kTextColumns> text_cells_{};
   Colour foreground_ = 15;
   Colour background_ = 1;
   Point last_point_{};

@@ -137,6 +137,10 @@ int main(int argc, char** argv) {
     for (int r = 0; r < kHeight; ++r) std::fprintf(out, "%s0x%02X", r ? ", " : "", glyphs[c][r]);
     std::fprintf(out, "}},\n");
   }
-  std::fprintf(out, "}};\n}  // namespace voltwise\n");
+  std::fprintf(out, "}};\n");
+  std::fprintf(out, "const std::array<std::uint16_t, 256> kPcUnicode = {\n");
+  for (int c = 0; c < 256; ++c)
+    std::fprintf(out, "%s0x%04X,%s", c % 12 ? " " : "    ", kCp437[c], c % 12 == 11 ? "\n" : "");
+  std::fprintf(out, "};\n}  // namespace voltwise\n");
   return std::fclose(out) == 0 ? 0 : 1;
 }

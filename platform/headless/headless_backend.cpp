@@ -14,6 +14,7 @@ HeadlessBackend::HeadlessBackend(std::vector<ScriptStep> steps, double start_s,
 std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
   ++polls_;
   elapsed_us_ += kPollUs;
+  if (watch_frames_) watch_frames_(screen, elapsed_us_);
   for (;;) {
     if (idle_left_ > 0) {
       --idle_left_;
@@ -27,13 +28,22 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
       case ScriptStep::Kind::Shot:
         if (take_shot_) take_shot_(screen, step.path);
         break;
+      case ScriptStep::Kind::Text:
+        if (take_text_) take_text_(screen, step.path);
+        break;
     }
   }
 }
 
-void HeadlessBackend::pace(const Screen&) { elapsed_us_ = (elapsed_us_ / kFrameUs + 1) * kFrameUs; }
+void HeadlessBackend::pace(const Screen& screen) {
+  elapsed_us_ = (elapsed_us_ / kFrameUs + 1) * kFrameUs;
+  if (watch_frames_) watch_frames_(screen, elapsed_us_);
+}
 
-void HeadlessBackend::service(const Screen&) { elapsed_us_ += kServiceUs; }
+void HeadlessBackend::service(const Screen& screen) {
+  elapsed_us_ += kServiceUs;
+  if (watch_frames_) watch_frames_(screen, elapsed_us_);
+}
 
 double HeadlessBackend::now_s() { return start_s_ + static_cast<double>(elapsed_us_) / 1e6; }
 

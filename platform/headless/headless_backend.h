@@ -29,6 +29,16 @@ class HeadlessBackend : public Backend {
   double now_s() override;
   void spend_us(double us) override;
 
+  // Called with the screen and the virtual time whenever time has passed and the screen is at
+  // hand (key polls, paces, services), as a display would show it.
+  void watch_frames(std::function<void(const Screen&, std::int64_t)> watcher) {
+    watch_frames_ = std::move(watcher);
+  }
+  // Writes the screen's text for {TEXT path}.
+  void on_text(std::function<void(const Screen&, const std::string&)> take_text) {
+    take_text_ = std::move(take_text);
+  }
+
   std::int64_t elapsed_us() const { return elapsed_us_; }
   std::uint64_t polls() const { return polls_; }
 
@@ -41,6 +51,8 @@ class HeadlessBackend : public Backend {
   double fraction_us_ = 0;
   std::uint64_t polls_ = 0;
   std::function<void(const Screen&, const std::string&)> take_shot_;
+  std::function<void(const Screen&, const std::string&)> take_text_;
+  std::function<void(const Screen&, std::int64_t)> watch_frames_;
 };
 
 // "hh:mm:ss" -> seconds since midnight.

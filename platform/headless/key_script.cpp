@@ -53,6 +53,8 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
       steps.push_back({ScriptStep::Kind::Idle, {}, count, {}});
     } else if (token.substr(0, 5) == "SHOT " && token.size() > 5) {
       steps.push_back({ScriptStep::Kind::Shot, {}, 0, std::string(token.substr(5))});
+    } else if (token.substr(0, 5) == "TEXT " && token.size() > 5) {
+      steps.push_back({ScriptStep::Kind::Text, {}, 0, std::string(token.substr(5))});
     } else {
       error = "key script: unknown token {" + std::string(token) + "}";
       return std::nullopt;

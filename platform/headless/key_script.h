@@ -1,6 +1,7 @@
 // Key scripts of the headless runner: a printable character stands for that key; braced tokens
 // name the others ({ENTER} {ESC} {TAB} {BS} {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {PGUP}
-// {PGDN} {EXT c} {LBRACE} {RBRACE}), wait ({IDLE n}) or take a screenshot ({SHOT path.png}).
+// {PGDN} {EXT c} {LBRACE} {RBRACE}), wait ({IDLE n}), take a screenshot ({SHOT path.png}) or write
+// the screen's text ({TEXT path}).
 #pragma once
 
 #include <optional>
@@ -11,11 +12,11 @@
 namespace voltwise {
 
 struct ScriptStep {
-  enum class Kind { Key, Idle, Shot };
+  enum class Kind { Key, Idle, Shot, Text };
   Kind kind = Kind::Key;
   std::string key;   // Key: the key text as poll_key gives it
   long count = 0;    // Idle: polls that find no key
-  std::string path;  // Shot
+  std::string path;  // Shot, Text
 };
 
 // The steps, or nothing with an error naming the bad token.

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: voltwise-headless [--dir DIR] [--keys SCRIPT] [--shot FILE.png] [--port-log FILE] "
-    "[--sim SETTINGS] PROGRAM\n";
+    "[--sim SETTINGS] [--gif FILE.gif] [--gif-size WxH] [--text FILE.txt] PROGRAM\n";
 
 }  // namespace
 
@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
     else if (arg == "--shot") ok = value(options.shot);
     else if (arg == "--port-log") ok = value(options.port_log);
     else if (arg == "--sim") ok = value(options.sim);
+    else if (arg == "--gif") ok = value(options.gif);
+    else if (arg == "--gif-size") ok = value(options.gif_size);
+    else if (arg == "--text") ok = value(options.text);
     else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;

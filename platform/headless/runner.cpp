@@ -10,6 +10,7 @@
 #include "common/png_shot.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
+#include "platform/headless/outputs.h"
 
 namespace voltwise {
 
@@ -94,7 +95,8 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   // Paths given on the command line are taken from where the runner was started.
   const std::string shot = absolute(options.shot), log_path = absolute(options.port_log);
   for (auto& step : *steps)
-    if (step.kind == ScriptStep::Kind::Shot) step.path = absolute(step.path);
+    if (step.kind == ScriptStep::Kind::Shot || step.kind == ScriptStep::Kind::Text)
+      step.path = absolute(step.path);
 
   std::string shot_error;
   HeadlessBackend backend(std::move(*steps), start_s, [&](const Screen& s, const std::string& path) {
@@ -102,6 +104,13 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   });
   auto setup = make_port_from_settings(backend, options.sim, error);
   if (!setup) return usage("voltwise-headless: " + error);
+  HeadlessOutputs outputs;
+  if (auto e =
+          outputs.start(absolute(options.gif), options.gif_size, absolute(options.text), backend)) {
+    result.exit_status = 1;
+    result.message = *e;
+    return result;
+  }
 
   std::FILE* log = nullptr;
   if (!log_path.empty()) {
@@ -124,6 +133,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   if (!shot.empty()) {
     if (auto e = write_png_shot(*result.screen, shot); e && shot_error.empty()) shot_error = *e;
   }
+  if (auto e = outputs.finish(*result.screen); e && shot_error.empty()) shot_error = *e;
   if (!shot_error.empty() && result.exit_status == 0) {
     result.exit_status = 1;
     result.message = shot_error;

@@ -18,6 +18,9 @@ struct HeadlessOptions {
   std::string shot;      // PNG written when the run ends; empty: none
   std::string port_log;  // every port write, "address byte" a line; empty: none
   std::string sim;       // bench settings
+  std::string gif;       // animated GIF of the whole run; empty: none
+  std::string gif_size;  // "WxH" of the GIF; empty: 1280 x 960
+  std::string text;      // the screen's text at the end; empty: none
   std::string program;   // one of the four
   std::optional<double> start_s;  // time of day at the start; default VOLTWISE_START_TIME or 10:00:00
   std::size_t record_limit = std::size_t{1} << 20;  // port writes kept in HeadlessResult::port_writes

@@ -1,0 +1,255 @@
+#include "common/gif_recorder.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "common/palette.h"
+
+namespace voltwise {
+
+namespace {
+
+// Colour numbers 0-15 are the EGA colours; 16 marks a pixel the frame leaves as it was.
+constexpr int kTransparent = 16;
+constexpr int kTableSize = 32;
+constexpr int kMaxDelayCs = 65535;
+
+int write_out(GifFileType* gif, const GifByteType* data, int size) {
+  auto* file = static_cast<OutputFile*>(gif->UserData);
+  return file->write(data, static_cast<std::size_t>(size)) ? size : 0;
+}
+
+// For each of `out` positions the source position it shows: whole pixels, nearest by centre.
+std::vector<int> source_map(int out, int source) {
+  std::vector<int> map(static_cast<std::size_t>(out));
+  for (int i = 0; i < out; ++i)
+    map[static_cast<std::size_t>(i)] = static_cast<int>(
+        (2 * static_cast<std::int64_t>(i) + 1) * source / (2 * static_cast<std::int64_t>(out)));
+  return map;
+}
+
+std::optional<int> parse_int(std::string_view text) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<GifSize> GifRecorder::parse_size(std::string_view text, std::string& error) {
+  const std::string limits = "width " + std::to_string(kMinWidth) + " to " +
+                             std::to_string(kMaxWidth) + ", height " + std::to_string(kMinHeight) +
+                             " to " + std::to_string(kMaxHeight);
+  const auto x = text.find_first_of("xX");
+  const auto w = x == std::string_view::npos ? std::nullopt : parse_int(text.substr(0, x));
+  const auto h = x == std::string_view::npos ? std::nullopt : parse_int(text.substr(x + 1));
+  if (!w || !h) {
+    error = "--gif-size \"" + std::string(text) + "\" is not WIDTHxHEIGHT (" + limits + ")";
+    return std::nullopt;
+  }
+  if (*w < kMinWidth || *w > kMaxWidth || *h < kMinHeight || *h > kMaxHeight) {
+    error = "--gif-size " + std::string(text) + " is out of range (" + limits + ")";
+    return std::nullopt;
+  }
+  return GifSize{*w, *h};
+}
+
+GifRecorder::GifRecorder() = default;
+
+GifRecorder::~GifRecorder() { abandon(); }
+
+std::optional<std::string> GifRecorder::start(const std::string& path, GifSize size) {
+  abandon();
+  if (auto e = file_.open(path, "the recording")) return e;
+  int error = 0;
+  gif_ = EGifOpen(&file_, write_out, &error);
+  if (!gif_) {
+    file_.abandon();
+    return path + ": cannot write the recording: " + GifErrorString(error);
+  }
+  size_ = size;
+  column_source_ = source_map(size.width, kScreenWidth);
+  row_source_ = source_map(size.height, kScreenHeight);
+  canvas_.assign(kScreenWidth * kScreenHeight, 0);
+  pending_.assign(kScreenWidth * kScreenHeight, 0);
+  scratch_.assign(kScreenWidth * kScreenHeight, 0);
+  line_.assign(static_cast<std::size_t>(size.width), 0);
+  has_pending_ = has_canvas_ = failed_ = false;
+  pending_cs_ = frames_written_ = 0;
+  next_us_ = 0;
+  pending_background_ = -1;
+
+  GifColorType colours[kTableSize] = {};
+  for (int i = 0; i < 16; ++i) colours[i] = {kEgaPalette[i].r, kEgaPalette[i].g, kEgaPalette[i].b};
+  ColorMapObject* map = GifMakeMapObject(kTableSize, colours);
+  EGifSetGifVersion(gif_, true);
+  bool ok = map && EGifPutScreenDesc(gif_, size.width, size.height, 8, 0, map) == GIF_OK;
+  GifFreeMapObject(map);
+  // Loops for ever.
+  static const GifByteType kNetscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  static const GifByteType kLoop[] = {1, 0, 0};
+  ok = ok && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+       EGifPutExtensionBlock(gif_, sizeof kNetscape, kNetscape) == GIF_OK &&
+       EGifPutExtensionBlock(gif_, sizeof kLoop, kLoop) == GIF_OK &&
+       EGifPutExtensionTrailer(gif_) == GIF_OK;
+  if (!ok) {
+    stop();
+    return file_.commit().value_or(path + ": cannot write the recording");
+  }
+  return std::nullopt;
+}
+
+void GifRecorder::capture(const Screen& screen, Frame& into) const {
+  const auto& px = screen.pixels();
+  const Colour background = screen.background() & 15;
+  for (std::size_t i = 0; i < px.size(); ++i) into[i] = px[i] == 0 ? background : px[i];
+}
+
+void GifRecorder::offer(const Screen& screen, std::int64_t t_us) {
+  if (!gif_ || failed_ || t_us < next_us_) return;
+  const std::int64_t due = (t_us - next_us_) / kFrameUs + 1;
+  next_us_ += due * kFrameUs;
+  take(screen, static_cast<int>(std::min<std::int64_t>(due, kMaxDelayCs)));
+}
+
+void GifRecorder::take(const Screen& screen, int frames) {
+  const bool same_drawing = has_pending_ && screen.generation() == pending_generation_ &&
+                            screen.background() == pending_background_;
+  if (!same_drawing) {
+    capture(screen, scratch_);
+    if (!has_pending_ || scratch_ != pending_) {
+      if (has_pending_ && !write_pending()) return;
+      pending_.swap(scratch_);
+      has_pending_ = true;
+      pending_cs_ = 0;
+    }
+    pending_generation_ = screen.generation();
+    pending_background_ = screen.background();
+  }
+  pending_cs_ += frames * kFrameCs;
+  // A delay longer than the file can hold goes on in an empty frame.
+  while (pending_cs_ > kMaxDelayCs) {
+    const int rest = pending_cs_ - kMaxDelayCs;
+    pending_cs_ = kMaxDelayCs;
+    if (!write_pending()) return;
+    pending_cs_ = rest;
+  }
+}
+
+bool GifRecorder::write_pending() {
+  if (!put_frame(pending_, pending_cs_)) {
+    failed_ = true;
+    return false;
+  }
+  ++frames_written_;
+  return true;
+}
+
+bool GifRecorder::put_frame(const Frame& frame, int delay_cs) {
+  // The changed rectangle, in screen pixels.
+  int x0 = 0, y0 = 0, x1 = kScreenWidth - 1, y1 = kScreenHeight - 1;
+  const bool first = !has_canvas_;
+  if (!first) {
+    x0 = kScreenWidth;
+    y0 = kScreenHeight;
+    x1 = y1 = -1;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const Colour* a = &frame[static_cast<std::size_t>(y * kScreenWidth)];
+      const Colour* b = &canvas_[static_cast<std::size_t>(y * kScreenWidth)];
+      if (std::memcmp(a, b, kScreenWidth) == 0) continue;
+      y0 = std::min(y0, y);
+      y1 = y;
+      int l = 0, r = kScreenWidth - 1;
+      while (a[l] == b[l]) ++l;
+      while (a[r] == b[r]) --r;
+      x0 = std::min(x0, l);
+      x1 = std::max(x1, r);
+    }
+  }
+  // The rectangle in the file's pixels; a frame with no change is one transparent pixel.
+  int ox0 = 0, oy0 = 0, ox1 = 0, oy1 = 0;
+  if (x1 >= 0) {
+    ox0 = static_cast<int>(std::lower_bound(column_source_.begin(), column_source_.end(), x0) -
+                           column_source_.begin());
+    ox1 = static_cast<int>(std::upper_bound(column_source_.begin(), column_source_.end(), x1) -
+                           column_source_.begin()) -
+          1;
+    oy0 = static_cast<int>(std::lower_bound(row_source_.begin(), row_source_.end(), y0) -
+                           row_source_.begin());
+    oy1 = static_cast<int>(std::upper_bound(row_source_.begin(), row_source_.end(), y1) -
+                           row_source_.begin()) -
+          1;
+  }
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSE_DO_NOT;
+  gcb.UserInputFlag = false;
+  gcb.DelayTime = std::clamp(delay_cs, 0, kMaxDelayCs);
+  gcb.TransparentColor = first ? NO_TRANSPARENT_COLOR : kTransparent;
+  GifByteType extension[4];
+  const std::size_t n = EGifGCBToExtension(&gcb, extension);
+  const int w = ox1 - ox0 + 1, h = oy1 - oy0 + 1;
+  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), extension) != GIF_OK ||
+      EGifPutImageDesc(gif_, ox0, oy0, w, h, false, nullptr) != GIF_OK)
+    return false;
+  int built_row = -1;
+  for (int oy = oy0; oy <= oy1; ++oy) {
+    const int sy = row_source_[static_cast<std::size_t>(oy)];
+    if (x1 < 0) {
+      line_[0] = kTransparent;
+    } else if (sy != built_row) {
+      const Colour* f = &frame[static_cast<std::size_t>(sy * kScreenWidth)];
+      const Colour* c = &canvas_[static_cast<std::size_t>(sy * kScreenWidth)];
+      for (int ox = ox0; ox <= ox1; ++ox) {
+        const int sx = column_source_[static_cast<std::size_t>(ox)];
+        line_[static_cast<std::size_t>(ox - ox0)] =
+            (first || f[sx] != c[sx]) ? f[sx] : static_cast<std::uint8_t>(kTransparent);
+      }
+      built_row = sy;
+    }
+    if (EGifPutLine(gif_, line_.data(), w) != GIF_OK) return false;
+  }
+  std::copy(frame.begin(), frame.end(), canvas_.begin());
+  has_canvas_ = true;
+  return true;
+}
+
+std::optional<std::string> GifRecorder::finish(const Screen& screen) {
+  if (!gif_) return std::nullopt;
+  if (!failed_) {
+    // The screen as it stands at the end is the last frame.
+    capture(screen, scratch_);
+    if (!has_pending_ || scratch_ != pending_) {
+      if (!has_pending_ || write_pending()) {
+        pending_.swap(scratch_);
+        has_pending_ = true;
+        pending_cs_ = kFrameCs;
+      }
+    }
+    if (!failed_) write_pending();
+  }
+  stop();
+  if (failed_) {
+    std::string e = file_.write_error().value_or(file_.path() + ": writing the recording failed");
+    file_.abandon();
+    return e;
+  }
+  return file_.commit();
+}
+
+void GifRecorder::stop() {
+  if (!gif_) return;
+  int error = 0;
+  EGifCloseFile(gif_, &error);
+  gif_ = nullptr;
+}
+
+void GifRecorder::abandon() {
+  stop();
+  file_.abandon();
+}
+
+}  // namespace voltwise

@@ -1,0 +1,92 @@
+#include "common/output_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace voltwise {
+
+OutputFile::~OutputFile() { abandon(); }
+
+std::optional<std::string> OutputFile::open(const std::string& path, const std::string& what) {
+  abandon();
+  path_ = path;
+  what_ = what;
+  error_number_ = 0;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (fs::is_directory(st)) return path + ": cannot write " + what + ": it is a folder";
+  const bool special = fs::exists(st) && !fs::is_regular_file(st);
+  scratch_ = special ? std::string() : path + ".part";
+  errno = 0;
+  file_ = std::fopen(special ? path.c_str() : scratch_.c_str(), "wb");
+  if (!file_) {
+    const int e = errno;
+    scratch_.clear();
+    return path + ": cannot write " + what + (e ? std::string(": ") + std::strerror(e) : "");
+  }
+  return std::nullopt;
+}
+
+bool OutputFile::write(const void* data, std::size_t size) {
+  if (!file_ || error_number_ != 0) return false;
+  if (size == 0) return true;
+  errno = 0;
+  if (std::fwrite(data, 1, size, file_) != size) {
+    error_number_ = errno ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> OutputFile::write_error() const {
+  if (error_number_ == 0) return std::nullopt;
+  return path_ + ": writing " + what_ + " failed: " + std::strerror(error_number_);
+}
+
+std::optional<std::string> OutputFile::fail(const std::string& doing, int error_number) {
+  abandon();
+  return path_ + ": " + doing + " " + what_ + " failed: " + std::strerror(error_number);
+}
+
+std::optional<std::string> OutputFile::commit() {
+  if (!file_) return path_ + ": " + what_ + " was not written";
+  if (error_number_ != 0) return fail("writing", error_number_);
+  errno = 0;
+  if (std::fflush(file_) != 0) return fail("writing", errno ? errno : EIO);
+  std::FILE* f = file_;
+  file_ = nullptr;
+  errno = 0;
+  if (std::fclose(f) != 0) {
+    const int e = errno ? errno : EIO;
+    if (!scratch_.empty()) std::remove(scratch_.c_str());
+    scratch_.clear();
+    return path_ + ": writing " + what_ + " failed: " + std::strerror(e);
+  }
+  if (!scratch_.empty()) {
+    std::error_code ec;
+    std::filesystem::rename(scratch_, path_, ec);
+    if (ec) {
+      std::remove(scratch_.c_str());
+      scratch_.clear();
+      return path_ + ": cannot write " + what_ + ": " + ec.message();
+    }
+    scratch_.clear();
+  }
+  return std::nullopt;
+}
+
+void OutputFile::abandon() {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!scratch_.empty()) {
+    std::remove(scratch_.c_str());
+    scratch_.clear();
+  }
+}
+
+}  // namespace voltwise

@@ -1,0 +1,45 @@
+// A file written as a whole: the bytes go to a scratch file beside it, which takes the file's
+// name only when everything was written, so a failed write (a full disk, say) leaves no partial
+// file and an older file of that name as it was. A device or a pipe (/dev/stdout, /dev/full) is
+// written directly.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace voltwise {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // `what` names the contents in messages ("the text", "the recording").
+  std::optional<std::string> open(const std::string& path, const std::string& what);
+  // False once a write has failed; later writes are ignored.
+  bool write(const void* data, std::size_t size);
+  // Finishes the file; an error line naming it, or nothing.
+  std::optional<std::string> commit();
+  // Gives up: the scratch file is removed.
+  void abandon();
+
+  // The error line of a failed write, if one failed.
+  std::optional<std::string> write_error() const;
+
+  bool is_open() const { return file_ != nullptr; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::optional<std::string> fail(const std::string& doing, int error_number);
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string scratch_;  // empty when writing directly
+  std::string what_;
+  int error_number_ = 0;
+};
+
+}  // namespace voltwise

@@ -1,0 +1,31 @@
+// The screen's text: the 80 x 25 grid as it shows, in Unicode, for text copies of a page and for
+// screen readers.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "common/screen.h"
+
+namespace voltwise {
+
+// One string a row (UTF-8, trailing blanks trimmed). A cell gives the character last printed in
+// it while that character still shows: every pixel of its glyph in one colour other than 0, and
+// not every other pixel of the cell in that same colour. A cell erased (drawn over in colour 0),
+// filled over, or with a glyph broken by graphics reads as a blank; lines crossing only the
+// blank part of a cell leave its character readable.
+using ScreenTextRows = std::array<std::string, kTextRows>;
+ScreenTextRows screen_text_rows(const Screen& screen);
+
+// The rows joined, each ended by a line feed.
+std::string screen_text(const Screen& screen);
+
+// The UTF-8 form of one PC character; blanks for 0 and 255.
+std::string pc_char_utf8(std::uint8_t ch);
+
+// Writes screen_text to a file, replacing it as a whole: nothing is left behind on failure.
+// Returns an error line naming the file, or nothing.
+std::optional<std::string> write_screen_text(const Screen& screen, const std::string& path);
+
+}  // namespace voltwise

@@ -1,0 +1,38 @@
+#include "platform/headless/outputs.h"
+
+#include "common/screen_text.h"
+
+namespace voltwise {
+
+std::optional<std::string> HeadlessOutputs::start(const std::string& gif,
+                                                  const std::string& gif_size,
+                                                  const std::string& text,
+                                                  HeadlessBackend& backend) {
+  text_ = text;
+  GifSize size;
+  if (!gif_size.empty()) {
+    std::string error;
+    const auto parsed = GifRecorder::parse_size(gif_size, error);
+    if (!parsed) return "voltwise-headless: " + error;
+    size = *parsed;
+  }
+  if (!gif.empty()) {
+    if (auto e = recorder_.start(gif, size)) return e;
+    backend.watch_frames(
+        [this](const Screen& screen, std::int64_t t_us) { recorder_.offer(screen, t_us); });
+  }
+  backend.on_text([this](const Screen& screen, const std::string& path) {
+    if (auto e = write_screen_text(screen, path); e && !error_) error_ = e;
+  });
+  return std::nullopt;
+}
+
+std::optional<std::string> HeadlessOutputs::finish(const Screen& screen) {
+  if (!text_.empty())
+    if (auto e = write_screen_text(screen, text_); e && !error_) error_ = e;
+  if (recorder_.recording())
+    if (auto e = recorder_.finish(screen); e && !error_) error_ = e;
+  return error_;
+}
+
+}  // namespace voltwise

@@ -1,0 +1,27 @@
+// What a headless run writes besides its shots: an animated GIF of the whole run (--gif) on the
+// virtual clock, and the screen's text at {TEXT path} and at the end (--text).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/gif_recorder.h"
+#include "platform/headless/headless_backend.h"
+
+namespace voltwise {
+
+class HeadlessOutputs {
+ public:
+  // Paths are absolute; gif_size is "WxH" or empty for the default. An error line, or nothing.
+  std::optional<std::string> start(const std::string& gif, const std::string& gif_size,
+                                   const std::string& text, HeadlessBackend& backend);
+  // Writes the end's text and closes the recording; the first error line of the run, or nothing.
+  std::optional<std::string> finish(const Screen& screen);
+
+ private:
+  GifRecorder recorder_;
+  std::string text_;
+  std::optional<std::string> error_;
+};
+
+}  // namespace voltwise
