@@ -142,7 +142,7 @@ TEST(PageText, ZenerPageWithItsArrowsAndTriangles) {
             "           R1  = 110R                    THROUGH  CURRENT (mA)  POWER (mW)\n"
             "           R2  = 1K0                       R1     11.818        15.363\n"
             "           D1  = 4.7V                      R2     4.7           22.09\n"
-            "           Vin = 6.0V                      D1     7.1181        5.02120\n"
+            "           Vin = 6.0V                      D1     7.1181        33.4554\n"
             "                                 Vin\n"
             "\n"
             "                                    R1\n"
