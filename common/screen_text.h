@@ -5,6 +5,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/screen.h"
 
@@ -17,6 +19,31 @@ namespace voltwise {
 // blank part of a cell leave its character readable.
 using ScreenTextRows = std::array<std::string, kTextRows>;
 ScreenTextRows screen_text_rows(const Screen& screen);
+
+// A row with its highlighted runs: cells whose character shows on a background of one colour
+// other than 0 (a selection bar). Each run is its first and last column, 0-based (one column is
+// one character of the text), blanks at its ends left out.
+struct MarkedRow {
+  std::string text;
+  std::vector<std::pair<int, int>> marks;
+  friend bool operator==(const MarkedRow&, const MarkedRow&) = default;
+};
+std::array<MarkedRow, kTextRows> screen_text_marked(const Screen& screen);
+
+// The text for a screen reader, as it changes: the rows and their runs as JSON,
+// {"rows":[["text",[first,last,...]],...]}, given at most once in kIntervalS and only when the
+// text changed.
+class ScreenTextFeed {
+ public:
+  static constexpr double kIntervalS = 0.3;
+  std::optional<std::string> update(const Screen& screen, double now_s);
+
+ private:
+  std::uint64_t generation_ = ~std::uint64_t{0};
+  int background_ = -1;
+  double sent_s_ = -1e9;
+  std::optional<std::array<MarkedRow, kTextRows>> sent_;
+};
 
 // The rows joined, each ended by a line feed.
 std::string screen_text(const Screen& screen);

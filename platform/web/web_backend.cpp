@@ -13,6 +13,7 @@ namespace {
 EM_JS(void, js_present, (const std::uint8_t* pixels, int background), {
   Module.voltwise.present(pixels, background);
 });
+EM_JS(void, js_screen_text, (const char* json), { Module.voltwiseText.update(UTF8ToString(json)); });
 EM_JS(int, js_take_key, (), { return Module.voltwise.takeKey(); });
 EM_JS(bool, js_key_waiting, (), { return Module.voltwise.keyWaiting(); });
 EM_JS(void, js_note_idle, (), { Module.voltwise.noteIdle(); });
@@ -47,6 +48,7 @@ WebBackend::WebBackend() {
 double WebBackend::wall_s() { return js_wall_ms() / 1000.0; }
 
 void WebBackend::present(const Screen& screen) {
+  if (auto text = text_feed_.update(screen, wall_s())) js_screen_text(text->c_str());
   if (screen.generation() == shown_generation_ && screen.background() == shown_background_) return;
   js_present(screen.pixels().data(), screen.background());
   shown_generation_ = screen.generation();

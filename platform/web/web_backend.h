@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/backend.h"
+#include "common/screen_text.h"
 
 namespace voltwise {
 
@@ -43,6 +44,7 @@ class WebBackend : public Backend {
   double last_yield_s_ = 0;
   std::uint64_t shown_generation_ = ~std::uint64_t{0};
   int shown_background_ = -1;
+  ScreenTextFeed text_feed_;  // the screen's text for screen readers (screen_text.js)
 };
 
 // A key code from the page (see platform/web/page.js) as poll_key gives it: 0 none, 1 to 255 a

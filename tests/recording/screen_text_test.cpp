@@ -1,5 +1,7 @@
 // The screen's text: which characters a cell gives as drawing goes on over it, the PC characters
 // in Unicode, and the text copies of real pages written by the headless runner.
+#include "common/screen_text.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <sstream>
 
 #include "common/font.h"
-#include "common/screen_text.h"
 #include "support/suite_fixture.h"
 
 namespace voltwise {
@@ -62,9 +63,9 @@ TEST(ScreenText, PcCharactersInUnicode) {
     std::uint8_t pc;
     const char* utf8;
   } cases[] = {
-      {'A', "A"},         {16, "\u25BA"},  {24, "\u2191"}, {25, "\u2193"},  {26, "\u2192"},
-      {30, "\u25B2"},     {31, "\u25BC"},  {179, "\u2502"}, {196, "\u2500"}, {201, "\u2554"},
-      {219, "\u2588"},    {230, "\u00B5"}, {248, "\u00B0"}, {0, " "},        {255, " "},
+      {'A', "A"},      {16, "\u25BA"},  {24, "\u2191"},  {25, "\u2193"},  {26, "\u2192"},
+      {30, "\u25B2"},  {31, "\u25BC"},  {179, "\u2502"}, {196, "\u2500"}, {201, "\u2554"},
+      {219, "\u2588"}, {230, "\u00B5"}, {248, "\u00B0"}, {0, " "},        {255, " "},
   };
   for (const auto& c : cases) EXPECT_EQ(pc_char_utf8(c.pc), c.utf8) << int{c.pc};
   // Every character of the set prints as itself.
@@ -200,6 +201,50 @@ TEST(PageText, TextTokenWritesAtThatPointAndBadPathsFail) {
   }
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-folder"));
   EXPECT_FALSE(std::filesystem::exists("/dev/full.part"));
+}
+
+}  // namespace
+}  // namespace voltwise
+
+namespace voltwise {
+namespace {
+
+TEST(ScreenText, SelectionBarMarksItsRunAndMovesWithTheBar) {
+  SuiteDir d;
+  const struct {
+    const char* keys;
+    int row;  // 0-based
+    std::pair<int, int> run;
+  } cases[] = {
+      {"", 3, {3, 20}},          // BASIC COLOUR CODES
+      {"{DOWN}", 4, {3, 34}},    // RESISTOR VALUES AND COLOUR CODES
+      {"{RIGHT}", 3, {42, 72}},  // DIGITAL SAMPLING AND LOGIC DEMO
+  };
+  for (const auto& c : cases) {
+    const auto r = d.run("ZEMOMENU", c.keys);
+    const auto rows = screen_text_marked(*r.screen);
+    for (int i = 0; i < kTextRows; ++i) {
+      const auto want =
+          i == c.row ? std::vector<std::pair<int, int>>{c.run} : std::vector<std::pair<int, int>>{};
+      EXPECT_EQ(rows[static_cast<std::size_t>(i)].marks, want) << c.keys << " row " << i;
+    }
+  }
+}
+
+TEST(ScreenTextFeed, OnlyChangesAndAtMostSoOften) {
+  Screen s;
+  s.locate(2, 1);
+  s.print_text("A \"B\"");
+  ScreenTextFeed feed;
+  const auto first = feed.update(s, 10.0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->rfind("{\"rows\":[[\"\",[]],[\"A \\\"B\\\"\",[]],[\"\",[]]", 0), 0u) << *first;
+  s.locate(3, 1);
+  s.print_text("C");
+  EXPECT_FALSE(feed.update(s, 10.1));  // too soon: it comes at the next update after the interval
+  EXPECT_TRUE(feed.update(s, 10.31));
+  s.draw_line({0, 300}, {639, 300}, 4);  // drawn, but no text changed
+  EXPECT_FALSE(feed.update(s, 11.0));
 }
 
 }  // namespace

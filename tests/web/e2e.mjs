@@ -19,6 +19,7 @@ import { chromium } from 'playwright-core';
 
 import { cases } from './cases.mjs';
 import { readPalettePng, writePalettePng } from './png.mjs';
+import { checkTextAlternative } from './text_alternative.mjs';
 
 const kWidth = 640, kHeight = 350;
 const kWaitMs = 60000;
@@ -295,6 +296,10 @@ async function main() {
       console.log(`${failures.length ? 'FAIL' : 'ok  '} page keys and scale`);
       for (const f of failures) console.log(`     ${f}`);
       if (failures.length) ++failed;
+      const text = await checkTextAlternative(context, args, work, serve, waitUntilWaiting);
+      console.log(`${text.length ? 'FAIL' : 'ok  '} text alternative`);
+      for (const f of text) console.log(`     ${f}`);
+      if (text.length) ++failed;
     }
   } finally {
     await context.close();

@@ -1,0 +1,87 @@
+// The screen's text for screen readers (bundled into voltwise.js ahead of the program): beside
+// the canvas, the whole text grid as it stands (highlighted runs, such as the menu's bar, in
+// <mark>), and a polite live region that announces only the rows that changed. The program sends
+// the text at most a few times a second, and only when it changed.
+Module.voltwiseText = (function() {
+  'use strict';
+  const hidden = 'position:absolute;width:1px;height:1px;margin:-1px;padding:0;overflow:hidden;' +
+      'clip:rect(0 0 0 0);clip-path:inset(50%);white-space:pre;border:0';
+  const state = {grid: null, live: null, rows: null, updates: 0};
+
+  function attach() {
+    if (state.grid || typeof document === 'undefined') return;
+    const canvas = document.getElementById('screen');
+    state.grid = document.createElement('div');
+    state.grid.id = 'screen-text';
+    state.grid.setAttribute('role', 'document');
+    state.grid.setAttribute('aria-label', 'Text on the screen');
+    state.grid.style.cssText = hidden;
+    state.live = document.createElement('div');
+    state.live.id = 'screen-changes';
+    state.live.setAttribute('aria-live', 'polite');
+    state.live.setAttribute('aria-atomic', 'true');
+    state.live.style.cssText = hidden;
+    const parent = canvas ? canvas.parentNode : document.body;
+    const next = canvas ? canvas.nextSibling : null;
+    parent.insertBefore(state.grid, next);
+    parent.insertBefore(state.live, next);
+    if (canvas) canvas.setAttribute('aria-describedby', 'screen-text');
+  }
+
+  // One row as a line element: its text with the highlighted runs marked.
+  function rowElement(text, marks) {
+    const line = document.createElement('div');
+    const chars = Array.from(text);
+    let at = 0;
+    for (let m = 0; m + 1 < marks.length; m += 2) {
+      const first = marks[m], last = marks[m + 1];
+      if (first > at) line.append(chars.slice(at, first).join(''));
+      const mark = document.createElement('mark');
+      mark.textContent = chars.slice(first, last + 1).join('');
+      line.append(mark);
+      at = last + 1;
+    }
+    if (at < chars.length) line.append(chars.slice(at).join(''));
+    return line;
+  }
+
+  // What a changed row says: its highlighted runs when it has any, else its text.
+  function announcement(text, marks) {
+    if (marks.length === 0) return text.trim();
+    const chars = Array.from(text), parts = [];
+    for (let m = 0; m + 1 < marks.length; m += 2)
+      parts.push(chars.slice(marks[m], marks[m + 1] + 1).join(''));
+    return parts.join(', ');
+  }
+
+  return {
+    update(json) {
+      attach();
+      if (!state.grid) return;
+      const rows = JSON.parse(json).rows;
+      const said = [];
+      rows.forEach(([text, marks], i) => {
+        const before = state.rows && state.rows[i];
+        if (before && before[0] === text && before[1].join() === marks.join()) return;
+        // A row that only lost its highlight has nothing new to say.
+        if (before && before[0] === text && marks.length === 0) return;
+        const words = announcement(text, marks);
+        if (words) said.push(words);
+      });
+      state.grid.replaceChildren(...rows.map(([text, marks]) => rowElement(text, marks)));
+      if (said.length) state.live.textContent = said.join('\n');
+      state.rows = rows;
+      ++state.updates;
+    },
+    // For tests: the grid's text, the last announcement and how many updates came.
+    text() {
+      return state.grid ? Array.from(state.grid.children, (e) => e.textContent).join('\n') : '';
+    },
+    announced() {
+      return state.live ? state.live.textContent : '';
+    },
+    updates() {
+      return state.updates;
+    },
+  };
+})();
