@@ -229,8 +229,17 @@ std::optional<std::string> GifRecorder::finish(const Screen& screen) {
         pending_cs_ = kFrameCs;
       }
     }
-    if (!failed_) write_pending();
   }
+  return close();
+}
+
+std::optional<std::string> GifRecorder::finish() {
+  if (!gif_) return std::nullopt;
+  return close();
+}
+
+std::optional<std::string> GifRecorder::close() {
+  if (!failed_ && has_pending_) write_pending();
   stop();
   if (failed_) {
     std::string e = file_.write_error().value_or(file_.path() + ": writing the recording failed");

@@ -49,6 +49,8 @@ class GifRecorder {
   // Ends the recording with the screen as it stands, and puts the file in place; an error line
   // naming the file, or nothing. Nothing is left behind on failure.
   std::optional<std::string> finish(const Screen& screen);
+  // The same, ending with the last frame taken.
+  std::optional<std::string> finish();
   // Ends the recording and removes what was written.
   void abandon();
 
@@ -64,6 +66,7 @@ class GifRecorder {
   bool write_pending();
   bool put_frame(const Frame& frame, int delay_cs);
   void stop();
+  std::optional<std::string> close();
 
   ::GifFileType* gif_ = nullptr;
   OutputFile file_;

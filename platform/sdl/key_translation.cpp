@@ -50,6 +50,10 @@ EventEffect key_down(const SDL_KeyboardEvent& key) {
     if (!key.repeat) effect.command = WindowCommand::SaveShot;
     return effect;
   }
+  if (sc == SDL_SCANCODE_F10) {
+    if (!key.repeat) effect.command = WindowCommand::ToggleRecording;
+    return effect;
+  }
   if (enter) {
     effect.keys.push_back("\r");
   } else if (sc == SDL_SCANCODE_ESCAPE) {

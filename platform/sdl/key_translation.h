@@ -16,6 +16,7 @@ enum class WindowCommand {
   Redraw,            // the window was exposed or resized: show the picture again
   ToggleFullscreen,  // F11, Alt+Enter
   SaveShot,          // F12
+  ToggleRecording,   // F10: start or stop an animated GIF recording
   Quit,              // the window was closed
 };
 

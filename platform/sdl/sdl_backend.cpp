@@ -171,6 +171,14 @@ SdlBackend::SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* rend
 }
 
 SdlBackend::~SdlBackend() {
+  if (recording_.recording()) {
+    // The window closed during a recording: it is kept, and the terminal says where.
+    const std::string path = recording_.path();
+    if (auto e = recording_.finish())
+      std::fprintf(stderr, "%s\n", e->c_str());
+    else
+      std::fprintf(stderr, "recording saved to %s\n", path.c_str());
+  }
   SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -197,6 +205,7 @@ void SdlBackend::handle(const SDL_Event& event, const Screen& screen) {
     case WindowCommand::Redraw: window_dirty_ = true; break;
     case WindowCommand::ToggleFullscreen: toggle_fullscreen(); break;
     case WindowCommand::SaveShot: save_shot(screen); break;
+    case WindowCommand::ToggleRecording: toggle_recording(screen); break;
     case WindowCommand::Quit: quit_ = true; break;
   }
 }
@@ -273,8 +282,13 @@ void SdlBackend::present_if_needed(const Screen& screen) {
 void SdlBackend::frame(const Screen& screen, Clock::time_point now) {
   drain_events(screen);
   if (title_changed_ && now >= title_restore_) {
-    SDL_SetWindowTitle(window_, title_.c_str());
+    SDL_SetWindowTitle(window_, base_title().c_str());
     title_changed_ = false;
+  }
+  if (recording_.recording()) {
+    recording_.offer(
+        screen,
+        std::chrono::duration_cast<std::chrono::microseconds>(now - recording_start_).count());
   }
   present_if_needed(screen);
   next_frame_ += frame_period_;
@@ -357,9 +371,40 @@ void SdlBackend::save_shot(const Screen& screen) {
     note = *e;
   else
     note = "saved " + path.string();
-  SDL_SetWindowTitle(window_, (title_ + " - " + note).c_str());
+  show_note(note);
+}
+
+std::string SdlBackend::base_title() const {
+  return recording_.recording() ? title_ + " - recording" : title_;
+}
+
+void SdlBackend::show_note(const std::string& note) {
+  SDL_SetWindowTitle(window_, (base_title() + " - " + note).c_str());
   title_changed_ = true;
   title_restore_ = Clock::now() + std::chrono::seconds(4);
+}
+
+void SdlBackend::toggle_recording(const Screen& screen) {
+  if (recording_.recording()) {
+    const std::string path = recording_.path();
+    const auto e = recording_.finish(screen);
+    show_note(e ? *e : "recording saved to " + path);
+    return;
+  }
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char name[64];
+  std::strftime(name, sizeof name, "voltwise-%Y%m%d-%H%M%S.gif", &local);
+  const std::filesystem::path path = pictures_folder() / name;
+  if (auto e = recording_.start(path.string())) {
+    show_note(*e);
+    return;
+  }
+  recording_start_ = Clock::now();
+  recording_.offer(screen, 0);
+  SDL_SetWindowTitle(window_, base_title().c_str());
+  title_changed_ = false;
 }
 
 }  // namespace voltwise

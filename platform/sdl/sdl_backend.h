@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/backend.h"
+#include "common/gif_recorder.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -50,6 +51,10 @@ class SdlBackend : public Backend {
   void update_frame_period();
   void toggle_fullscreen();
   void save_shot(const Screen& screen);
+  void toggle_recording(const Screen& screen);
+  // The title as it stands between notes: "recording" while a recording runs.
+  std::string base_title() const;
+  void show_note(const std::string& note);
   void check_quit() const;
 
   std::string title_;
@@ -73,6 +78,10 @@ class SdlBackend : public Backend {
   Clock::time_point busy_until_{};
   Clock::time_point title_restore_{};
   bool title_changed_ = false;
+
+  // F10's recording, on the steady clock from its start.
+  GifRecorder recording_;
+  Clock::time_point recording_start_{};
 
   // Time of day at the start, and the steady clock then.
   double start_local_s_ = 0;

@@ -148,6 +148,38 @@ case "$(xdotool getwindowname "$win")" in
   *) fail "the window title does not say where F12 saved the picture" ;;
 esac
 
+# F10 starts a recording (the title says so) and stops it: an animated GIF in the pictures folder
+# whose frames are the sub-menu at 4:3 before and after its bar moved down, and whose path the
+# title gives.
+xdotool key F10
+sleep 0.5
+case "$(xdotool getwindowname "$win")" in
+  *recording*) ;;
+  *) fail "the window title does not say a recording runs: $(xdotool getwindowname "$win")" ;;
+esac
+xdotool key Down
+sleep 0.5
+xdotool key F10
+gif=""
+for _ in $(seq 25); do
+  gif=$(find "$work/pictures" -name 'voltwise-*.gif' | head -n 1)
+  [ -n "$gif" ] && break
+  sleep 0.2
+done
+[ -n "$gif" ] || fail "F10 saved no recording"
+sleep 0.2
+case "$(xdotool getwindowname "$win")" in
+  *"$gif"*) echo "F10 saved $gif" ;;
+  *) fail "the window title does not say where F10 saved the recording" ;;
+esac
+[ "$(identify -format '%Wx%H ' "$gif")" = "1280x960 1280x960 " ] || fail "the recording's frames: $(identify "$gif")"
+convert "$work/power.ppm" -filter point -resize '1280x960!' -depth 8 "ppm:$work/power-4x3.ppm"
+convert "$gif" -coalesce "$work/recorded-%d.ppm"
+cmp -s "$work/recorded-0.ppm" "$work/power-4x3.ppm" ||
+  fail "the recording's first frame differs from the headless shot at 4:3"
+cmp -s "$work/recorded-1.ppm" "$work/power-4x3.ppm" && fail "the recording did not see the bar move"
+xdotool key Down
+
 # Closing the window: SDL turns SIGTERM into the same quit request.
 cp "$work/window/ZEMOPATH.TXT" "$work/handoff.before"
 kill -TERM "$app_pid"
