@@ -1,7 +1,6 @@
 #include "port/ppdev.h"
 
 #include <fcntl.h>
-#include <glob.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
@@ -9,8 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <system_error>
 
 namespace voltwise {
 
@@ -24,33 +26,69 @@ std::string hex_text(int base) {
 
 class LinuxPpdev : public PpdevSystem {
  public:
-  int open_device(const std::string& path) override { return ::open(path.c_str(), O_RDWR | O_CLOEXEC); }
-  int ioctl_call(int fd, unsigned long request, void* arg) override { return ::ioctl(fd, request, arg); }
-  void close_device(int fd) override { ::close(fd); }
-  std::map<int, std::string> discover() override {
-    std::map<int, std::string> found;
-    glob_t g{};
-    if (::glob("/proc/sys/dev/parport/parport*/base-addr", 0, nullptr, &g) == 0) {
-      for (std::size_t i = 0; i < g.gl_pathc; ++i) {
-        const std::string path = g.gl_pathv[i];
-        std::ifstream in(path);
-        int base = 0;
-        if (!(in >> base)) continue;
-        // /proc/sys/dev/parport/parportN/base-addr -> /dev/parportN
-        const auto start = path.find("parport", 14);
-        const auto slash = path.find('/', start);
-        if (start == std::string::npos || slash == std::string::npos) continue;
-        found.emplace(base, "/dev/" + path.substr(start, slash - start));
-      }
-    }
-    ::globfree(&g);
-    return found;
+  explicit LinuxPpdev(std::string parport_dir) : parport_dir_(std::move(parport_dir)) {}
+  int open_device(const std::string& path) override {
+    return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   }
+  int ioctl_call(int fd, unsigned long request, void* arg) override {
+    return ::ioctl(fd, request, arg);
+  }
+  void close_device(int fd) override { ::close(fd); }
+  std::map<int, std::string> discover() override { return discover_ppdev_ports(parport_dir_); }
+
+ private:
+  std::string parport_dir_;
 };
+
+// "parport12" -> 12; anything else (the folder "parport" itself, "parportX") -> nothing.
+std::optional<int> port_number(const std::string& name) {
+  constexpr std::string_view kPrefix = "parport";
+  if (name.size() <= kPrefix.size() || name.size() > kPrefix.size() + 4 ||
+      name.compare(0, kPrefix.size(), kPrefix) != 0)
+    return std::nullopt;
+  int n = 0;
+  for (std::size_t i = kPrefix.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return std::nullopt;
+    n = n * 10 + (name[i] - '0');
+  }
+  return n;
+}
+
+// The first number of a base-addr file ("888\t0\n": base, then the ECP address or 0).
+std::optional<int> read_base_address(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string text;
+  if (!in || !std::getline(in, text)) return std::nullopt;
+  const char* p = text.c_str();
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p < '0' || *p > '9') return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const long base = std::strtol(p, &end, 10);
+  if (errno != 0 || base <= 0 || base > 0xFFFF) return std::nullopt;
+  if (*end != '\0' && *end != ' ' && *end != '\t') return std::nullopt;
+  return static_cast<int>(base);
+}
 
 }  // namespace
 
-std::unique_ptr<PpdevSystem> make_linux_ppdev_system() { return std::make_unique<LinuxPpdev>(); }
+std::map<int, std::string> discover_ppdev_ports(const std::string& parport_dir) {
+  namespace fs = std::filesystem;
+  std::map<int, int> by_number;  // port number -> base address, in number order
+  std::error_code ec;
+  for (fs::directory_iterator it(parport_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto n = port_number(it->path().filename().string());
+    if (!n) continue;
+    if (const auto base = read_base_address(it->path() / "base-addr")) by_number.emplace(*n, *base);
+  }
+  std::map<int, std::string> found;
+  for (const auto& [n, base] : by_number) found.emplace(base, "/dev/parport" + std::to_string(n));
+  return found;
+}
+
+std::unique_ptr<PpdevSystem> make_linux_ppdev_system(std::string parport_dir) {
+  return std::make_unique<LinuxPpdev>(std::move(parport_dir));
+}
 
 PpdevPort::PpdevPort(PpdevSystem& system, std::map<int, std::string> explicit_map)
     : system_(system), map_(std::move(explicit_map)) {}
@@ -62,11 +100,39 @@ PpdevPort::~PpdevPort() {
   }
 }
 
+int PpdevPort::ioctl_retrying(int fd, unsigned long request, void* arg) {
+  int r = 0;
+  do {
+    r = system_.ioctl_call(fd, request, arg);
+  } while (r != 0 && errno == EINTR);
+  return r;
+}
+
+void PpdevPort::refuse_claim(int fd, const std::string& path, int error) {
+  system_.close_device(fd);
+  failed_ = true;
+  bool reported = false;
+  for (const auto& [b, p] : reported_) reported = reported || p == path;
+  // With exclusive access asked for, the kernel answers ENXIO both when another driver holds the
+  // port and when the device has no port behind it; only the second is missing from /proc.
+  if (error == ENXIO && !reported)
+    throw PortError(path +
+                    ": no parallel port behind this device (the kernel reports none for "
+                    "it; name another device with VOLTWISE_PPDEV=378=/dev/parportN)");
+  if (error == ENXIO || error == EBUSY || error == EAGAIN)
+    throw PortError(path +
+                    ": the port is held by another driver or program (free it with "
+                    "'sudo rmmod lp' if the printer driver has it, or close the other "
+                    "program using the port)");
+  throw PortError(path + ": cannot claim the port: " + std::strerror(error));
+}
+
 int PpdevPort::device_for(int base) {
   if (failed_) throw PortError("parallel port: no access after an earlier failure");
   if (auto it = open_.find(base); it != open_.end()) return it->second;
   if (!discovered_) {
-    for (auto& [b, path] : system_.discover()) map_.emplace(b, path);  // explicit entries win
+    reported_ = system_.discover();
+    for (auto& [b, path] : reported_) map_.emplace(b, path);  // explicit entries win
     discovered_ = true;
   }
   const auto m = map_.find(base);
@@ -79,28 +145,26 @@ int PpdevPort::device_for(int base) {
                     hex_text(base).substr(2) + "=/dev/parport0)");
   }
   const std::string& path = m->second;
-  const int fd = system_.open_device(path);
+  int fd = -1;
+  do {
+    fd = system_.open_device(path);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int e = errno;
     failed_ = true;
     if (e == EACCES || e == EPERM)
-      throw PortError(path + ": permission denied (add your user to group lp with "
-                             "'sudo adduser $USER lp', then log in again)");
+      throw PortError(path +
+                      ": permission denied (add your user to group lp with "
+                      "'sudo adduser $USER lp', then log in again)");
     if (e == ENOENT || e == ENODEV || e == ENXIO)
       throw PortError(path + ": no such device (load the driver with 'sudo modprobe ppdev')");
     throw PortError(path + ": cannot open: " + std::strerror(e));
   }
-  if (system_.ioctl_call(fd, PPCLAIM, nullptr) != 0) {
-    const int e = errno;
-    system_.close_device(fd);
-    failed_ = true;
-    if (e == EBUSY || e == EAGAIN)
-      throw PortError(path + ": the port is held by another driver, usually the printer driver lp "
-                             "(free it with 'sudo rmmod lp')");
-    throw PortError(path + ": cannot claim the port: " + std::strerror(e));
-  }
+  // Exclusive access: without it a claim waits for as long as another user holds the port.
+  if (system_.ioctl_call(fd, PPEXCL, nullptr) != 0) refuse_claim(fd, path, errno);
+  if (ioctl_retrying(fd, PPCLAIM, nullptr) != 0) refuse_claim(fd, path, errno);
   int mode = IEEE1284_MODE_COMPAT;
-  system_.ioctl_call(fd, PPSETMODE, &mode);
+  ioctl_retrying(fd, PPSETMODE, &mode);
   open_.emplace(base, fd);
   return fd;
 }
@@ -111,9 +175,10 @@ std::uint8_t PpdevPort::read(int address) {
       const int fd = device_for(base);
       if (fd == kNoDevice) return 0xFF;
       unsigned char status = 0;
-      if (system_.ioctl_call(fd, PPRSTATUS, &status) != 0) {
+      if (ioctl_retrying(fd, PPRSTATUS, &status) != 0) {
         failed_ = true;
-        throw PortError(map_[base] + ": reading the status register failed: " + std::strerror(errno));
+        throw PortError(map_[base] +
+                        ": reading the status register failed: " + std::strerror(errno));
       }
       return status;
     }
@@ -127,7 +192,7 @@ void PpdevPort::write(int address, std::uint8_t value) {
       const int fd = device_for(base);
       if (fd == kNoDevice) return;
       unsigned char data = value;
-      if (system_.ioctl_call(fd, PPWDATA, &data) != 0) {
+      if (ioctl_retrying(fd, PPWDATA, &data) != 0) {
         failed_ = true;
         throw PortError(map_[base] + ": writing the data register failed: " + std::strerror(errno));
       }
@@ -136,7 +201,8 @@ void PpdevPort::write(int address, std::uint8_t value) {
   }
 }
 
-std::optional<std::map<int, std::string>> parse_ppdev_map(const std::string& text, std::string& error) {
+std::optional<std::map<int, std::string>> parse_ppdev_map(const std::string& text,
+                                                          std::string& error) {
   std::map<int, std::string> out;
   std::stringstream in(text);
   std::string part;

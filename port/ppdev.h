@@ -25,14 +25,21 @@ class PortError : public std::runtime_error {
 class PpdevSystem {
  public:
   virtual ~PpdevSystem() = default;
-  virtual int open_device(const std::string& path) = 0;  // fd, or -1 with errno set
+  virtual int open_device(const std::string& path) = 0;                  // fd, or -1 with errno set
   virtual int ioctl_call(int fd, unsigned long request, void* arg) = 0;  // -1 with errno set
   virtual void close_device(int fd) = 0;
   // Base addresses the kernel reports, device path by base address.
   virtual std::map<int, std::string> discover() = 0;
 };
 
-std::unique_ptr<PpdevSystem> make_linux_ppdev_system();
+// The ports the kernel reports under `parport_dir` (normally /proc/sys/dev/parport): each
+// parportN folder's base-addr file gives the base address (its first number, in decimal) of the
+// device /dev/parportN. Folders whose file cannot be read or holds no number are left out; when
+// two report the same base address the lowest N serves it.
+std::map<int, std::string> discover_ppdev_ports(const std::string& parport_dir);
+
+std::unique_ptr<PpdevSystem> make_linux_ppdev_system(
+    std::string parport_dir = "/proc/sys/dev/parport");
 
 class PpdevPort : public Port {
  public:
@@ -42,7 +49,7 @@ class PpdevPort : public Port {
   PpdevPort(const PpdevPort&) = delete;
   PpdevPort& operator=(const PpdevPort&) = delete;
 
-  std::uint8_t read(int address) override;   // throws PortError
+  std::uint8_t read(int address) override;               // throws PortError
   void write(int address, std::uint8_t value) override;  // throws PortError
 
  private:
@@ -53,7 +60,12 @@ class PpdevPort : public Port {
   static constexpr int kNoDevice = -1;
 
   PpdevSystem& system_;
+  // Retries a call that a signal interrupted.
+  int ioctl_retrying(int fd, unsigned long request, void* arg);
+  [[noreturn]] void refuse_claim(int fd, const std::string& path, int error);
+
   std::map<int, std::string> map_;
+  std::map<int, std::string> reported_;  // what discovery found, to tell "no port" from "busy"
   bool discovered_ = false;
   std::map<int, int> open_;  // base -> fd
   bool failed_ = false;

@@ -6,8 +6,11 @@
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace voltwise {
@@ -25,6 +28,11 @@ class FakePpdev : public PpdevSystem {
   }
   int ioctl_call(int fd, unsigned long request, void* arg) override {
     calls.push_back(name(request) + " " + std::to_string(fd));
+    if (request == PPCLAIM && !claim_errnos.empty()) {
+      errno = claim_errnos.front();
+      claim_errnos.erase(claim_errnos.begin());
+      return -1;
+    }
     if (request == PPCLAIM && claim_errno) {
       errno = *claim_errno;
       return -1;
@@ -40,6 +48,7 @@ class FakePpdev : public PpdevSystem {
   }
 
   static std::string name(unsigned long request) {
+    if (request == PPEXCL) return "excl";
     if (request == PPCLAIM) return "claim";
     if (request == PPRELEASE) return "release";
     if (request == PPSETMODE) return "setmode";
@@ -50,6 +59,7 @@ class FakePpdev : public PpdevSystem {
 
   std::map<int, std::string> found{{0x378, "/dev/parport0"}};
   std::optional<int> open_errno, claim_errno;
+  std::vector<int> claim_errnos;  // answered once each, before claim_errno
   unsigned char status = 0x5A;
   std::vector<std::string> calls;
   std::vector<int> data;
@@ -64,8 +74,8 @@ TEST(Ppdev, ClaimsOnFirstUseThenWritesAndReads) {
     EXPECT_EQ(port.read(0x379), 0x5A);
     EXPECT_EQ(sys.data, (std::vector<int>{0, 165}));
     EXPECT_EQ(sys.calls,
-              (std::vector<std::string>{"discover", "open /dev/parport0", "claim 7", "setmode 7",
-                                        "wdata 7", "wdata 7", "rstatus 7"}));
+              (std::vector<std::string>{"discover", "open /dev/parport0", "excl 7", "claim 7",
+                                        "setmode 7", "wdata 7", "wdata 7", "rstatus 7"}));
   }
   // Released and closed when the port goes.
   EXPECT_EQ(sys.calls.back(), "close 7");
@@ -97,8 +107,8 @@ TEST(Ppdev, AddressWithNoDeviceIsAnEmptyBusWhileAnotherIsServed) {
   port.write(0x378, 9);
   EXPECT_EQ(port.read(0x379), 0x5A);
   EXPECT_EQ(sys.data, (std::vector<int>{9}));
-  EXPECT_EQ(sys.calls, (std::vector<std::string>{"discover", "open /dev/parport0", "claim 7",
-                                                 "setmode 7", "wdata 7", "rstatus 7"}));
+  EXPECT_EQ(sys.calls, (std::vector<std::string>{"discover", "open /dev/parport0", "excl 7",
+                                                 "claim 7", "setmode 7", "wdata 7", "rstatus 7"}));
 }
 
 TEST(Ppdev, EachFailureGivesOneClearLineAndNoAccessAfterwards) {
@@ -123,12 +133,25 @@ TEST(Ppdev, EachFailureGivesOneClearLineAndNoAccessAfterwards) {
        std::nullopt,
        "/dev/parport0",
        "permission denied"},
-      {"claim refused",
+      {"claim refused, busy",
        {{0x378, "/dev/parport0"}},
        std::nullopt,
        EBUSY,
        "/dev/parport0",
-       "held by another driver"},
+       "held by another driver or program"},
+      // Exclusive access refused while the printer driver has the port.
+      {"exclusive claim refused",
+       {{0x378, "/dev/parport0"}},
+       std::nullopt,
+       ENXIO,
+       "/dev/parport0",
+       "sudo rmmod lp"},
+      {"claim failing otherwise",
+       {{0x378, "/dev/parport0"}},
+       std::nullopt,
+       EIO,
+       "/dev/parport0",
+       "cannot claim the port"},
   };
   for (const Case& c : cases) {
     FakePpdev sys;
@@ -156,6 +179,94 @@ TEST(Ppdev, EachFailureGivesOneClearLineAndNoAccessAfterwards) {
     if (c.claim_errno) {
       EXPECT_EQ(calls.back(), "close 7");
     }
+  }
+}
+
+// A signal during the claim is no refusal: the claim is asked for again and the port works.
+TEST(Ppdev, InterruptedClaimIsRetried) {
+  FakePpdev sys;
+  sys.claim_errnos = {EINTR, EINTR};
+  PpdevPort port(sys, {});
+  port.write(0x378, 3);
+  EXPECT_EQ(sys.data, (std::vector<int>{3}));
+  EXPECT_EQ(sys.calls,
+            (std::vector<std::string>{"discover", "open /dev/parport0", "excl 7", "claim 7",
+                                      "claim 7", "claim 7", "setmode 7", "wdata 7"}));
+}
+
+// A device named by hand that the kernel reports no port for: ENXIO then means no port, not busy.
+TEST(Ppdev, DeviceWithoutAPortBehindItHasItsOwnLine) {
+  FakePpdev sys;
+  sys.claim_errno = ENXIO;
+  PpdevPort port(sys, {{0x378, "/dev/parport5"}});
+  try {
+    port.write(0x378, 0);
+    FAIL() << "no refusal";
+  } catch (const PortError& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("/dev/parport5: no parallel port behind this device"), std::string::npos) << m;
+  }
+  EXPECT_EQ(sys.calls, (std::vector<std::string>{"discover", "open /dev/parport5", "excl 7",
+                                                 "claim 7", "close 7"}));
+}
+
+// Discovery itself, on /proc trees made for the test.
+class Discovery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("voltwise-parport-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  void port(const std::string& folder, const std::string& base_addr) {
+    std::filesystem::create_directories(root_ / folder);
+    std::ofstream(root_ / folder / "base-addr") << base_addr;
+  }
+  std::map<int, std::string> found() { return discover_ppdev_ports(root_.string()); }
+  std::filesystem::path root_;
+};
+
+TEST_F(Discovery, OnePortTwoPortsAndNone) {
+  EXPECT_TRUE(found().empty());
+  EXPECT_TRUE(discover_ppdev_ports((root_ / "missing").string()).empty());
+  port("parport0", "888\t0\n");
+  std::filesystem::create_directories(root_ / "default");  // the kernel's own settings folder
+  EXPECT_EQ(found(), (std::map<int, std::string>{{0x378, "/dev/parport0"}}));
+  port("parport1", "632\t1656\n");
+  EXPECT_EQ(found(),
+            (std::map<int, std::string>{{0x378, "/dev/parport0"}, {0x278, "/dev/parport1"}}));
+}
+
+TEST_F(Discovery, OddOrUnreadableFilesAreLeftOut) {
+  port("parport0", "956\t0\n");
+  const std::pair<const char*, const char*> odd[] = {
+      {"parport1", ""},          {"parport2", "abc\n"},
+      {"parport3", "-888\t0\n"}, {"parport4", "99999999999999999999\n"},
+      {"parport5", "888x\n"},    {"parportX", "632\n"},
+      {"parport", "632\n"}};
+  for (const auto& [folder, text] : odd) port(folder, text);
+  std::filesystem::create_directories(root_ / "parport6" / "base-addr");  // not a file
+  std::filesystem::create_directories(root_ / "parport7");                // no file at all
+  EXPECT_EQ(found(), (std::map<int, std::string>{{0x3BC, "/dev/parport0"}}));
+  // Leading blanks and a missing second number are fine; the same base twice goes to the lowest N.
+  port("parport12", "  632\n");
+  port("parport10", "632\t0\n");
+  EXPECT_EQ(found(),
+            (std::map<int, std::string>{{0x3BC, "/dev/parport0"}, {0x278, "/dev/parport10"}}));
+}
+
+// The port as the programs build it, on a fake tree: the device /proc names is the one opened.
+TEST_F(Discovery, LinuxSystemOpensTheReportedDevice) {
+  port("parport2", "888\t0\n");
+  const auto sys = make_linux_ppdev_system(root_.string());
+  PpdevPort p(*sys, {});
+  try {
+    p.write(0x378, 0);
+  } catch (const PortError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("/dev/parport2: ", 0), 0u) << e.what();
   }
 }
 
