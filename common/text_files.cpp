@@ -1,13 +1,14 @@
 #include "common/text_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+#include <system_error>
 
 #include "common/program.h"
 
@@ -15,30 +16,94 @@ namespace voltwise {
 
 TextFiles::~TextFiles() { abandon(); }
 
+namespace {
+
+// The folder a relative name is looked up in, for messages.
+std::string folder_of(const std::string& name) {
+  std::error_code ec;
+  const auto p = std::filesystem::absolute(name, ec);
+  return ec ? std::string("the current folder") : p.parent_path().string();
+}
+
+// Reads a whole regular file into `data`, never blocking on a pipe or device and never more than
+// kMaxTextFileBytes; the message on failure names the file.
+std::optional<std::string> read_regular_file(const std::string& name, std::string& data) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ENOENT)
+      return name + ": cannot open for reading: no such file in " + folder_of(name) +
+             " (start the suite with the command voltwise, or from the folder that holds its "
+             "programs and files)";
+    return name + ": cannot open for reading: " + std::strerror(e);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    ::close(fd);
+    return name + ": cannot open for reading: " +
+           (folder ? "it is a folder, not a file" : "not a regular file");
+  }
+  data.clear();
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      return name + ": cannot read: " + std::strerror(e);
+    }
+    if (n == 0) break;
+    if (data.size() + static_cast<std::size_t>(n) > kMaxTextFileBytes) {
+      ::close(fd);
+      return name + ": cannot read: larger than " + std::to_string(kMaxTextFileBytes) +
+             " bytes, which no file of this suite is";
+    }
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return std::nullopt;
+}
+
+}  // namespace
+
 void TextFiles::open_text_file(std::string_view name, FileMode mode) {
   const std::string n(name);
   if (mode == FileMode::Read) {
-    std::ifstream in(n, std::ios::binary);
-    if (!in) {
-      const int e = errno;
-      throw ProgramFailure{n + ": cannot open for reading: " +
-                           (e == ENOENT ? std::string("no such file in the current directory")
-                                        : std::string(std::strerror(e)))};
-    }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) throw ProgramFailure{n + ": cannot read: " + std::strerror(errno)};
-    data_ = buf.str();
+    if (auto error = read_regular_file(n, data_)) throw ProgramFailure{std::move(*error)};
     pos_ = 0;
     read_name_ = n;
     reading_ = true;
     return;
   }
   abandon();
-  temp_name_ = n + ".new";
-  out_ = std::fopen(temp_name_.c_str(), "wb");
-  if (out_ == nullptr)
-    throw ProgramFailure{n + ": cannot write: " + std::strerror(errno)};
+  // A temporary of a unique name beside the file, made exclusively (no link is followed, no
+  // other writer's temporary is touched), then renamed over the file when it is complete.
+  const auto slash = n.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : n.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? n : n.substr(slash + 1);
+  std::string temp = dir + "." + base + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) throw ProgramFailure{n + ": cannot write: " + std::strerror(errno)};
+  // The new file keeps the old one's permission bits (a group-shared file stays shared); a first
+  // file gets what the user's umask gives.
+  struct stat old {};
+  mode_t perms = 0;
+  if (::stat(n.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    perms = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    perms = 0666 & ~mask;
+  }
+  if (::fchmod(fd, perms) != 0 || (out_ = ::fdopen(fd, "wb")) == nullptr) {
+    const int e = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw ProgramFailure{n + ": cannot write: " + std::strerror(e)};
+  }
+  temp_name_ = std::move(temp);
   write_name_ = n;
 }
 
@@ -67,7 +132,8 @@ std::string TextFiles::read_item() {
 
 void TextFiles::write_line(std::string_view text) {
   if (out_ == nullptr) throw ProgramFailure{"write_line: no file is open for writing"};
-  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fputc('\n', out_) == EOF) {
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() ||
+      std::fputc('\n', out_) == EOF) {
     const std::string name = write_name_;
     const int e = errno;
     abandon();
@@ -96,8 +162,17 @@ void TextFiles::close_files() {
     ok = false;
     e = errno;
   }
+  if (ok) {
+    // The rename itself reaches the disk with the folder.
+    const auto slash = write_name_.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : write_name_.substr(0, slash + 1);
+    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
   if (!ok) {
-    std::remove(temp_name_.c_str());
+    ::unlink(temp_name_.c_str());
     throw ProgramFailure{name + ": cannot write: " + std::strerror(e) +
                          " (the previous file is unchanged)"};
   }
@@ -107,7 +182,7 @@ void TextFiles::abandon() {
   if (out_ != nullptr) {
     std::fclose(out_);
     out_ = nullptr;
-    std::remove(temp_name_.c_str());
+    ::unlink(temp_name_.c_str());
   }
 }
 

@@ -1,7 +1,9 @@
 // Sequential text files in the current directory: one file open at a time for reading or
-// writing. A file opened for writing replaces the old one only when it is closed (written to a
-// temporary file beside it, then renamed over it), so a failure or a kill during the write
-// leaves the previous file whole.
+// writing. Only regular files are read (a folder, pipe or device is refused at once, never
+// waited on), up to kMaxTextFileBytes. A file opened for writing replaces the old one only when
+// it is closed (written to a temporary file of a unique name beside it, flushed to disk, then
+// renamed over it), so a failure, a kill or a second writer at the same time never leaves
+// anything but a whole old or a whole new file.
 #pragma once
 
 #include <cstdio>
@@ -12,6 +14,9 @@
 namespace voltwise {
 
 enum class FileMode { Read, Write };
+
+// No file of the suite comes near this; a longer one is refused rather than read into memory.
+inline constexpr std::size_t kMaxTextFileBytes = std::size_t{1} << 20;
 
 // The item rule on its own: skips leading blanks from `pos`, returns the text up to the next
 // comma or line end (CR, LF or CR LF, consumed) and moves `pos` past it; nothing at the end.

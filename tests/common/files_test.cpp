@@ -14,7 +14,8 @@ namespace {
 
 using testing::SuiteDir;
 
-std::vector<std::string> read_all(const std::filesystem::path& dir, const std::string& name, int n) {
+std::vector<std::string> read_all(const std::filesystem::path& dir, const std::string& name,
+                                  int n) {
   const auto saved = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   TextFiles f;
@@ -32,12 +33,14 @@ std::vector<std::string> read_all(const std::filesystem::path& dir, const std::s
 TEST(ReadItem, CommaAndLineEndRules) {
   SuiteDir d;
   d.write("F", "  a b ,c\r\n\n 7\n,x");
-  EXPECT_EQ(read_all(d.path(), "F", 6),
-            (std::vector<std::string>{"a b ", "c", "", "7", "", "x"}));
+  EXPECT_EQ(read_all(d.path(), "F", 6), (std::vector<std::string>{"a b ", "c", "", "7", "", "x"}));
   // Past the end: a failure that names the file.
   EXPECT_EQ(read_all(d.path(), "F", 7).back(), "FAIL F: read past the end of the file");
+  // A missing file: the folder looked in, and how the suite is meant to be started.
   EXPECT_EQ(read_all(d.path(), "MISSING", 1).back(),
-            "FAIL MISSING: cannot open for reading: no such file in the current directory");
+            "FAIL MISSING: cannot open for reading: no such file in " + d.path().string() +
+                " (start the suite with the command voltwise, or from the folder that holds its "
+                "programs and files)");
 }
 
 TEST(WriteLine, ReplacesTheFileOnlyWhenClosed) {
@@ -56,7 +59,8 @@ TEST(WriteLine, ReplacesTheFileOnlyWhenClosed) {
     f.write_line("half");
   }  // dropped without closing (a failure mid-write): the old file stands
   EXPECT_EQ(d.read("F"), " 1\n");
-  EXPECT_FALSE(d.exists("F.new"));
+  for (const auto& e : std::filesystem::directory_iterator(d.path()))
+    EXPECT_EQ(e.path().filename().string().find("F."), std::string::npos) << e.path();
   std::filesystem::current_path(saved);
 }
 
@@ -73,8 +77,10 @@ TEST(Handoff, MenuRoundTripKeepsItemsAsRead) {
 TEST(Handoff, MissingOrShortFileEndsWithOneLineNamingIt) {
   for (const char* content : std::initializer_list<const char*>{"", " 0\n 0\n 0\n", nullptr}) {
     SuiteDir d;
-    if (content) d.write("ZEMOPATH.TXT", content);
-    else d.remove("ZEMOPATH.TXT");
+    if (content)
+      d.write("ZEMOPATH.TXT", content);
+    else
+      d.remove("ZEMOPATH.TXT");
     const auto r = d.run("ZEMOMENU", "");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_NE(r.message.find("ZEMOPATH.TXT"), std::string::npos) << r.message;
@@ -94,7 +100,8 @@ TEST(Handoff, IndexInRange) {
 
 TEST(KeyScript, TokensAndErrors) {
   std::string error;
-  const auto steps = parse_key_script("a{ENTER}{UP}{EXT q}{LBRACE}{IDLE 3}{SHOT x.png}\n{PGDN}", error);
+  const auto steps =
+      parse_key_script("a{ENTER}{UP}{EXT q}{LBRACE}{IDLE 3}{SHOT x.png}\n{PGDN}", error);
   ASSERT_TRUE(steps) << error;
   ASSERT_EQ(steps->size(), 8u);
   EXPECT_EQ((*steps)[0].key, "a");
