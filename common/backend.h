@@ -3,8 +3,11 @@
 // same pixels.
 #pragma once
 
+#include <span>
 #include <string>
 
+#include "common/page_keys.h"
+#include "common/picture_scaling.h"
 #include "common/screen.h"
 #include "port/port.h"
 
@@ -21,6 +24,12 @@ class Backend : public BusClock {
   virtual void pace(const Screen& screen) = 0;
   // Called often from loops that run flat out; shows the picture when a frame is due.
   virtual void service(const Screen& screen) = 0;
+
+  // The page now showing: its name and the keys it answers (the window title, on-screen keys).
+  virtual void show_page(const PageKeys& /*page*/) {}
+  // The entries a click or tap may choose, in picture pixels, in the list's order; none when no
+  // list is waiting for keys. Pointer keys still waiting from an earlier list are dropped.
+  virtual void set_entries(std::span<const PixelRect> /*entries*/) {}
 };
 
 }  // namespace voltwise

@@ -1,6 +1,7 @@
 // Screenshots: the screen as a 640 x 350 palette PNG whose pixel values are the colour numbers.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,10 @@ namespace voltwise {
 
 // Returns an error text, or nothing on success.
 std::optional<std::string> write_png_shot(const Screen& screen, const std::string& path);
+
+// Writes w x h pixels of 0x00RRGGBB colours, row by row, as an RGB PNG (the picture as shown).
+std::optional<std::string> write_png_rgb(const std::uint32_t* pixels, int w, int h,
+                                         const std::string& path);
 
 // Reads a shot back: colour numbers row by row, or nothing with an error text.
 struct ShotPixels {

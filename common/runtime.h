@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,9 @@ class Runtime {
   std::string clock_text();
   // The end of one pass of a moving page: shows it and waits for the next display frame.
   void pace();
+  // Tells the backend which page shows and what keys it answers.
+  void show_page(const PageKeys& page) { backend_.show_page(page); }
+  void set_entries(std::span<const PixelRect> entries) { backend_.set_entries(entries); }
 
   void open_text_file(std::string_view name, FileMode mode) { files_.open_text_file(name, mode); }
   std::string read_item() { return files_.read_item(); }

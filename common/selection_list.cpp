@@ -72,13 +72,61 @@ void SelectionList::toggle_bar(Screen& s) {
   toggle_highlight_bar(s, bar_buffer_, x, y);
 }
 
-SelectionList::Outcome SelectionList::run(Runtime& rt) {
+PixelRect SelectionList::entry_rect(int i) const {
+  const int column_x = 39 * (i / rows_per_column_) + 3;
+  const int row_y = i % rows_per_column_ + 3;
+  return {8 * column_x - 1, kCellHeight * row_y, 266, kCellHeight};
+}
+
+void SelectionList::move_bar(Screen& s, int next) {
+  if (next > last_) next = last_;
+  else if (next < 0) next = 0;
+  toggle_bar(s);
+  selection_ = next;
+  toggle_bar(s);
+}
+
+namespace {
+// While a list waits for keys the backend knows where its entries are.
+class EntriesShown {
+ public:
+  EntriesShown(Runtime& rt, std::span<const PixelRect> entries) : rt_(rt) { rt_.set_entries(entries); }
+  ~EntriesShown() { rt_.set_entries({}); }
+  EntriesShown(const EntriesShown&) = delete;
+  EntriesShown& operator=(const EntriesShown&) = delete;
+
+ private:
+  Runtime& rt_;
+};
+}  // namespace
+
+SelectionList::Outcome SelectionList::run(Runtime& rt, Escape escape) {
+  std::vector<PixelRect> entries;
+  for (int i = 0; i <= last_; ++i) entries.push_back(entry_rect(i));
+  const EntriesShown shown(rt, entries);
   for (;;) {
     const std::string key = rt.wait_key();
     const auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
     if (key.size() == 1 && (upper(key[0]) == 'M' || upper(key[0]) == 'Q')) return Outcome::Leave;
     if (key.size() == 1 && key[0] == kEnter) return Outcome::Choose;
-    if (key.size() < 2) continue;  // any other plain key
+    if (key.size() == 1 && key[0] == kEscape && escape == Escape::Leaves) return Outcome::Leave;
+    if (const auto pointer = pointer_key(key)) {
+      switch (pointer->kind) {
+        case PointerKey::Kind::Pick:
+          if (pointer->entry > last_) break;
+          if (pointer->entry == selection_) return Outcome::Choose;
+          move_bar(rt.screen, pointer->entry);
+          break;
+        case PointerKey::Kind::WheelUp:
+          if (selection_ > 0) move_bar(rt.screen, selection_ - 1);
+          break;
+        case PointerKey::Kind::WheelDown:
+          if (selection_ < last_) move_bar(rt.screen, selection_ + 1);
+          break;
+      }
+      continue;
+    }
+    if (key.size() != 2) continue;  // any other plain key
     int next = selection_;
     switch (upper(key[1])) {
       case kRight: next = selection_ + rows_per_column_; break;
@@ -91,11 +139,7 @@ SelectionList::Outcome SelectionList::run(Runtime& rt) {
       case kPageUp: next = 0; break;
       default: continue;  // nothing is redrawn
     }
-    if (next > last_) next = last_;
-    else if (next < 0) next = 0;
-    toggle_bar(rt.screen);
-    selection_ = next;
-    toggle_bar(rt.screen);
+    move_bar(rt.screen, next);
   }
 }
 

@@ -45,9 +45,16 @@ class SelectionList {
   // Inverts the bar at the selection (a second call restores).
   void toggle_bar(Screen& s);
 
+  // Where entry i sits on the screen: the bar's place, the height of its text row.
+  PixelRect entry_rect(int i) const;
+
   enum class Outcome { Leave, Choose };
-  // The key loop: moves the bar until plain M or Q (Leave) or Enter (Choose) is pressed.
-  Outcome run(Runtime& rt);
+  // What Escape does in the list.
+  enum class Escape { Ignored, Leaves };
+  // The key loop: moves the bar until plain M or Q (Leave) or Enter (Choose) is pressed. A click
+  // or tap on an entry moves the bar there, and on the highlighted entry chooses it; the wheel
+  // moves the bar one entry.
+  Outcome run(Runtime& rt, Escape escape);
 
  private:
   std::vector<std::string> rows_;
@@ -56,6 +63,7 @@ class SelectionList {
   int width_ = 0;
   int selection_ = 0;
   Image bar_buffer_;
+  void move_bar(Screen& s, int next);
 };
 
 }  // namespace voltwise

@@ -171,6 +171,9 @@ void draw_page(Screen& s, const DiodeModule& m, const LedState& st) {
 }  // namespace
 
 void run_led_page(Runtime& rt, DiodeModule& m) {
+  static constexpr std::array<KeyButton, 6> kKeys = {keys::kUp,   keys::kDown, keys::kPlus,
+                                                     keys::kMinus, keys::kMenu, keys::kEscape};
+  rt.show_page({"Light emitting diode", kKeys});
   Screen& s = rt.screen;
   LedState st;
   draw_page(s, m, st);
@@ -242,7 +245,7 @@ void run_led_page(Runtime& rt, DiodeModule& m) {
     } else if (key == "-") {
       --st.r1_index;
       show_r1(s, m, st);
-    } else if (is_letter_key(key, 'M')) {
+    } else if (is_leave_key(key)) {
       return_to_menu(rt, m);
     }
   }

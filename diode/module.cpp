@@ -28,6 +28,8 @@ bool is_extended_key(const std::string& key, char code) {
   return key.size() == 2 && key[0] == '\0' && std::toupper(static_cast<unsigned char>(key[1])) == code;
 }
 
+bool is_leave_key(const std::string& key) { return is_letter_key(key, 'M') || key == "\x1b"; }
+
 bool is_letter_key(const std::string& key, char letter) {
   return key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == letter;
 }

@@ -43,6 +43,8 @@ std::string decimal_text(float value);
 // key that is `letter` after upper-casing.
 bool is_extended_key(const std::string& key, char code);
 bool is_letter_key(const std::string& key, char letter);
+// M, m or Escape: the keys that leave a page.
+bool is_leave_key(const std::string& key);
 
 // The pages, one a file; each runs until M and leaves through return_to_menu.
 [[noreturn]] void run_simple_diode_page(Runtime& rt, DiodeModule& m);

@@ -150,6 +150,9 @@ void simple_diode_pass(Screen& s, SimpleDiodeState& st, float& phase) {
 }
 
 void run_simple_diode_page(Runtime& rt, DiodeModule& m) {
+  static constexpr std::array<KeyButton, 6> kKeys = {keys::kUp,   keys::kDown, keys::kPlus,
+                                                     keys::kMinus, keys::kMenu, keys::kEscape};
+  rt.show_page({"Simple diode", kKeys});
   Screen& s = rt.screen;
   print_cells(s, kTitles);
   draw_scales(s);
@@ -173,7 +176,7 @@ void run_simple_diode_page(Runtime& rt, DiodeModule& m) {
     } else if (key == "-") {
       st.ref_v -= 0.1f;
       apply_and_show(s, st);
-    } else if (is_letter_key(key, 'M')) {
+    } else if (is_leave_key(key)) {
       return_to_menu(rt, m);
     } else if (is_extended_key(key, 'H')) {
       st.offset += 7;

@@ -192,6 +192,10 @@ void step_value(int& value, char key, int big, int last) {
 }  // namespace
 
 void run_zener_page(Runtime& rt, DiodeModule& m) {
+  static constexpr std::array<KeyButton, 8> kKeys = {keys::kUp,    keys::kDown,   keys::kPlus,
+                                                     keys::kMinus, keys::kTimes, keys::kDivide,
+                                                     keys::kMenu,  keys::kEscape};
+  rt.show_page({"Zener diode", kKeys});
   Screen& s = rt.screen;
   print_cells(s, kTexts);
   s.locate(1, 1);
@@ -215,7 +219,7 @@ void run_zener_page(Runtime& rt, DiodeModule& m) {
       continue;
     }
     const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
-    if (c == 'm') return_to_menu(rt, m);
+    if (c == 'm' || c == kEscape) return_to_menu(rt, m);
     if (c != '+' && c != '-' && c != '*' && c != '/') continue;
     switch (st.row) {
       case 1: step_value(st.r1_index, c, 24, kLastResistor); break;

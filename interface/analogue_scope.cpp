@@ -74,7 +74,7 @@ bool handle_key(Runtime& rt, InterfaceModule& m, Scope& sc, const std::string& k
     rt.wait_key();  // frozen until a key, which is then dropped
     return false;
   }
-  return k == 'C' || k == 'M';
+  return k == 'C' || is_menu_key(key);
 }
 
 // One direct sweep; gives the key that ended it, or "" when it ran to the end.
@@ -142,6 +142,10 @@ std::string capture_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
 }  // namespace
 
 void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
+  static constexpr std::array<KeyButton, 7> kKeys = {keys::kPlus, keys::kMinus, KeyButton{"C", "C", "C"},
+                                                     kHoldKey,    kPortKey,     keys::kMenu,
+                                                     keys::kEscape};
+  rt.show_page({"Analogue input waveform display", kKeys});
   Screen& s = rt.screen;
   Scope sc;
   print_at(s, 2, 3, 11, "INPUT VIA ");
@@ -159,14 +163,16 @@ void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
 
   for (;;) {
     if (sc.mode == Mode::Direct) {
-      const char k = plain_key(direct_sweep(rt, m, sc));
-      if (k == 'M') return_to_menu(rt, m);
+      const std::string key = direct_sweep(rt, m, sc);
+      const char k = plain_key(key);
+      if (is_menu_key(key)) return_to_menu(rt, m);
       s.draw_line({6, 28}, {6, 322}, 0);
       sc.xp = 6;
       if (k == 'C') sc.mode = Mode::Capture;
     } else {
-      const char k = plain_key(capture_sweep(rt, m, sc));
-      if (k == 'M') return_to_menu(rt, m);
+      const std::string key = capture_sweep(rt, m, sc);
+      const char k = plain_key(key);
+      if (is_menu_key(key)) return_to_menu(rt, m);
       if (k == 'C') {
         // The direct sweep starts at the left edge, as after a direct sweep; from where the
         // capture stopped it would draw a stray line across the trace.

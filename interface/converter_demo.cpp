@@ -1,6 +1,7 @@
 // Topic 4: an animated analogue-digital-analogue chain. A sine scrolls through the input window,
 // its latest value is converted to an 8-bit code (also sent to the port), and the output window
 // shows the stair-step wave of a converter updated every n-th step.
+#include <array>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -157,6 +158,10 @@ void binary_step(Runtime& rt, InterfaceModule& m, Demo& d, std::string& bits) {
 }  // namespace
 
 void run_converter_demo(Runtime& rt, InterfaceModule& m) {
+  static constexpr std::array<KeyButton, 7> kKeys = {KeyButton{"B", "B", "B"}, keys::kPlus, keys::kMinus,
+                                                     keys::kTimes, keys::kDivide, keys::kMenu,
+                                                     keys::kEscape};
+  rt.show_page({"Analogue-digital-analogue demo", kKeys});
   Screen& s = rt.screen;
   Demo d;
   print_cells(s, kTexts);

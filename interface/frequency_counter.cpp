@@ -1,5 +1,6 @@
 // Topic 1: counts the level changes on one input line during a gate of 19 timer ticks (about
 // 1.044 s) and shows the frequency beside the time of day.
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -89,6 +90,8 @@ float gate_frequency_hz(const Gate& gate) {
 }
 
 void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
+  static constexpr std::array<KeyButton, 4> kKeys = {kLineKey, kPortKey, keys::kMenu, keys::kEscape};
+  rt.show_page({"Computer as frequency counter", kKeys});
   Screen& s = rt.screen;
   print_at(s, 2, 17, 11, "MONITOR FREQUENCY INPUT ON PARALLEL PORT AT ");
   s.set_colour(14);
@@ -116,7 +119,7 @@ void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
       continue;
     }
     const char k = plain_key(key);
-    if (k == 'M') return_to_menu(rt, m);
+    if (is_menu_key(key)) return_to_menu(rt, m);
     if (k == 'B') {
       m.active_line = m.active_line >= 4 ? 0 : m.active_line + 1;
       draw_line_panel(s, m);

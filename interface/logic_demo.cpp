@@ -147,6 +147,10 @@ void handle_key(Screen& s, Logic& l, const std::string& key) {
 }  // namespace
 
 void run_logic_demo(Runtime& rt, InterfaceModule& m) {
+  static constexpr std::array<KeyButton, 12> kKeys = {
+      keys::kUp,    keys::kDown,   keys::kLeft, keys::kRight,     keys::kPlus,   keys::kMinus,
+      keys::kTimes, keys::kDivide, kHoldKey,    KeyButton{"P", "P", "P"}, keys::kMenu, keys::kEscape};
+  rt.show_page({"Digital sampling and logic demo", kKeys});
   Screen& s = rt.screen;
   Logic l;
   print_cells(s, kTexts);

@@ -32,7 +32,10 @@ void return_to_menu(Runtime& rt, InterfaceModule& m) {
   rt.switch_program("ZEMOMENU");
 }
 
-bool is_menu_key(const std::string& key) { return plain_key(key) == 'M'; }
+bool is_menu_key(const std::string& key) {
+  const char k = plain_key(key);
+  return k == 'M' || k == kEscape;
+}
 
 char plain_key(const std::string& key) {
   if (key.size() != 1) return 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/handoff.h"
+#include "common/page_keys.h"
 
 namespace voltwise {
 
@@ -34,10 +35,15 @@ void next_port(Runtime& rt, InterfaceModule& m, int row, int column);
 // Writes the hand-off file, clears the current port's outputs and switches to ZEMOMENU.
 [[noreturn]] void return_to_menu(Runtime& rt, InterfaceModule& m);
 
-// True for M or m.
+// True for M, m and Escape: the keys that leave a page.
 bool is_menu_key(const std::string& key);
 // The key upper-cased when it is one plain character, else 0.
 char plain_key(const std::string& key);
+
+// The keys every page of the module answers, for its key table.
+inline constexpr KeyButton kPortKey{"P", "P", "P"};
+inline constexpr KeyButton kLineKey{"B", "B", "B"};
+inline constexpr KeyButton kHoldKey{"H", "H", "H"};
 
 // The pages, one a topic.
 void run_port_display(Runtime& rt, InterfaceModule& m);

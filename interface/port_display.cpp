@@ -78,6 +78,11 @@ void counter_update(Runtime& rt, InterfaceModule& m, OutputState& o) {
 }  // namespace
 
 void run_port_display(Runtime& rt, InterfaceModule& m) {
+  static constexpr std::array<KeyButton, 13> kKeys = {
+      KeyButton{"0", "0", "0"}, {"1", "1", "1"}, {"2", "2", "2"}, {"3", "3", "3"}, {"4", "4", "4"},
+      {"5", "5", "5"},          {"6", "6", "6"}, {"7", "7", "7"}, keys::kPlus,     keys::kMinus,
+      kPortKey,                 keys::kMenu,     keys::kEscape};
+  rt.show_page({"Parallel port data display/set", kKeys});
   Screen& s = rt.screen;
   print_at(s, 2, 20, 11, "DISPLAY/SET DATA ON PARALLEL PORT AT ");
   s.set_colour(14);
@@ -108,7 +113,7 @@ void run_port_display(Runtime& rt, InterfaceModule& m) {
     const std::string key = rt.poll_key();
     if (key.empty()) continue;
     const char k = plain_key(key);
-    if (k == 'M') return_to_menu(rt, m);
+    if (is_menu_key(key)) return_to_menu(rt, m);
     if (k == 'P') {
       next_port(rt, m, 2, 57);
     } else if (k == '+') {

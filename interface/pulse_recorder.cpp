@@ -1,4 +1,5 @@
 // Topic 2: a ten-band logic recorder of one input line, sampled as fast as the program goes.
+#include <array>
 #include <string>
 
 #include "common/numbers.h"
@@ -50,7 +51,7 @@ int sample(Runtime& rt, const InterfaceModule& m, const Recorder& r) {
 bool handle_key(Runtime& rt, InterfaceModule& m, Recorder& r, const std::string& key) {
   Screen& s = rt.screen;
   const char k = plain_key(key);
-  if (k == 'M') return_to_menu(rt, m);
+  if (is_menu_key(key)) return_to_menu(rt, m);
   if (k == 'B') {
     m.active_line = m.active_line >= 4 ? 0 : m.active_line + 1;
     r.mask = 1 << (m.active_line + 3);
@@ -80,6 +81,9 @@ bool handle_key(Runtime& rt, InterfaceModule& m, Recorder& r, const std::string&
 }  // namespace
 
 void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
+  static constexpr std::array<KeyButton, 7> kKeys = {
+      kLineKey, keys::kPlus, keys::kMinus, kHoldKey, kPortKey, keys::kMenu, keys::kEscape};
+  rt.show_page({"Pulse input waveform display", kKeys});
   Screen& s = rt.screen;
   Recorder r;
   s.set_colour(11);

@@ -61,6 +61,10 @@ constexpr ListStyle kMenuStyle{
     .bottom_tail = "ALSO QUIT PROGRAM",
 };
 
+// Escape does nothing here: the suite ends with M, Q or the last entry.
+constexpr std::array<KeyButton, 5> kMenuKeys = {
+    keys::kUp, keys::kDown, keys::kEnter, {"M", "M", "M"}, {"Q", "Q", "Q"}};
+
 }  // namespace
 
 void run_main_menu(Runtime& rt) {
@@ -87,7 +91,9 @@ void run_main_menu(Runtime& rt) {
   list.set_selection(selection);
   list.toggle_bar(s);
 
-  if (list.run(rt) == SelectionList::Outcome::Leave) rt.end_program();
+  rt.show_page({"Main menu", kMenuKeys});
+  if (list.run(rt, SelectionList::Escape::Ignored) == SelectionList::Outcome::Leave)
+    rt.end_program();
   const int chosen = list.selection();
   if (chosen == list.last_index()) rt.end_program();
   write_handoff(rt, {number_text(static_cast<float>(list.topic_of(chosen))),

@@ -80,6 +80,7 @@ void draw_circuit(Screen& s, PowerState&) {
 }
 
 constexpr RectifierPage kBiPhase{
+    .title = "Full-wave bi-phase rectifier",
     .rectification = Rectification::FullWave,
     .window_start = 67,
     .window_on = WindowOn::HalfCycle,

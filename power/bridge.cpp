@@ -73,6 +73,7 @@ void draw_circuit(Screen& s, PowerState&) {
 }
 
 constexpr RectifierPage kBridge{
+    .title = "Full-wave bridge rectifier",
     .rectification = Rectification::FullWave,
     .window_start = 67,
     .window_on = WindowOn::HalfCycle,

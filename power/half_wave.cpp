@@ -62,6 +62,7 @@ void draw_circuit(Screen& s, PowerState&) {
 }
 
 constexpr RectifierPage kHalfWave{
+    .title = "Half-wave rectifier",
     .rectification = Rectification::HalfWave,
     .window_start = 45,
     .window_on = WindowOn::Phase,

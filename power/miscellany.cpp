@@ -157,6 +157,7 @@ void draw_autotransformer(Screen& s) {
 }  // namespace
 
 void show_miscellany_page(Runtime& rt, PowerState& st) {
+  rt.show_page({"Power supply miscellany", kReferencePageKeys});
   Screen& s = rt.screen;
   clear_inner_area(s);
   print_cells(s, kHeading);

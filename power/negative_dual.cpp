@@ -226,6 +226,7 @@ void draw_half_wave_section(Screen& s, PowerState& st) {
 }  // namespace
 
 void show_negative_dual_page(Runtime& rt, PowerState& st) {
+  rt.show_page({"Negative and dual-rail supplies", kReferencePageKeys});
   Screen& s = rt.screen;
   Image scratch;
   clear_inner_area(s);

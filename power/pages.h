@@ -1,6 +1,8 @@
 // The pages of the power-supply module. Each draws itself inside the frame, runs its own key
-// loop and returns when M or m is pressed, so that the sub-menu is shown again.
+// loop and returns when M, m or Escape is pressed, so that the sub-menu is shown again.
 #pragma once
+
+#include <array>
 
 #include "common/runtime.h"
 #include "power/state.h"
@@ -17,7 +19,10 @@ void show_bridge_page(Runtime& rt, PowerState& st);
 void show_miscellany_page(Runtime& rt, PowerState& st);
 void show_negative_dual_page(Runtime& rt, PowerState& st);
 
-// Waits for a plain M or m; every other key, extended keys included, is read and ignored.
+// Waits for a plain M or m, or Escape; every other key, extended keys included, is read and
+// ignored.
 void wait_for_menu_key(Runtime& rt);
+// What the reference pages answer: wait_for_menu_key's keys.
+inline constexpr std::array<KeyButton, 2> kReferencePageKeys = {keys::kMenu, keys::kEscape};
 
 }  // namespace voltwise::power

@@ -178,6 +178,13 @@ void dc_voltage_calc(Screen& s, const RectifierPage& page, float volts) {
   print_at(s, 9, page.calc_column, 14, calculation_line(page, volts));
 }
 
+namespace {
+// M and Escape leave; any key not in the table shifts the waveforms, Space is the one offered.
+constexpr std::array<KeyButton, 8> kRectifierKeys = {
+    KeyButton{"C", "C", "C"}, keys::kPlus, keys::kMinus, keys::kTimes, keys::kDivide,
+    KeyButton{" ", "Space", "Space", Repeat::WhileHeld}, keys::kMenu, keys::kEscape};
+}  // namespace
+
 void show_rectifier_page(Runtime& rt, PowerState& st, const RectifierPage& page) {
   Screen& s = rt.screen;
   clear_inner_area(s);
@@ -208,9 +215,10 @@ void show_rectifier_page(Runtime& rt, PowerState& st, const RectifierPage& page)
   redraw_waveforms(s, st, page);
   rt.pace();
 
+  rt.show_page({page.title, kRectifierKeys});
   for (;;) {
     const std::string key = rt.wait_key();
-    if (key == "M" || key == "m") return;
+    if (key == "M" || key == "m" || key == "\x1b") return;
     if (key == "C" || key == "c") advance_smoothing(s, st, page);
     if (key == "+" || key == "-" || key == "*" || key == "/") {
       if (key == "+")

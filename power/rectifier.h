@@ -22,6 +22,7 @@ enum class WindowOn { Phase, HalfCycle };
 enum class ExampleLine { InTexts, Calculated };
 
 struct RectifierPage {
+  std::string_view title;
   Rectification rectification = Rectification::HalfWave;
   int window_start = 45;
   WindowOn window_on = WindowOn::Phase;

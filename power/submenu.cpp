@@ -1,5 +1,6 @@
 // The power-supply sub-menu: the shared two-column list with this module's title and bottom
 // line; M, Q and the "MAIN MENU" entry go back to ZEMOMENU.
+#include <array>
 #include <cctype>
 
 #include "common/routines.h"
@@ -24,6 +25,10 @@ constexpr ListStyle kSubmenuStyle{
 
 constexpr int kMainMenuTopic = 6;
 
+// Escape goes back to the main menu, as M and Q do.
+constexpr std::array<KeyButton, 5> kSubmenuKeys = {keys::kUp, keys::kDown, keys::kEnter,
+                                                   keys::kMenu, keys::kEscape};
+
 }  // namespace
 
 int show_submenu(Runtime& rt, PowerState& st) {
@@ -34,7 +39,9 @@ int show_submenu(Runtime& rt, PowerState& st) {
   list.draw_entries(s);
   list.draw_bottom(s, kSubmenuStyle);
   list.toggle_bar(s);
-  if (list.run(rt) == SelectionList::Outcome::Leave) rt.switch_program("ZEMOMENU");
+  rt.show_page({"Power supplies", kSubmenuKeys});
+  if (list.run(rt, SelectionList::Escape::Leaves) == SelectionList::Outcome::Leave)
+    rt.switch_program("ZEMOMENU");
   const int topic = list.topic_of(list.selection());
   if (topic < 0 || topic >= kMainMenuTopic) rt.switch_program("ZEMOMENU");
   return topic;
@@ -44,6 +51,7 @@ void wait_for_menu_key(Runtime& rt) {
   for (;;) {
     const std::string key = rt.poll_key();
     if (key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'M') return;
+    if (key.size() == 1 && key[0] == kEscape) return;
   }
 }
 

@@ -163,6 +163,12 @@ void transformer_pass(Screen& s, PowerState& st, TransformerValues& v) {
   }
 }
 
+namespace {
+constexpr std::array<KeyButton, 8> kTransformerKeys = {
+    keys::kUp,   keys::kDown,   keys::kPlus, keys::kMinus,
+    keys::kTimes, keys::kDivide, keys::kMenu, keys::kEscape};
+}  // namespace
+
 void show_transformer_page(Runtime& rt, PowerState& st) {
   Screen& s = rt.screen;
   TransformerValues v;
@@ -171,12 +177,13 @@ void show_transformer_page(Runtime& rt, PowerState& st) {
   sine_step(st);
   v.left_previous = kBaseline;
 
+  rt.show_page({"Transformer principle", kTransformerKeys});
   for (;;) {
     transformer_pass(s, st, v);
     rt.pace();
     const std::string key = rt.poll_key();
     if (key.empty()) continue;
-    if (key == "M" || key == "m") return;
+    if (key == "M" || key == "m" || key == "\x1b") return;
     if (key == "+")
       v.vp += 1;
     else if (key == "-")

@@ -23,7 +23,9 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
     if (next_ >= steps_.size()) throw ScriptEnded{};
     const ScriptStep& step = steps_[next_++];
     switch (step.kind) {
-      case ScriptStep::Kind::Key: return step.key;
+      case ScriptStep::Kind::Key:
+        if (is_pointer_key(step.key) && entries_ == 0) break;
+        return step.key;
       case ScriptStep::Kind::Idle: idle_left_ = step.count; break;
       case ScriptStep::Kind::Shot:
         if (take_shot_) take_shot_(screen, step.path);
@@ -55,6 +57,13 @@ void HeadlessBackend::spend_us(double us) {
   elapsed_us_ += static_cast<std::int64_t>(whole);
   fraction_us_ -= whole;
 }
+
+void HeadlessBackend::show_page(const PageKeys& page) {
+  page_titles_.emplace_back(page.title);
+  page_keys_.assign(page.keys.begin(), page.keys.end());
+}
+
+void HeadlessBackend::set_entries(std::span<const PixelRect> entries) { entries_ = entries.size(); }
 
 std::optional<double> parse_time_of_day(const std::string& text) {
   int h = 0, m = 0, s = 0;

@@ -28,6 +28,8 @@ class HeadlessBackend : public Backend {
   void service(const Screen& screen) override;
   double now_s() override;
   void spend_us(double us) override;
+  void show_page(const PageKeys& page) override;
+  void set_entries(std::span<const PixelRect> entries) override;
 
   // Called with the screen and the virtual time whenever time has passed and the screen is at
   // hand (key polls, paces, services), as a display would show it.
@@ -41,6 +43,9 @@ class HeadlessBackend : public Backend {
 
   std::int64_t elapsed_us() const { return elapsed_us_; }
   std::uint64_t polls() const { return polls_; }
+  // The pages shown so far, in order, and what the last one said it answers.
+  const std::vector<std::string>& page_titles() const { return page_titles_; }
+  const std::vector<KeyButton>& page_keys() const { return page_keys_; }
 
  private:
   std::vector<ScriptStep> steps_;
@@ -53,6 +58,9 @@ class HeadlessBackend : public Backend {
   std::function<void(const Screen&, const std::string&)> take_shot_;
   std::function<void(const Screen&, const std::string&)> take_text_;
   std::function<void(const Screen&, std::int64_t)> watch_frames_;
+  std::vector<std::string> page_titles_;
+  std::vector<KeyButton> page_keys_;
+  std::size_t entries_ = 0;
 };
 
 // "hh:mm:ss" -> seconds since midnight.

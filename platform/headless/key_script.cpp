@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "common/page_keys.h"
+
 namespace voltwise {
 
 std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script, std::string& error) {
@@ -13,6 +15,8 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
       {"HOME", std::string("\0G", 2)}, {"END", std::string("\0O", 2)},
       {"PGUP", std::string("\0I", 2)}, {"PGDN", std::string("\0Q", 2)},
       {"LBRACE", "{"}, {"RBRACE", "}"},
+      {"WHEELUP", pointer_key_text({PointerKey::Kind::WheelUp, 0})},
+      {"WHEELDOWN", pointer_key_text({PointerKey::Kind::WheelDown, 0})},
   };
   std::vector<ScriptStep> steps;
   std::size_t i = 0;
@@ -42,6 +46,16 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
       steps.push_back({ScriptStep::Kind::Key, it->second, 0, {}});
     } else if (token.size() == 5 && token.substr(0, 4) == "EXT ") {
       steps.push_back({ScriptStep::Kind::Key, std::string(1, '\0') + token[4], 0, {}});
+    } else if (token.substr(0, 5) == "PICK ") {
+      const std::string n(token.substr(5));
+      char* end = nullptr;
+      const long entry = std::strtol(n.c_str(), &end, 10);
+      if (n.empty() || *end != '\0' || entry < 0 || entry > 127) {
+        error = "key script: {" + std::string(token) + "} needs an entry from 0 to 127";
+        return std::nullopt;
+      }
+      steps.push_back({ScriptStep::Kind::Key,
+                       pointer_key_text({PointerKey::Kind::Pick, static_cast<int>(entry)}), 0, {}});
     } else if (token.substr(0, 5) == "IDLE ") {
       const std::string n(token.substr(5));
       char* end = nullptr;

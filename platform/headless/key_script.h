@@ -2,6 +2,8 @@
 // name the others ({ENTER} {ESC} {TAB} {BS} {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {PGUP}
 // {PGDN} {EXT c} {LBRACE} {RBRACE}), wait ({IDLE n}), take a screenshot ({SHOT path.png}) or write
 // the screen's text ({TEXT path}).
+// {PICK n} is a click on entry n of the list on screen, {WHEELUP} and {WHEELDOWN} a turn of the
+// mouse wheel; with no list on screen they are dropped, as a window drops them.
 #pragma once
 
 #include <optional>

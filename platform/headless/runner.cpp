@@ -128,6 +128,8 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   }
   if (log) std::fclose(log);
   result.elapsed_us = backend.elapsed_us();
+  result.page_titles = backend.page_titles();
+  result.page_keys = backend.page_keys();
   result.exit_status = result.outcome.exit_status();
   result.message = result.outcome.message;
   if (!shot.empty()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/host.h"
+#include "common/page_keys.h"
 #include "common/screen.h"
 
 namespace voltwise {
@@ -33,6 +34,8 @@ struct HeadlessResult {
   std::shared_ptr<Screen> screen;  // the screen as it stood at the end
   std::vector<std::pair<int, int>> port_writes;  // (address, byte), the first record_limit writes
   std::int64_t elapsed_us = 0;  // virtual time the run took
+  std::vector<std::string> page_titles;  // every page shown, in order
+  std::vector<KeyButton> page_keys;      // the keys the last page said it answers
 };
 
 HeadlessResult run_headless(const HeadlessOptions& options);

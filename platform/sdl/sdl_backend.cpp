@@ -9,25 +9,44 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "common/palette.h"
 #include "common/png_shot.h"
 #include "common/program.h"
-#include "platform/sdl/geometry.h"
+#include "common/picture_scaling.h"
 #include "platform/sdl/key_translation.h"
+#include "platform/sdl/window_icon.h"
 
 namespace voltwise {
 
 namespace {
 
-// The window's first size: the largest integer scale that leaves some of the desktop free.
+constexpr const char* kWindowClass = "voltwise";
+constexpr const char* kProgramTitle = "Voltwise";
+
+// The smallest window; the picture still shows every row and column, blended.
+constexpr int kMinimumWidth = 160, kMinimumHeight = 120;
+// F12 saves the picture at this 4:3 size: columns exactly doubled.
+constexpr int kShotWidth = 1280, kShotHeight = 960;
+
+// The window's first size: the largest 4:3 picture in seven eighths of the usable desktop, which
+// leaves room for the window's frame and the desktop's panels (1366 x 768 gives 896 x 672).
 void initial_size(int& w, int& h) {
   SDL_Rect usable{0, 0, 1024, 768};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const int scale = picture_scale_for(usable.w * 9 / 10, usable.h * 9 / 10);
-  const PixelRect r = picture_rect(scale * kScreenWidth, scale * kScreenHeight);
-  w = r.w;
-  h = r.h;
+  const PixelRect r = picture_rect(usable.w * 7 / 8, usable.h * 7 / 8);
+  w = std::max(r.w, kMinimumWidth);
+  h = std::max(r.h, kMinimumHeight);
+}
+
+std::array<std::uint32_t, 16> shown_colours(const Screen& screen) {
+  const auto palette = displayed_palette(screen.background());
+  std::array<std::uint32_t, 16> argb{};
+  for (std::size_t i = 0; i < argb.size(); ++i)
+    argb[i] = 0xFF000000u | (std::uint32_t{palette[i].r} << 16) |
+              (std::uint32_t{palette[i].g} << 8) | std::uint32_t{palette[i].b};
+  return argb;
 }
 
 double local_seconds_since_midnight() {
@@ -102,13 +121,37 @@ WindowParts make_window(const std::string& title, Uint32 renderer_flags) {
   return parts;
 }
 
+
+// SDL's own messages are for SDL's developers; the suite says what went wrong in its own words.
+void discard_sdl_log(void*, int, SDL_LogPriority, const char*) {}
+
+// Which display a window was asked for, for the message when it cannot be opened.
+std::string display_named() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x11 = std::getenv("DISPLAY");
+  if (x11 && *x11) return std::string(" on display ") + x11;
+  if (wayland && *wayland) return std::string(" on Wayland display ") + wayland;
+  return {};
+}
+
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::string& error) {
+  SDL_LogSetOutputFunction(discard_sdl_log, nullptr);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The window's class (X11) and application id (Wayland) match the desktop entry's
+  // StartupWMClass, so a taskbar ties the window to the launcher and its icon.
+  ::setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+  ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, "Voltwise 2000");
   const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
   const bool no_desktop = !driver_chosen && std::getenv("DISPLAY") == nullptr &&
                           std::getenv("WAYLAND_DISPLAY") == nullptr;
+  if (!driver_chosen && !no_desktop && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    // Only an X display is named: trying Wayland as well would print the Wayland library's
+    // complaints about its runtime folder.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   if (no_desktop) {
     // No desktop to show a window on: only a Wayland socket in the runtime folder or the console's
     // own display can serve. Leaving the rest out keeps the display libraries' complaints off the
@@ -116,8 +159,9 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::stri
     SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("XDG_RUNTIME_DIR") ? "wayland,kmsdrm" : "kmsdrm");
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window (") +
-            (no_desktop ? "no display: DISPLAY and WAYLAND_DISPLAY are not set" : SDL_GetError()) +
+    error = "cannot open a window" + display_named() + " (" +
+            (no_desktop ? std::string("no display: DISPLAY and WAYLAND_DISPLAY are not set")
+                        : std::string(SDL_GetError())) +
             "); without a display, run the programs with voltwise-headless";
     return nullptr;
   }
@@ -142,14 +186,17 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::stri
     parts = make_window(title, SDL_RENDERER_SOFTWARE);
   }
   if (!parts.texture) {
-    error = std::string("cannot open a window (") + SDL_GetError() +
+    error = "cannot open a window" + display_named() + " (" + SDL_GetError() +
             "); without a display, run the programs with voltwise-headless";
     parts.destroy();
     SDL_Quit();
     return nullptr;
   }
-  const PixelRect smallest = picture_rect(kScreenWidth, kScreenHeight);
-  SDL_SetWindowMinimumSize(parts.window, smallest.w, smallest.h);
+  SDL_SetWindowMinimumSize(parts.window, kMinimumWidth, kMinimumHeight);
+  if (SDL_Surface* icon = make_window_icon()) {
+    SDL_SetWindowIcon(parts.window, icon);
+    SDL_FreeSurface(icon);
+  }
   SDL_ShowWindow(parts.window);
   SDL_StartTextInput();
   return std::unique_ptr<SdlBackend>(
@@ -179,6 +226,7 @@ SdlBackend::~SdlBackend() {
     else
       std::fprintf(stderr, "recording saved to %s\n", path.c_str());
   }
+  if (enlarged_) SDL_DestroyTexture(enlarged_);
   SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -197,9 +245,14 @@ void SdlBackend::update_frame_period() {
 void SdlBackend::handle(const SDL_Event& event, const Screen& screen) {
   if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
     update_frame_period();
+  if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET)
+    texture_valid_ = false;
+  if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEWHEEL) {
+    handle_pointer(event);
+    return;
+  }
   const EventEffect effect = translate_event(event);
-  for (const std::string& key : effect.keys)
-    if (keys_.size() < kKeyBufferSize) keys_.push_back(key);
+  for (const std::string& key : effect.keys) push_key(key);
   switch (effect.command) {
     case WindowCommand::None: break;
     case WindowCommand::Redraw: window_dirty_ = true; break;
@@ -208,6 +261,54 @@ void SdlBackend::handle(const SDL_Event& event, const Screen& screen) {
     case WindowCommand::ToggleRecording: toggle_recording(screen); break;
     case WindowCommand::Quit: quit_ = true; break;
   }
+}
+
+void SdlBackend::push_key(std::string key) {
+  if (keys_.size() < kKeyBufferSize) keys_.push_back(std::move(key));
+}
+
+void SdlBackend::handle_pointer(const SDL_Event& event) {
+  if (entries_.empty()) return;
+  if (event.type == SDL_MOUSEWHEEL) {
+    int steps = event.wheel.y;
+    if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+    const PointerKey::Kind kind = steps > 0 ? PointerKey::Kind::WheelUp : PointerKey::Kind::WheelDown;
+    for (int i = 0; i < std::min(std::abs(steps), 3); ++i) push_key(pointer_key_text({kind, 0}));
+    return;
+  }
+  if (event.button.button != SDL_BUTTON_LEFT) return;
+  // The second click of a double click that opened a list's entry with its first would land on
+  // whatever came next.
+  if (event.button.clicks >= 2 && click_generation_ != entries_generation_) return;
+  click_generation_ = entries_generation_;
+  // Window coordinates in the renderer's pixels (they differ on high-density displays).
+  int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+  SDL_GetWindowSize(window_, &win_w, &win_h);
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  if (win_w <= 0 || win_h <= 0) return;
+  const long long x = static_cast<long long>(event.button.x) * out_w / win_w;
+  const long long y = static_cast<long long>(event.button.y) * out_h / win_h;
+  const PixelRect r = picture_rect(out_w, out_h);
+  if (!r.contains(static_cast<int>(x), static_cast<int>(y))) return;
+  const int px = static_cast<int>((x - r.x) * kScreenWidth / r.w);
+  const int py = static_cast<int>((y - r.y) * kScreenHeight / r.h);
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].contains(px, py)) {
+      push_key(pointer_key_text({PointerKey::Kind::Pick, static_cast<int>(i)}));
+      return;
+    }
+}
+
+void SdlBackend::set_entries(std::span<const PixelRect> entries) {
+  entries_.assign(entries.begin(), entries.end());
+  ++entries_generation_;
+  std::erase_if(keys_, [](const std::string& key) { return is_pointer_key(key); });
+}
+
+void SdlBackend::show_page(const PageKeys& page) {
+  title_ = page.title.empty() ? std::string(kProgramTitle)
+                              : std::string(kProgramTitle) + " - " + std::string(page.title);
+  if (!title_changed_) SDL_SetWindowTitle(window_, title_.c_str());
 }
 
 void SdlBackend::drain_events(const Screen& screen) {
@@ -230,6 +331,21 @@ void SdlBackend::wait_until(Clock::time_point deadline, const Screen& screen, bo
   }
 }
 
+bool SdlBackend::update_texture(SDL_Texture*& texture, int& w, int& h, int want_w, int want_h,
+                                int access) {
+  if (texture && want_w == w && want_h == h) return true;
+  SDL_Texture* made =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, access, want_w, want_h);
+  if (!made) return false;
+  SDL_SetTextureBlendMode(made, SDL_BLENDMODE_NONE);
+  if (texture) SDL_DestroyTexture(texture);
+  texture = made;
+  w = want_w;
+  h = want_h;
+  texture_valid_ = false;
+  return true;
+}
+
 void SdlBackend::present_if_needed(const Screen& screen) {
   bool picture_changed = !texture_valid_ || screen.generation() != shown_generation_ ||
                          screen.background() != shown_background_;
@@ -238,31 +354,37 @@ void SdlBackend::present_if_needed(const Screen& screen) {
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   const PixelRect r = picture_rect(out_w, out_h);
   if (r.w <= 0 || r.h <= 0) return;
+  // The software renderer gets the picture already scaled (its own scaling is slow); a graphics
+  // card enlarges the 640 x 350 texture by whole factors into a target, nearest neighbour, and
+  // scales that the rest of the way with linear filtering.
   const int tw = software_ ? r.w : kScreenWidth, th = software_ ? r.h : kScreenHeight;
-  if (tw != texture_w_ || th != texture_h_) {
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, tw, th);
-    if (!texture) return;  // shown again at the next change
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    SDL_DestroyTexture(texture_);
-    texture_ = texture;
-    texture_w_ = tw;
-    texture_h_ = th;
-    texture_valid_ = false;
-    picture_changed = true;
+  if (!update_texture(texture_, texture_w_, texture_h_, tw, th, SDL_TEXTUREACCESS_STREAMING))
+    return;  // shown again at the next change
+  const bool enlarge = !software_ && SDL_RenderTargetSupported(renderer_);
+  if (enlarge) {
+    const int ew = kScreenWidth * AxisScale(kScreenWidth, r.w).factor();
+    const int eh = kScreenHeight * AxisScale(kScreenHeight, r.h).factor();
+    const bool had = enlarged_ != nullptr && ew == enlarged_w_ && eh == enlarged_h_;
+    if (!update_texture(enlarged_, enlarged_w_, enlarged_h_, ew, eh, SDL_TEXTUREACCESS_TARGET))
+      return;
+    if (!had) {
+      SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+      picture_changed = true;
+    }
   }
+  if (!texture_valid_) picture_changed = true;
   if (picture_changed) {
     void* data = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &data, &pitch) != 0) return;
-    const auto palette = displayed_palette(screen.background());
-    std::array<std::uint32_t, 16> argb{};
-    for (std::size_t i = 0; i < argb.size(); ++i)
-      argb[i] = 0xFF000000u | (std::uint32_t{palette[i].r} << 16) |
-                (std::uint32_t{palette[i].g} << 8) | std::uint32_t{palette[i].b};
-    scale_picture(screen.pixels().data(), argb, static_cast<std::uint32_t*>(data),
+    scale_picture(screen.pixels().data(), shown_colours(screen), static_cast<std::uint32_t*>(data),
                   pitch / static_cast<int>(sizeof(std::uint32_t)), tw, th);
     SDL_UnlockTexture(texture_);
+    if (enlarge) {
+      SDL_SetRenderTarget(renderer_, enlarged_);
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+    }
     texture_valid_ = true;
     shown_generation_ = screen.generation();
     shown_background_ = screen.background();
@@ -274,7 +396,7 @@ void SdlBackend::present_if_needed(const Screen& screen) {
     SDL_RenderClear(renderer_);
   }
   const SDL_Rect dest{r.x, r.y, r.w, r.h};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+  SDL_RenderCopy(renderer_, enlarge ? enlarged_ : texture_, nullptr, &dest);
   SDL_RenderPresent(renderer_);
   window_dirty_ = false;
 }
@@ -366,8 +488,12 @@ void SdlBackend::save_shot(const Screen& screen) {
   char name[64];
   std::strftime(name, sizeof name, "voltwise-%Y%m%d-%H%M%S.png", &local);
   const std::filesystem::path path = pictures_folder() / name;
+  // The picture as shown, in its 4:3 shape, so that every viewer shows it unsquashed.
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kShotWidth) * kShotHeight);
+  scale_picture(screen.pixels().data(), shown_colours(screen), pixels.data(), kShotWidth,
+                kShotWidth, kShotHeight);
   std::string note;
-  if (auto e = write_png_shot(screen, path.string()))
+  if (auto e = write_png_rgb(pixels.data(), kShotWidth, kShotHeight, path.string()))
     note = *e;
   else
     note = "saved " + path.string();

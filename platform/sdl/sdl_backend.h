@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/backend.h"
 #include "common/gif_recorder.h"
@@ -32,6 +33,8 @@ class SdlBackend : public Backend {
   void service(const Screen& screen) override;
   double now_s() override;
   void spend_us(double us) override;
+  void show_page(const PageKeys& page) override;
+  void set_entries(std::span<const PixelRect> entries) override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -41,6 +44,11 @@ class SdlBackend : public Backend {
   SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
 
   void handle(const SDL_Event& event, const Screen& screen);
+  // Clicks and the wheel on a selection list become pointer keys.
+  void handle_pointer(const SDL_Event& event);
+  void push_key(std::string key);
+  // Makes the texture want_w x want_h unless it is already; false when it cannot be made.
+  bool update_texture(SDL_Texture*& texture, int& w, int& h, int want_w, int want_h, int access);
   void drain_events(const Screen& screen);
   // Waits for events until the deadline, handling them; returns early once a key arrives when
   // stop_on_key is set.
@@ -61,6 +69,13 @@ class SdlBackend : public Backend {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  // A graphics card's whole-factor enlargement of the picture, scaled linearly to the window.
+  SDL_Texture* enlarged_ = nullptr;
+  int enlarged_w_ = 0, enlarged_h_ = 0;
+  // The entries of the selection list waiting for keys, in picture pixels.
+  std::vector<PixelRect> entries_;
+  std::uint64_t entries_generation_ = 0;
+  std::uint64_t click_generation_ = 0;
 
   std::deque<std::string> keys_;
   bool quit_ = false;

@@ -9,15 +9,15 @@ using namespace testing;
 
 bool same_picture(const Screen& a, const Screen& b) { return a.pixels() == b.pixels(); }
 
-TEST(StaticPages, OnlyPlainMLeaves) {
+TEST(StaticPages, OnlyPlainMAndEscapeLeave) {
   for (const char* open : {kOpenMiscellany, kOpenNegativeDual}) {
     const auto drawn = run_power(std::string(open) + "{IDLE 1}");
     for (const char* key :
-         {"{ENTER}", "{ESC}", "7", "x", "q", "{RIGHT}", "{EXT m}", "{UP}", "{PGDN}"}) {
+         {"{ENTER}", "7", "x", "q", "{RIGHT}", "{EXT m}", "{UP}", "{PGDN}"}) {
       const auto r = run_power(std::string(open) + "{IDLE 1}" + key + "{IDLE 5}");
       EXPECT_TRUE(same_picture(*drawn.screen, *r.screen)) << open << " " << key;
     }
-    for (const char* key : {"M", "m"}) {
+    for (const char* key : {"M", "m", "{ESC}"}) {
       const auto r = run_power(std::string(open) + "{IDLE 3}" + key);
       EXPECT_EQ(screen_text(*r.screen, 2, 23, 31), "VOLTWISE 2000 POWER SUPPLY MENU")
           << open << " " << key;

@@ -58,7 +58,7 @@ struct Lcg {
 // program) instead of ending the run early.
 std::string random_keys(std::uint32_t seed, int count) {
   static const std::vector<std::string> kNamed = {
-      "{ENTER}", "{ESC}", "{TAB}", "{BS}", "{UP}", "{DOWN}", "{LEFT}", "{RIGHT}", "{HOME}",
+      "{ENTER}", "{TAB}", "{BS}", "{UP}", "{DOWN}", "{LEFT}", "{RIGHT}", "{HOME}",
       "{END}", "{PGUP}", "{PGDN}", "{LBRACE}", "{RBRACE}", "{IDLE 3}"};
   static const std::string kPlain =
       "+-*/0123456789 abcdefghijklnoprstuvwxyzABCDEFGHIJKLNOPRSTUVWXYZ.,;:!\"#$%&'()<>=?@[]\\^_`|~";

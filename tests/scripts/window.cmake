@@ -5,6 +5,7 @@ if(TARGET voltwise_sdl)
   endif()
 
   add_executable(window_shot_compare "${CMAKE_SOURCE_DIR}/tests/window/tools/compare_window_shot.cpp")
+  target_link_libraries(window_shot_compare PRIVATE voltwise_common)
   add_test(NAME window.matches_headless
            COMMAND "${CMAKE_SOURCE_DIR}/tests/window/window_test.sh" "${VOLTWISE_SUITE_DIR}"
                    $<TARGET_FILE:window_shot_compare>)

@@ -9,14 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sdl/geometry.h"
 #include "platform/sdl/key_translation.h"
 
 namespace voltwise {
-
-void PrintTo(const PixelRect& r, std::ostream* os) {
-  *os << r.w << " x " << r.h << " at (" << r.x << "," << r.y << ")";
-}
 
 namespace {
 
@@ -131,60 +126,6 @@ TEST(KeyTranslation, WindowCommands) {
   EXPECT_EQ(translate_event(window_event(SDL_WINDOWEVENT_EXPOSED)).command, WindowCommand::Redraw);
   EXPECT_EQ(translate_event(window_event(SDL_WINDOWEVENT_SIZE_CHANGED)).command,
             WindowCommand::Redraw);
-}
-
-TEST(PictureRect, IntegerRowsFourToThreeCentred) {
-  struct Case {
-    int out_w, out_h;
-    PixelRect r;
-  };
-  const Case cases[] = {
-      {933, 700, {0, 0, 933, 700}},         // the window's own size at scale 2
-      {1920, 1080, {260, 15, 1400, 1050}},  // full HD: scale 3
-      {900, 500, {216, 75, 467, 350}},      // wide and short: scale 1
-      {933, 1000, {0, 150, 933, 700}},      // tall: bars above and below
-      {932, 700, {232, 175, 467, 350}},     // a pixel too narrow for scale 2
-      {400, 300, {0, 0, 400, 300}},         // smaller than the screen: fitted
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(picture_rect(c.out_w, c.out_h), c.r) << c.out_w << " x " << c.out_h;
-  EXPECT_EQ(picture_rect(0, 0), PixelRect{});
-  EXPECT_EQ(picture_scale_for(1280 * 9 / 10, 1024 * 9 / 10), 2);
-  EXPECT_EQ(picture_scale_for(300, 200), 1);
-}
-
-TEST(ScalePicture, EachPixelTakesTheColourUnderItsCentre) {
-  std::vector<Colour> pixels(kScreenWidth * kScreenHeight);
-  for (int y = 0; y < kScreenHeight; ++y)
-    for (int x = 0; x < kScreenWidth; ++x) pixels[y * kScreenWidth + x] = (x * 7 + y * 3) % 16;
-  std::array<std::uint32_t, 16> colours{};
-  for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0x100 + i;
-  for (const auto& [w, h] :
-       {std::pair{933, 700}, std::pair{1400, 1050}, std::pair{467, 350}, std::pair{1000, 760}}) {
-    const int pitch = w + 3;  // rows may be longer than the picture
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * h, 0);
-    scale_picture(pixels.data(), colours, out.data(), pitch, w, h);
-    long wrong = 0;
-    for (int v = 0; v < h; ++v)
-      for (int u = 0; u < w; ++u) {
-        const int x = static_cast<int>((u + 0.5) * kScreenWidth / w);
-        const int y = static_cast<int>((v + 0.5) * kScreenHeight / h);
-        if (out[v * pitch + u] != colours[pixels[y * kScreenWidth + x]] && ++wrong < 5)
-          ADD_FAILURE() << w << " x " << h << ": output (" << u << "," << v << ")";
-      }
-    EXPECT_EQ(wrong, 0);
-    // Past the picture's width each row is left alone.
-    EXPECT_EQ(out[w], 0u);
-    if (w < kScreenWidth) continue;
-    // Wide enough for every screen pixel: the centre of each one, scaled, shows it.
-    for (int y = 0; y < kScreenHeight; ++y)
-      for (int x = 0; x < kScreenWidth; ++x) {
-        const int u = static_cast<int>((x + 0.5) * w / kScreenWidth);
-        const int v = static_cast<int>((y + 0.5) * h / kScreenHeight);
-        ASSERT_EQ(out[v * pitch + u], colours[pixels[y * kScreenWidth + x]])
-            << w << " x " << h << ": screen pixel (" << x << "," << y << ")";
-      }
-  }
 }
 
 }  // namespace

@@ -1,16 +1,23 @@
-// Checks a capture of the window against the headless shot of the same run: the picture sits
-// centred in the window in 4:3 shape with an integer vertical scale (when the window is tall
-// enough), and the colour at the centre of every scaled pixel is the shot's colour there.
+// Checks a capture of the window against the headless shot of the same run: the picture is the
+// largest 4:3 rectangle of the window, centred, and each of its pixels is the shot scaled to that
+// size by the suite's own sharp-bilinear routine, within TOLERANCE a channel (0 unless given: a
+// graphics card's linear filter rounds a little differently).
 //
-//   window_shot_compare WINDOW.ppm SHOT.ppm     (binary PPM, P6, 8 bits a channel)
+//   window_shot_compare WINDOW.ppm SHOT.ppm [TOLERANCE]    (binary PPM, P6, 8 bits a channel)
 // Exit status 0 when they match, 1 when not (with the first differences), 2 for a bad file.
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/palette.h"
+#include "common/picture_scaling.h"
 
 namespace {
 
@@ -44,10 +51,11 @@ std::optional<Picture> read_ppm(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: window_shot_compare WINDOW.ppm SHOT.ppm\n", stderr);
+  if (argc != 3 && argc != 4) {
+    std::fputs("usage: window_shot_compare WINDOW.ppm SHOT.ppm [TOLERANCE]\n", stderr);
     return 2;
   }
+  const int tolerance = argc == 4 ? std::atoi(argv[3]) : 0;
   const auto window = read_ppm(argv[1]);
   const auto shot = read_ppm(argv[2]);
   if (!window || !shot) {
@@ -77,34 +85,56 @@ int main(int argc, char** argv) {
   std::printf("window %d x %d, picture %d x %d at (%d,%d)\n", window->width, window->height, w, h,
               left, top);
   bool ok = true;
-  if (window->height >= 350 && h % 350 != 0) {
-    std::fprintf(stderr, "picture height %d is not a whole multiple of 350\n", h);
-    ok = false;
+  const voltwise::PixelRect expected = voltwise::picture_rect(window->width, window->height);
+  if (expected != voltwise::PixelRect{left, top, w, h}) {
+    std::fprintf(stderr, "the picture should be %d x %d at (%d,%d)\n", expected.w, expected.h,
+                 expected.x, expected.y);
+    return 1;
   }
-  if (std::abs(w - std::lround(h * 4.0 / 3.0)) > 1) {
-    std::fprintf(stderr, "picture %d x %d is not in 4:3 shape\n", w, h);
-    ok = false;
-  }
-  if (std::abs(left - (window->width - 1 - right)) > 1 ||
-      std::abs(top - (window->height - 1 - bottom)) > 1) {
-    std::fprintf(stderr, "picture is not centred in the window\n");
-    ok = false;
-  }
-  long differences = 0;
+  // The shot's colours back to colour numbers (colour 0 shows as the background, which looks
+  // the same either way).
+  std::vector<voltwise::Colour> indices(640 * 350);
   for (int y = 0; y < 350; ++y)
     for (int x = 0; x < 640; ++x) {
-      const int wx = left + static_cast<int>(std::floor((x + 0.5) * w / 640.0));
-      const int wy = top + static_cast<int>(std::floor((y + 0.5) * h / 350.0));
-      const unsigned char* a = window->at(wx, wy);
-      const unsigned char* b = shot->at(x, y);
-      if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;
-      if (++differences <= 10)
-        std::fprintf(stderr,
-                     "pixel (%d,%d) at (%d,%d) in the window: #%02X%02X%02X, shot #%02X%02X%02X\n",
-                     x, y, wx, wy, a[0], a[1], a[2], b[0], b[1], b[2]);
+      const unsigned char* p = shot->at(x, y);
+      int found = -1;
+      for (int i = 0; i < 16 && found < 0; ++i) {
+        const voltwise::Rgb c = voltwise::kEgaPalette[static_cast<std::size_t>(i)];
+        if (c.r == p[0] && c.g == p[1] && c.b == p[2]) found = i;
+      }
+      if (found < 0) {
+        std::fprintf(stderr, "%s: pixel (%d,%d) is not a palette colour\n", argv[2], x, y);
+        return 2;
+      }
+      indices[static_cast<std::size_t>(y * 640 + x)] = static_cast<voltwise::Colour>(found);
     }
+  std::array<std::uint32_t, 16> colours{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    const voltwise::Rgb c = voltwise::kEgaPalette[i];
+    colours[i] = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+  }
+  std::vector<std::uint32_t> scaled(static_cast<std::size_t>(w) * h);
+  voltwise::scale_picture(indices.data(), colours, scaled.data(), w, w, h);
+  long differences = 0;
+  int worst = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* a = window->at(left + x, top + y);
+      const std::uint32_t c = scaled[static_cast<std::size_t>(y) * w + x];
+      const int b[3] = {static_cast<int>(c >> 16) & 255, static_cast<int>(c >> 8) & 255,
+                        static_cast<int>(c) & 255};
+      int diff = 0;
+      for (int k = 0; k < 3; ++k) diff = std::max(diff, std::abs(a[k] - b[k]));
+      worst = std::max(worst, diff);
+      if (diff <= tolerance) continue;
+      if (++differences <= 10)
+        std::fprintf(stderr, "window pixel (%d,%d): #%02X%02X%02X, scaled shot #%02X%02X%02X\n",
+                     left + x, top + y, a[0], a[1], a[2], b[0], b[1], b[2]);
+    }
+  std::printf("largest difference %d a channel\n", worst);
   if (differences > 0) {
-    std::fprintf(stderr, "%ld of 224000 pixels differ\n", differences);
+    std::fprintf(stderr, "%ld of %d pixels differ by more than %d\n", differences, w * h,
+                 tolerance);
     ok = false;
   }
   return ok ? 0 : 1;

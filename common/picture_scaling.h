@@ -1,0 +1,55 @@
+// Showing the 640 x 350 picture at any size: its rectangle in an output (the 4:3 shape of the
+// screens the suite was made for, each pixel 1.3714 times taller than wide, centred between
+// black bars) and sharp-bilinear scaling to that rectangle. The picture is first enlarged by the
+// largest whole factor in each direction that still fits (nearest neighbour), then scaled the
+// rest of the way linearly, each output pixel averaging what it covers. No source row or column is
+// ever lost, and at whole factors the result is exactly nearest neighbour.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "common/types.h"
+
+namespace voltwise {
+
+struct PixelRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const PixelRect&) const = default;
+  bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+};
+
+// The largest 4:3 rectangle that fits an output of out_w x out_h pixels, centred.
+PixelRect picture_rect(int out_w, int out_h);
+
+// One direction of the scaling: for each output pixel, the source pixels it covers and their
+// weights in 256ths (every output pixel's weights add up to 256).
+class AxisScale {
+ public:
+  struct Tap {
+    int source = 0;
+    int weight = 0;
+  };
+  AxisScale(int source_px, int output_px);
+
+  int source_px() const { return source_px_; }
+  int output_px() const { return static_cast<int>(first_.size()) - 1; }
+  // The whole factor of the nearest-neighbour step.
+  int factor() const { return factor_; }
+  const Tap* begin(int u) const { return taps_.data() + first_[static_cast<std::size_t>(u)]; }
+  const Tap* end(int u) const { return taps_.data() + first_[static_cast<std::size_t>(u) + 1]; }
+
+ private:
+  int source_px_ = 0;
+  int factor_ = 1;
+  std::vector<int> first_;
+  std::vector<Tap> taps_;
+};
+
+// Scales the 640 x 350 colour indices to w x h pixels of the given 32-bit colours (four 8-bit
+// channels, blended each on its own); pitch_px is the output's row length in pixels.
+void scale_picture(const Colour* pixels, const std::array<std::uint32_t, 16>& colours,
+                   std::uint32_t* out, int pitch_px, int w, int h);
+
+}  // namespace voltwise

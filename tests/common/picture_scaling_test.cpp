@@ -1,0 +1,153 @@
+// The picture's rectangle at any output size and its sharp-bilinear scaling.
+#include "common/picture_scaling.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace voltwise {
+namespace {
+
+// Window and browser sizes, odd ones among them: the smallest window, the old smallest
+// picture, school laptops (1366 x 768, and its browser viewport), common desktops, 4K.
+constexpr std::array<std::pair<int, int>, 14> kSizes = {{
+    {160, 120}, {467, 350}, {640, 480}, {800, 600}, {933, 700}, {1001, 757}, {1024, 768},
+    {1280, 1024}, {1366, 625}, {1366, 768}, {1920, 1080}, {2560, 1440}, {3840, 2160}, {333, 999},
+}};
+
+TEST(PictureRect, LargestFourToThreeCentred) {
+  for (const auto& [out_w, out_h] : kSizes) {
+    const PixelRect r = picture_rect(out_w, out_h);
+    SCOPED_TRACE(testing::Message() << out_w << " x " << out_h << ": " << r.w << " x " << r.h);
+    EXPECT_LE(std::abs(3 * r.w - 4 * r.h), 3);  // 4:3 within a pixel
+    EXPECT_LE(r.x + r.w, out_w);
+    EXPECT_LE(r.y + r.h, out_h);
+    EXPECT_TRUE(r.w >= out_w - 1 || r.h == out_h);  // nothing larger would fit
+    EXPECT_LE(std::abs(2 * r.x + r.w - out_w), 1);
+    EXPECT_LE(std::abs(2 * r.y + r.h - out_h), 1);
+  }
+  EXPECT_EQ(picture_rect(1366, 768), (PixelRect{171, 0, 1024, 768}));
+  EXPECT_EQ(picture_rect(1280, 1024), (PixelRect{0, 32, 1280, 960}));
+  EXPECT_EQ(picture_rect(0, 100), PixelRect{});
+  EXPECT_EQ(picture_rect(1, 1).w, 1);
+}
+
+TEST(AxisScale, EverySourcePixelCountsAndWeightsAddUp) {
+  for (const auto& [out_w, out_h] : kSizes) {
+    const PixelRect r = picture_rect(out_w, out_h);
+    for (const auto& [source, output] : {std::pair{kScreenWidth, r.w}, {kScreenHeight, r.h}}) {
+      SCOPED_TRACE(testing::Message() << source << " -> " << output);
+      const AxisScale axis(source, output);
+      ASSERT_EQ(axis.output_px(), output);
+      std::vector<int> heaviest(static_cast<std::size_t>(source), 0);
+      int last = 0;
+      for (int u = 0; u < output; ++u) {
+        int sum = 0;
+        for (const AxisScale::Tap* t = axis.begin(u); t != axis.end(u); ++t) {
+          ASSERT_GE(t->source, last) << "output " << u;
+          ASSERT_LT(t->source, source) << "output " << u;
+          ASSERT_GT(t->weight, 0) << "output " << u;
+          last = t->source;
+          sum += t->weight;
+          heaviest[static_cast<std::size_t>(t->source)] =
+              std::max(heaviest[static_cast<std::size_t>(t->source)], t->weight);
+        }
+        ASSERT_EQ(sum, 256) << "output " << u;
+      }
+      for (int s = 0; s < source; ++s) {
+        ASSERT_GT(heaviest[static_cast<std::size_t>(s)], 0) << "source " << s << " is lost";
+        // Enlarged, each source pixel is the whole of at least one output pixel: sharp.
+        if (output >= 2 * source) {
+          ASSERT_EQ(heaviest[static_cast<std::size_t>(s)], 256) << "source " << s;
+        }
+      }
+    }
+  }
+}
+
+TEST(AxisScale, EnlargedEdgesStaySharp) {
+  // Enlarged, an output pixel blends at most two neighbouring source pixels, and only where it
+  // straddles their edge: each edge between source pixels is one output pixel wide at most.
+  for (const auto& [source, output] :
+       {std::pair{kScreenHeight, 768}, {kScreenHeight, 960}, {kScreenWidth, 1024},
+        {kScreenWidth, 1366}, {kScreenHeight, 2160}}) {
+    const AxisScale axis(source, output);
+    EXPECT_EQ(axis.factor(), output / source);
+    int blended = 0;
+    for (int u = 0; u < output; ++u) {
+      const auto n = axis.end(u) - axis.begin(u);
+      ASSERT_LE(n, 2) << source << " -> " << output << ": output " << u;
+      if (n == 2) {
+        ++blended;
+        ASSERT_EQ(axis.begin(u)[1].source, axis.begin(u)[0].source + 1);
+      }
+    }
+    EXPECT_LE(blended, source - 1) << source << " -> " << output;
+  }
+}
+
+std::vector<Colour> test_pattern() {
+  std::vector<Colour> pixels(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      pixels[static_cast<std::size_t>(y * kScreenWidth + x)] =
+          static_cast<Colour>((x * 7 + y * 3 + x * y) % 16);
+  return pixels;
+}
+
+std::array<std::uint32_t, 16> test_colours() {
+  std::array<std::uint32_t, 16> colours{};
+  for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0xFF000000u | (i * 0x111111u);
+  return colours;
+}
+
+TEST(ScalePicture, WholeFactorsAreNearestNeighbourExactly) {
+  const auto pixels = test_pattern();
+  const auto colours = test_colours();
+  for (const auto& [kx, ky] : {std::pair{1, 1}, {2, 2}, {2, 3}, {3, 4}, {6, 6}}) {
+    const int w = kScreenWidth * kx, h = kScreenHeight * ky, pitch = w + 5;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * h, 7);
+    scale_picture(pixels.data(), colours, out.data(), pitch, w, h);
+    long wrong = 0;
+    for (int v = 0; v < h; ++v) {
+      for (int u = 0; u < w; ++u)
+        if (out[static_cast<std::size_t>(v * pitch + u)] !=
+                colours[pixels[static_cast<std::size_t>((v / ky) * kScreenWidth + u / kx)]] &&
+            ++wrong < 4)
+          ADD_FAILURE() << w << " x " << h << ": output (" << u << "," << v << ")";
+      // Past the picture's width each row is left alone.
+      ASSERT_EQ(out[static_cast<std::size_t>(v * pitch + w)], 7u);
+    }
+    EXPECT_EQ(wrong, 0) << w << " x " << h;
+  }
+}
+
+TEST(ScalePicture, NoSourceColumnOrRowIsLost) {
+  // Changing any one source pixel changes the output, at sizes well below, near and above the
+  // picture's own: letters keep every stroke.
+  auto pixels = test_pattern();
+  const auto colours = test_colours();
+  for (const auto& [w, h] : {std::pair{160, 120}, {467, 350}, {933, 700}}) {
+    std::vector<std::uint32_t> before(static_cast<std::size_t>(w) * h), after(before.size());
+    scale_picture(pixels.data(), colours, before.data(), w, w, h);
+    const auto changes_output = [&](int x, int y) {
+      Colour& p = pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
+      const Colour kept = p;
+      p = static_cast<Colour>(kept ^ 8);
+      scale_picture(pixels.data(), colours, after.data(), w, w, h);
+      p = kept;
+      return after != before;
+    };
+    for (int x = 0; x < kScreenWidth; ++x)
+      ASSERT_TRUE(changes_output(x, (x * 13) % kScreenHeight)) << w << " x " << h << ": column " << x;
+    for (int y = 0; y < kScreenHeight; ++y)
+      ASSERT_TRUE(changes_output((y * 29) % kScreenWidth, y)) << w << " x " << h << ": row " << y;
+  }
+}
+
+}  // namespace
+}  // namespace voltwise
