@@ -4,17 +4,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "common/palette.h"
+#include "common/picture_scaling.h"
 #include "common/png_shot.h"
 #include "common/program.h"
-#include "common/picture_scaling.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/window_icon.h"
 
@@ -121,7 +121,6 @@ WindowParts make_window(const std::string& title, Uint32 renderer_flags) {
   return parts;
 }
 
-
 // SDL's own messages are for SDL's developers; the suite says what went wrong in its own words.
 void discard_sdl_log(void*, int, SDL_LogPriority, const char*) {}
 
@@ -171,8 +170,9 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::stri
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver ? driver : "";
     if (name == "offscreen" || name == "dummy") {
-      error = "cannot open a window (no display found); without a display, run the programs with "
-              "voltwise-headless";
+      error =
+          "cannot open a window (no display found); without a display, run the programs with "
+          "voltwise-headless";
       SDL_Quit();
       return nullptr;
     }
@@ -226,7 +226,6 @@ SdlBackend::~SdlBackend() {
     else
       std::fprintf(stderr, "recording saved to %s\n", path.c_str());
   }
-  if (enlarged_) SDL_DestroyTexture(enlarged_);
   SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -272,7 +271,8 @@ void SdlBackend::handle_pointer(const SDL_Event& event) {
   if (event.type == SDL_MOUSEWHEEL) {
     int steps = event.wheel.y;
     if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-    const PointerKey::Kind kind = steps > 0 ? PointerKey::Kind::WheelUp : PointerKey::Kind::WheelDown;
+    const PointerKey::Kind kind =
+        steps > 0 ? PointerKey::Kind::WheelUp : PointerKey::Kind::WheelDown;
     for (int i = 0; i < std::min(std::abs(steps), 3); ++i) push_key(pointer_key_text({kind, 0}));
     return;
   }
@@ -333,9 +333,9 @@ void SdlBackend::wait_until(Clock::time_point deadline, const Screen& screen, bo
 
 bool SdlBackend::update_texture(SDL_Texture*& texture, int& w, int& h, int want_w, int want_h,
                                 int access) {
+  // The texture is shown one to one: no scaling by the renderer.
   if (texture && want_w == w && want_h == h) return true;
-  SDL_Texture* made =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, access, want_w, want_h);
+  SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, access, want_w, want_h);
   if (!made) return false;
   SDL_SetTextureBlendMode(made, SDL_BLENDMODE_NONE);
   if (texture) SDL_DestroyTexture(texture);
@@ -354,37 +354,17 @@ void SdlBackend::present_if_needed(const Screen& screen) {
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   const PixelRect r = picture_rect(out_w, out_h);
   if (r.w <= 0 || r.h <= 0) return;
-  // The software renderer gets the picture already scaled (its own scaling is slow); a graphics
-  // card enlarges the 640 x 350 texture by whole factors into a target, nearest neighbour, and
-  // scales that the rest of the way with linear filtering.
-  const int tw = software_ ? r.w : kScreenWidth, th = software_ ? r.h : kScreenHeight;
-  if (!update_texture(texture_, texture_w_, texture_h_, tw, th, SDL_TEXTUREACCESS_STREAMING))
+  // The picture is scaled here, by the same routine as everywhere else, and shown one to one.
+  if (!update_texture(texture_, texture_w_, texture_h_, r.w, r.h, SDL_TEXTUREACCESS_STREAMING))
     return;  // shown again at the next change
-  const bool enlarge = !software_ && SDL_RenderTargetSupported(renderer_);
-  if (enlarge) {
-    const int ew = kScreenWidth * AxisScale(kScreenWidth, r.w).factor();
-    const int eh = kScreenHeight * AxisScale(kScreenHeight, r.h).factor();
-    const bool had = enlarged_ != nullptr && ew == enlarged_w_ && eh == enlarged_h_;
-    if (!update_texture(enlarged_, enlarged_w_, enlarged_h_, ew, eh, SDL_TEXTUREACCESS_TARGET))
-      return;
-    if (!had) {
-      SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
-      picture_changed = true;
-    }
-  }
   if (!texture_valid_) picture_changed = true;
   if (picture_changed) {
     void* data = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &data, &pitch) != 0) return;
     scale_picture(screen.pixels().data(), shown_colours(screen), static_cast<std::uint32_t*>(data),
-                  pitch / static_cast<int>(sizeof(std::uint32_t)), tw, th);
+                  pitch / static_cast<int>(sizeof(std::uint32_t)), r.w, r.h);
     SDL_UnlockTexture(texture_);
-    if (enlarge) {
-      SDL_SetRenderTarget(renderer_, enlarged_);
-      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-    }
     texture_valid_ = true;
     shown_generation_ = screen.generation();
     shown_background_ = screen.background();
@@ -396,7 +376,7 @@ void SdlBackend::present_if_needed(const Screen& screen) {
     SDL_RenderClear(renderer_);
   }
   const SDL_Rect dest{r.x, r.y, r.w, r.h};
-  SDL_RenderCopy(renderer_, enlarge ? enlarged_ : texture_, nullptr, &dest);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
   SDL_RenderPresent(renderer_);
   window_dirty_ = false;
 }

@@ -69,9 +69,6 @@ class SdlBackend : public Backend {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  // A graphics card's whole-factor enlargement of the picture, scaled linearly to the window.
-  SDL_Texture* enlarged_ = nullptr;
-  int enlarged_w_ = 0, enlarged_h_ = 0;
   // The entries of the selection list waiting for keys, in picture pixels.
   std::vector<PixelRect> entries_;
   std::uint64_t entries_generation_ = 0;
@@ -81,8 +78,8 @@ class SdlBackend : public Backend {
   bool quit_ = false;
   bool window_dirty_ = true;
   bool texture_valid_ = false;
-  // The software renderer gets the picture already scaled to the window (its own scaling is
-  // slow); a graphics card scales the 640 x 350 texture itself.
+  // The software renderer keeps the black bars between frames; a graphics card's back buffer
+  // is cleared each frame.
   bool software_ = false;
   int texture_w_ = 0, texture_h_ = 0;
   std::uint64_t shown_generation_ = 0;

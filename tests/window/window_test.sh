@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Starts ZEMOMENU in a real window on a private X server (Xvfb), types keys into it with
-# xdotool, and checks the window's picture against the headless runner's shot of the same keys:
-# at two window sizes, after a switch to ZEMOJ001 in the same window, and through SDL's OpenGL
-# renderer. Checks F12's saved picture, that a quit request (SIGTERM, taken like closing the
+# Starts ZEMOMENU in a real window on a private X server (Xvfb) of a school laptop's size
+# (1366 x 768), types keys and clicks into it with xdotool, and checks the window's picture
+# against the headless runner's shot of the same keys scaled by the suite's own routine: at its
+# first size, after mouse clicks, the wheel and a double click on both menus, at other window
+# sizes down to 160 x 120, after a switch to ZEMOJ001 in the same window, and through SDL's
+# OpenGL renderer. Checks the title, the window class and the icon. Checks F12's saved picture, that a quit request (SIGTERM, taken like closing the
 # window) ends the program with status 0 and leaves the hand-off file alone, that an outside
 # program standing in the folder takes the process over, and that without a display the program
 # says to use the headless runner.
@@ -71,7 +73,7 @@ start_menu() {
   make_dir "$dir"
   (cd "$dir" && exec env "$@" "$suite/ZEMOMENU") >"$work/app.log" 2>&1 &
   app_pid=$!
-  win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise$' | head -n 1)
+  win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise - Main menu$' | head -n 1)
   [ -n "$win" ] || fail "no window appeared: $(cat "$work/app.log")"
   xdotool windowfocus --sync "$win"
   sleep 0.3
@@ -82,7 +84,7 @@ matches() {
   local tries=0
   while :; do
     import -window "$win" -depth 8 "ppm:$work/window.ppm" 2>"$work/import.log" &&
-      "$compare" "$work/window.ppm" "$work/$1.ppm" >"$work/compare.log" 2>&1 && break
+      "$compare" "$work/window.ppm" "$work/$1.ppm" ${2:-} >"$work/compare.log" 2>&1 && break
     tries=$((tries + 1))
     if [ $tries -ge 25 ]; then
       cat "$work/compare.log" "$work/import.log" >&2
@@ -93,17 +95,40 @@ matches() {
   cat "$work/compare.log"
 }
 
+# Clicks a point of the picture (640 x 350 pixels) in the window: the picture is the largest
+# 4:3 rectangle of the window, centred.
+click_at() {
+  local px=$1 py=$2 repeat=${3:-1} geometry ww wh h w
+  geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/ *Geometry: //p')
+  ww=${geometry%x*}
+  wh=${geometry#*x}
+  h=$((ww * 3 / 4 < wh ? ww * 3 / 4 : wh))
+  w=$(((h * 4 + 1) / 3))
+  xdotool mousemove --window "$win" $(((ww - w) / 2 + px * w / 640)) $(((wh - h) / 2 + py * h / 350)) \
+    click --repeat "$repeat" --delay 60 1
+  sleep 0.2
+}
+# The middle of entry i of a list with rows_per_column rows a column.
+entry_x() { echo $((8 * (39 * ($1 / $2) + 3) + 132)); }
+entry_y() { echo $((14 * ($1 % $2 + 3) + 7)); }
+
 # Main keyboard arrows, the keypad's cursor keys (Num Lock is off), Page Down and a letter the
 # menu ignores.
 keys=(Down Down Right KP_Down Page_Down KP_Up x)
 headless_shot '{DOWN}{DOWN}{RIGHT}{DOWN}{PGDN}{UP}x' menu
+# A click on entry 17 (second column, 15 rows a column) moves the bar there, the wheel up one.
+headless_shot '{DOWN}{DOWN}{RIGHT}{DOWN}{PGDN}{UP}x{PICK 17}{WHEELUP}' menu_mouse
 # Then on to the power-supply sub-menu, a program switch in the same window.
 switch_keys=(End Up Up Up Up Return)
 headless_shot '{DOWN}{DOWN}{RIGHT}{DOWN}{PGDN}{UP}x{END}{UP}{UP}{UP}{UP}{ENTER}' power
+# In the sub-menu (four rows a column): a click on entry 1, the wheel down to entry 2; then a
+# double click on entry 3 opens the bridge rectifier.
+headless_shot '{END}{UP}{UP}{UP}{UP}{ENTER}{PICK 1}{WHEELDOWN}' power_mouse
+headless_shot '{END}{UP}{UP}{UP}{UP}{ENTER}{PICK 1}{WHEELDOWN}{PICK 3}{PICK 3}' bridge
 
 # Xvfb picks a free display itself and tells us which.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
 read -r -t 20 display <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -114,23 +139,52 @@ mkdir -p "$work/xdg" "$work/pictures"
 echo "XDG_PICTURES_DIR=\"$work/pictures\"" >"$work/xdg/user-dirs.dirs"
 
 start_menu "$work/window" XDG_CONFIG_HOME="$work/xdg" "$lsan"
+geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/ *Geometry: //p')
+[ "$geometry" = "896x672" ] || fail "the first window is $geometry, not 896x672 on a 1366 x 768 screen"
+wm_class=$(xprop -id "$win" WM_CLASS 2>/dev/null)
+desktop_class=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$(realpath "$0")")/../../packaging/voltwise.desktop")
+case "$wm_class" in
+  *"\"$desktop_class\""*) echo "window class: $wm_class" ;;
+  *) fail "the window class ($wm_class) is not the desktop entry's StartupWMClass ($desktop_class)" ;;
+esac
+xprop -id "$win" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (64 x 64)' || fail "the window has no icon"
 xdotool key --delay 50 "${keys[@]}"
-echo "window as opened:"
+echo "window as opened ($geometry):"
 matches menu || fail "the window's picture differs from the headless shot"
+click_at "$(entry_x 17 15)" "$(entry_y 17 15)"
+xdotool click 4
+echo "after a click and the wheel:"
+matches menu_mouse || fail "after a click and the wheel, the window's picture differs from the headless shot"
+# Clicks outside the entries and outside the picture do nothing.
+click_at 600 300
+click_at 2 2
+matches menu_mouse || fail "a click outside the entries changed the picture"
 
 # A window of another shape: the picture keeps its shape and a whole number of window rows a
 # row, centred between black bars.
+# (At the screen's top left corner, so that all of it is on the 1366 x 768 screen.)
+xdotool windowmove --sync "$win" 0 0
 xdotool windowsize --sync "$win" 1000 760
 echo "window resized to 1000 x 760:"
-matches menu || fail "after resizing, the window's picture differs from the headless shot"
+matches menu_mouse || fail "after resizing, the window's picture differs from the headless shot"
 size=$(head -c 20 "$work/window.ppm" | tr '\n' ' ' | cut -d' ' -f2,3)
 [ "$size" = "1000 760" ] || fail "the window is $size after resizing to 1000 x 760"
+# Tiny, and resized many times in a row: every row and column still shows, nothing breaks.
+for size in "300 200" "161 121" "700 700" "459 350"; do
+  xdotool windowsize "$win" $size
+done
+xdotool windowsize --sync "$win" 160 120
+echo "window resized to 160 x 120:"
+matches menu_mouse || fail "at 160 x 120, the window's picture differs from the headless shot"
+xdotool windowsize --sync "$win" 1000 760
 
 xdotool key --delay 50 "${switch_keys[@]}"
 echo "switched to ZEMOJ001:"
 matches power || fail "after the switch, the window's picture differs from the headless shot"
-[ "$(xdotool search --onlyvisible --name '^Voltwise$')" = "$win" ] ||
+[ "$(xdotool search --onlyvisible --name '^Voltwise')" = "$win" ] ||
   fail "the switch did not happen in the same window"
+[ "$(xdotool getwindowname "$win")" = "Voltwise - Power supplies" ] ||
+  fail "the title is \"$(xdotool getwindowname "$win")\" in the power-supply sub-menu"
 
 xdotool key F12
 saved=""
@@ -141,8 +195,12 @@ for _ in $(seq 25); do
 done
 [ -n "$saved" ] || fail "F12 saved no picture"
 sleep 0.2
-convert "$saved" -depth 8 "ppm:$work/saved.ppm" && cmp -s "$work/saved.ppm" "$work/power.ppm" ||
+convert "$saved" -depth 8 "ppm:$work/saved.ppm" && "$compare" "$work/saved.ppm" "$work/power.ppm" ||
   fail "the picture F12 saved differs from the headless shot"
+case "$(identify -format '%wx%h' "$saved")" in
+  1280x960) ;;
+  *) fail "F12 saved a picture of $(identify -format '%wx%h' "$saved"), not 1280 x 960" ;;
+esac
 case "$(xdotool getwindowname "$win")" in
   *"$saved"*) echo "F12 saved $saved" ;;
   *) fail "the window title does not say where F12 saved the picture" ;;
@@ -179,6 +237,16 @@ cmp -s "$work/recorded-0.ppm" "$work/power-4x3.ppm" ||
   fail "the recording's first frame differs from the headless shot at 4:3"
 cmp -s "$work/recorded-1.ppm" "$work/power-4x3.ppm" && fail "the recording did not see the bar move"
 xdotool key Down
+sleep 4  # the title tells of the saved picture for a moment
+click_at "$(entry_x 1 4)" "$(entry_y 1 4)"
+xdotool click 5
+echo "sub-menu after a click and the wheel:"
+matches power_mouse || fail "in the sub-menu, after a click and the wheel, the picture differs"
+click_at "$(entry_x 3 4)" "$(entry_y 3 4)" 2
+echo "double click on the bridge rectifier:"
+matches bridge || fail "a double click did not open the bridge rectifier as Enter does"
+[ "$(xdotool getwindowname "$win")" = "Voltwise - Full-wave bridge rectifier" ] ||
+  fail "the title is \"$(xdotool getwindowname "$win")\" on the bridge rectifier page"
 
 # Closing the window: SDL turns SIGTERM into the same quit request.
 cp "$work/window/ZEMOPATH.TXT" "$work/handoff.before"
@@ -225,4 +293,13 @@ for driver in x11 ""; do
     *) fail "without a display the message does not suggest voltwise-headless: $out" ;;
   esac
 done
+# A display that is not there is named, in one line, without SDL's own complaints.
+missing=":$((display + 57))"
+out=$(cd "$work/window" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$missing" \
+      "$lsan" timeout 10 "$suite/ZEMOMENU" 2>&1)
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "with DISPLAY=$missing, more than one line: $out"
+case "$out" in
+  *"display $missing"*) echo "DISPLAY=$missing: $out" ;;
+  *) fail "with DISPLAY=$missing the message does not name the display: $out" ;;
+esac
 echo "PASS"

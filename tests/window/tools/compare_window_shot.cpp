@@ -1,16 +1,15 @@
 // Checks a capture of the window against the headless shot of the same run: the picture is the
 // largest 4:3 rectangle of the window, centred, and each of its pixels is the shot scaled to that
-// size by the suite's own sharp-bilinear routine, within TOLERANCE a channel (0 unless given: a
-// graphics card's linear filter rounds a little differently).
+// size by the suite's own sharp-bilinear routine, within TOLERANCE a channel (0 unless given).
 //
 //   window_shot_compare WINDOW.ppm SHOT.ppm [TOLERANCE]    (binary PPM, P6, 8 bits a channel)
 // Exit status 0 when they match, 1 when not (with the first differences), 2 for a bad file.
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstdlib>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
