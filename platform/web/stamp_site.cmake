@@ -13,6 +13,10 @@ foreach(var PROGRAM_DIR STATIC_DIR WORKER SITE_DIR)
   endif()
 endforeach()
 
+foreach(var PROGRAM_DIR STATIC_DIR WORKER SITE_DIR)
+  get_filename_component(${var} "${${var}}" ABSOLUTE)
+endforeach()
+
 set(kMarker "/*@VOLTWISE_BUILD@*/ null")
 set(program_names voltwise.js voltwise.wasm voltwise.data)
 file(GLOB static_names LIST_DIRECTORIES false RELATIVE "${STATIC_DIR}" "${STATIC_DIR}/*")
@@ -35,8 +39,8 @@ foreach(name ${static_names})
   set("from_${name}" "${STATIC_DIR}/${name}")
 endforeach()
 
-# Files that name others are written after them: the loader, style sheets and manifests, then
-# index.html last.
+# Files that name others are written after them: the loader (which learns the program's names
+# from its stamp), style sheets and manifests, then index.html last.
 set(leaves "")
 set(referrers "")
 foreach(name ${program_names} ${static_names})
@@ -93,7 +97,9 @@ endforeach()
 
 foreach(name ${referrers} index.html)
   file(READ "${from_${name}}" text)
-  rewrite_references(text)
+  if(NOT name STREQUAL "loader.js")
+    rewrite_references(text)
+  endif()
   if(name STREQUAL "loader.js")
     set(json "{\"files\": {")
     set(sep "")

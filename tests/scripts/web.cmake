@@ -1,7 +1,13 @@
-# The suite in a browser: the emscripten build of the site, typed into in headless Chromium and
-# compared with the headless runner's shots (tests/web). Skipped when the tools are missing.
+# The suite in a browser: the emscripten build of the site (web.site), typed into in headless
+# Chromium and compared with the headless runner's shots, and the site as a web app (offline,
+# updates, failures, policy, storage, frames, installability) (tests/web). Skipped when the tools
+# are missing.
 if(TARGET voltwise-headless)
-  add_test(NAME web.matches_headless
-           COMMAND "${CMAKE_SOURCE_DIR}/tests/web/run.sh" "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
-  set_tests_properties(web.matches_headless PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
+  set(web_run "${CMAKE_SOURCE_DIR}/tests/web/run.sh" "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
+  add_test(NAME web.site COMMAND ${web_run} build)
+  set_tests_properties(web.site PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200 FIXTURES_SETUP web_site)
+  add_test(NAME web.matches_headless COMMAND ${web_run} pixels)
+  add_test(NAME web.app COMMAND ${web_run} app)
+  set_tests_properties(web.matches_headless web.app PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 600 FIXTURES_REQUIRED web_site)
 endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the suite for the web browser into build-web/site/ (index.html, voltwise.js,
-# voltwise.wasm, voltwise.data with the data files). A native build (build-webhost) comes first:
+# Builds the suite for the web browser into build-web/site/ (index.html, the service worker sw.js,
+# and the program voltwise.HASH.js/.wasm/.data, loader, style, manifest and icons, each named by
+# its contents; see README.md for hosting it). A native build (build-webhost) comes first:
 # it makes the font table the browser build compiles in, and the headless runner the browser
 # test compares against.
 #   tools/web/build.sh            both builds

@@ -9,7 +9,7 @@
   const kServeCommand = 'python3 -m http.server -d build-web/site 8000';
 
   // For tests and tools: what was loaded, how long it took, and why it failed.
-  const info = { files: {}, failure: '', started: false, loadMs: 0, bytes: 0 };
+  const info = { files: {}, failure: '', started: false, loadMs: 0, bytes: 0, worker: '' };
   window.voltwiseLoader = info;
 
   const served = (name) => (kBuild && kBuild.files[name] ? kBuild.files[name].name : name);
@@ -51,7 +51,7 @@
   function httpProblem(name, response) {
     const code = `${response.status} ${response.statusText}`.trim();
     if (response.status === 404 || response.status === 410)
-      return `The file ${name} is missing on the server (${code}): copy the whole site folder to the server again.`;
+      return `The file ${name} is missing on the server (${code}): load the page again, or copy the whole site folder to the server again.`;
     if (response.status === 401 || response.status === 403)
       return `The server refuses to send the file ${name} (${code}): let the web server read every file of the site folder.`;
     return `The server could not send the file ${name} (${code}).`;
@@ -110,7 +110,6 @@
         at += chunk.length;
       }
       info.files[name] = url;
-      info.bytes += size;
       return bytes;
     } catch (e) {
       throw new LoadError(unreachable(url));
@@ -142,7 +141,6 @@
       script.src = url;
       script.onload = () => {
         info.files[name] = url;
-        info.bytes += expectedSize(name);
         count(name, expectedSize(name));
         resolve();
       };
@@ -160,11 +158,21 @@
     return new LoadError(`The browser could not start the program ${served('voltwise.wasm')}: ${text}.`);
   }
 
+  // Registers the service worker, and asks the server for a new version at every visit: a new
+  // one is kept in place of the old while this visit runs on, and used at the next.
   function registerWorker() {
-    if (!kBuild || !('serviceWorker' in navigator)) return;
-    navigator.serviceWorker.register('sw.js').catch((e) => {
-      console.warn('Voltwise: the site is not kept for offline use:', e);
-    });
+    if (!kBuild || !('serviceWorker' in navigator)) {
+      info.worker = 'none';
+      return;
+    }
+    info.worker = 'checking';
+    navigator.serviceWorker.register('sw.js')
+      .then((registration) => registration.update())
+      .then(() => { info.worker = 'checked'; })
+      .catch((e) => {
+        info.worker = 'unchecked';
+        console.warn('Voltwise: the site is not kept for offline use, or its new version not yet:', e);
+      });
   }
 
   async function start() {
@@ -197,6 +205,8 @@
       onRuntimeInitialized() {
         info.started = true;
         info.loadMs = performance.now() - begin;
+        info.bytes = ['voltwise.js', 'voltwise.wasm', 'voltwise.data']
+          .reduce((sum, file) => sum + (expectedSize(file) || loaded[file] || 0), 0);
         const bar = document.getElementById('progress');
         if (bar) bar.hidden = true;
         registerWorker();
