@@ -1,6 +1,11 @@
 #include "app/port_setup.h"
 
 #include <cstdlib>
+#include <map>
+
+#ifndef __EMSCRIPTEN__
+#include "port/recording.h"
+#endif
 
 namespace voltwise {
 
@@ -11,8 +16,43 @@ std::string env(const char* name) {
 }
 }  // namespace
 
+std::optional<std::string> open_sound_sources(SimSettings& settings,
+                                              const AudioOpener& open_audio) {
+  std::map<std::string, std::shared_ptr<AudioSignal>> files, inputs;
+  std::optional<std::string> failure;
+  auto open = [&](bool live, const std::string& where) -> std::shared_ptr<AudioSignal> {
+    auto& opened = live ? inputs : files;
+    if (auto it = opened.find(where); it != opened.end()) return it->second;
+    std::string error;
+    std::shared_ptr<AudioSignal> signal;
+    if (live) {
+      if (open_audio)
+        signal = open_audio(where, error);
+      else
+        error = "the sound input (audio) is not available here; a recording (file:PATH) is";
+    } else {
+#ifdef __EMSCRIPTEN__
+      error = "recording " + where + ": recordings (file:PATH) are not available in the browser";
+#else
+      signal = Recording::open(where, error);
+#endif
+    }
+    if (!signal && !failure) failure = error.empty() ? "cannot open " + where : error;
+    opened[where] = signal;
+    return signal;
+  };
+  using S = SignalSource::Kind;
+  using A = AnalogueSource::Kind;
+  if (settings.adc.kind == A::Audio || settings.adc.kind == A::File)
+    settings.adc.signal = open(settings.adc.kind == A::Audio, settings.adc.where);
+  for (SignalSource& in : settings.inputs)
+    if (in.kind == S::Audio || in.kind == S::File) in.signal = open(in.kind == S::Audio, in.where);
+  return failure;
+}
+
 std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::string& sim_text,
-                                                 std::string& error) {
+                                                 std::string& error, const AudioOpener& open_audio,
+                                                 bool* source_failed) {
   PortSetup setup;
   const std::string kind = env("VOLTWISE_PORT");
 #ifndef __EMSCRIPTEN__  // the browser has no parallel port
@@ -38,6 +78,11 @@ std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::str
       error = *bad;
       return std::nullopt;
     }
+  }
+  if (auto bad = open_sound_sources(settings, open_audio)) {
+    error = *bad;
+    if (source_failed) *source_failed = true;
+    return std::nullopt;
   }
   auto bench = std::make_unique<SimBench>(settings, clock);
   setup.bench = bench.get();

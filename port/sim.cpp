@@ -29,12 +29,12 @@ int base_index(int base) {
 SimSettings SimSettings::defaults() {
   // See the list in sim.h.
   SimSettings s;
-  s.inputs[0] = {SignalSource::Kind::Square, 100};
-  s.inputs[1] = {SignalSource::Kind::Low, 0};
-  s.inputs[2] = {SignalSource::Kind::Square, 1};
-  s.inputs[3] = {SignalSource::Kind::Square, 1000};
-  s.inputs[4] = {SignalSource::Kind::High, 0};
-  s.adc = {AnalogueSource::Kind::Sine, 50, 0};
+  s.inputs[0] = {SignalSource::Kind::Square, 100, {}, {}};
+  s.inputs[1] = {SignalSource::Kind::Adc, 0, {}, {}};
+  s.inputs[2] = {SignalSource::Kind::Square, 1, {}, {}};
+  s.inputs[3] = {SignalSource::Kind::Square, 1000, {}, {}};
+  s.inputs[4] = {SignalSource::Kind::High, 0, {}, {}};
+  s.adc = {AnalogueSource::Kind::Sine, 50, 0, {}, {}};
   s.access_us = 1.0;
   s.unused_bits = 0;
   return s;
@@ -56,23 +56,36 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
     const double arg_value = has_arg ? parse_number(value.substr(colon + 1)).value_or(-1.0) : -1.0;
     const double* arg = has_arg && arg_value >= 0 ? &arg_value : nullptr;
     const std::string bad = "bench setting \"" + std::string(item) + "\" is not valid";
+    // audio, audio:NAME and file:PATH; the name or path is all that follows the first colon.
+    const std::string where = has_arg ? std::string(value.substr(colon + 1)) : std::string();
+    const bool audio = kind == "audio", file = kind == "file" && !where.empty();
     if (key.size() == 3 && key.substr(0, 2) == "in" && key[2] >= '0' && key[2] <= '4') {
       SignalSource& src = inputs[static_cast<std::size_t>(key[2] - '0')];
       if (value == "low")
-        src = {SignalSource::Kind::Low, 0};
+        src = {SignalSource::Kind::Low, 0, {}, {}};
       else if (value == "high")
-        src = {SignalSource::Kind::High, 0};
+        src = {SignalSource::Kind::High, 0, {}, {}};
       else if (kind == "square" && arg)
-        src = {SignalSource::Kind::Square, *arg};
+        src = {SignalSource::Kind::Square, *arg, {}, {}};
+      else if (value == "adc" && key[2] == '1')
+        src = {SignalSource::Kind::Adc, 0, {}, {}};
+      else if (audio)
+        src = {SignalSource::Kind::Audio, 0, where, {}};
+      else if (file)
+        src = {SignalSource::Kind::File, 0, where, {}};
       else
         return bad;
     } else if (key == "adc") {
       if (kind == "sine" && arg)
-        adc = {AnalogueSource::Kind::Sine, *arg, 0};
+        adc = {AnalogueSource::Kind::Sine, *arg, 0, {}, {}};
       else if (kind == "triangle" && arg)
-        adc = {AnalogueSource::Kind::Triangle, *arg, 0};
+        adc = {AnalogueSource::Kind::Triangle, *arg, 0, {}, {}};
       else if (kind == "dc" && arg && *arg <= 255 && *arg == std::floor(*arg))
-        adc = {AnalogueSource::Kind::Dc, 0, static_cast<int>(*arg)};
+        adc = {AnalogueSource::Kind::Dc, 0, static_cast<int>(*arg), {}, {}};
+      else if (audio)
+        adc = {AnalogueSource::Kind::Audio, 0, 0, where, {}};
+      else if (file)
+        adc = {AnalogueSource::Kind::File, 0, 0, where, {}};
       else
         return bad;
     } else if (key == "access_us") {
@@ -102,6 +115,9 @@ bool SimBench::input_level(int line, double t_s) const {
       const double half_periods = std::floor(t_s * src.hz * 2.0);
       return std::fmod(half_periods, 2.0) == 0.0;
     }
+    case SignalSource::Kind::Adc: return false;  // the converter, deselected
+    case SignalSource::Kind::Audio:
+    case SignalSource::Kind::File: return src.signal && src.signal->level_at(t_s);
   }
   return false;
 }
@@ -121,6 +137,8 @@ int SimBench::analogue_code(double t_s) const {
       const double v = f < 0.5 ? 2.0 * f : 2.0 - 2.0 * f;
       return std::clamp(static_cast<int>(std::lround(255.0 * v)), 0, 255);
     }
+    case AnalogueSource::Kind::Audio:
+    case AnalogueSource::Kind::File: return a.signal ? audio_code(a.signal->value_at(t_s)) : 128;
   }
   return 0;
 }
@@ -130,7 +148,8 @@ std::uint8_t SimBench::status_byte(double t_s, int base) const {
   unsigned v = static_cast<unsigned>(settings_.unused_bits) & 7u;
   for (int n = 0; n < 5; ++n) {
     bool level = input_level(n, t_s);
-    if (n == 1 && port >= 0 && converters_[static_cast<std::size_t>(port)].selected())
+    if (n == 1 && settings_.inputs[1].kind == SignalSource::Kind::Adc && port >= 0 &&
+        converters_[static_cast<std::size_t>(port)].selected())
       level = converters_[static_cast<std::size_t>(port)].output();
     if (level) v |= 1u << (n + 3);
   }
@@ -152,6 +171,12 @@ void SimBench::write(int address, std::uint8_t value) {
     converters_[static_cast<std::size_t>(i)].data_written(
         value, [&] { return analogue_code(clock_.now_s()); });
   }
+}
+
+bool SimBench::live() const {
+  if (settings_.adc.kind == AnalogueSource::Kind::Audio) return true;
+  return std::any_of(settings_.inputs.begin(), settings_.inputs.end(),
+                     [](const SignalSource& s) { return s.kind == SignalSource::Kind::Audio; });
 }
 
 std::uint8_t SimBench::data_register(int base) const {

@@ -4,17 +4,19 @@
 // converter; the signal sources are shared):
 // - signal sources drive the five input lines at their true levels; the status register inverts
 //   input 4 (bit 7) itself, as the hardware does. Bits 0 to 2 carry no input and read as the
-//   `unused_bits` setting.
+//   `unused_bits` setting. A sound source (a recording or a live sound input) drives its line
+//   through a comparator at mid-scale with a little hysteresis (port/audio_signal.h).
 // - a serial 8-bit converter hangs on the data register: data bit 1 is its select (active low),
-//   data bit 0 its clock, and its output drives input 1 (status bit 4) while it is selected.
-//   Selecting it samples its analogue input and puts the most significant bit on the line; each
-//   rising clock edge after that puts out the next bit. Deselected, input 1 follows its source.
+//   data bit 0 its clock. Selecting it samples its analogue input and puts the most significant
+//   bit on its output; each rising clock edge after that puts out the next bit. Its output is
+//   input 1 when that line's source is `adc` (the default); deselected, it reads low. Any other
+//   source on input 1 means the converter is not on the line.
 // - every write to a data register is recorded;
 // - each register access spends `access_us` on the bus clock.
 //
 // Defaults, chosen so that every page shows something without hardware:
 //   in0=square:100   the frequency counter and pulse recorder's first line: 100 Hz
-//   in1=low          the converter's data line (when the converter is not selected)
+//   in1=adc          the converter's data line
 //   in2=square:1     a slow 1 Hz square wave
 //   in3=square:1000  a 1 kHz square wave
 //   in4=high         reads 0 at the register, so the display page shows the correction at work
@@ -26,26 +28,34 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "port/audio_signal.h"
 #include "port/port.h"
 
 namespace voltwise {
 
+// Audio: a live sound input (`where` names it, empty for the default one); File: a recording
+// (`where` is its path). Both read silence until `signal` is opened (app/port_setup.h).
 struct SignalSource {
-  enum class Kind { Low, High, Square };
+  enum class Kind { Low, High, Square, Adc, Audio, File };
   Kind kind = Kind::Low;
   double hz = 0;
+  std::string where;
+  std::shared_ptr<AudioSignal> signal;
 };
 
 struct AnalogueSource {
-  enum class Kind { Sine, Triangle, Dc };
+  enum class Kind { Sine, Triangle, Dc, Audio, File };
   Kind kind = Kind::Sine;
   double hz = 1;
   int code = 0;  // for Dc, 0 to 255
+  std::string where;
+  std::shared_ptr<AudioSignal> signal;
 };
 
 struct SimSettings {
@@ -54,9 +64,10 @@ struct SimSettings {
   double access_us = 1.0;
   int unused_bits = 0;  // what status bits 0 to 2 read, 0 to 7
 
-  // Comma-separated settings: in0=low|high|square:HZ (in0 to in4),
-  // adc=sine:HZ|triangle:HZ|dc:CODE, access_us=N, unused_bits=N. Settings not given keep
-  // their values. Returns an error naming the bad setting, or nothing.
+  // Comma-separated settings: in0=low|high|square:HZ|audio[:NAME]|file:PATH (in0 to in4; in1
+  // also adc), adc=sine:HZ|triangle:HZ|dc:CODE|audio[:NAME]|file:PATH, access_us=N,
+  // unused_bits=N. Settings not given keep their values. Returns an error naming the bad
+  // setting, or nothing.
   std::optional<std::string> apply(std::string_view text);
   static SimSettings defaults();
 };
@@ -102,6 +113,8 @@ class SimBench : public Port {
   // The status register byte of a port at time t, as the pages read it.
   std::uint8_t status_byte(double t_s, int base = kPortBases[0]) const;
   const SimSettings& settings() const { return settings_; }
+  // True when a source is a live sound input: then the bench runs on the real clock.
+  bool live() const;
   struct Write {
     int address;
     std::uint8_t value;

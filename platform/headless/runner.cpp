@@ -102,8 +102,14 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   HeadlessBackend backend(std::move(*steps), start_s, [&](const Screen& s, const std::string& path) {
     if (auto e = write_png_shot(s, path); e && shot_error.empty()) shot_error = *e;
   });
-  auto setup = make_port_from_settings(backend, options.sim, error);
-  if (!setup) return usage("voltwise-headless: " + error);
+  bool source_failed = false;
+  auto setup = make_port_from_settings(backend, options.sim, error, {}, &source_failed);
+  if (!setup) {
+    // A recording that cannot be played is bad input, like a bad data file.
+    usage("voltwise-headless: " + error);
+    if (source_failed) result.exit_status = 1;
+    return result;
+  }
   HeadlessOutputs outputs;
   if (auto e =
           outputs.start(absolute(options.gif), options.gif_size, absolute(options.text), backend)) {

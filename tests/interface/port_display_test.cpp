@@ -97,10 +97,10 @@ TEST(PortDisplay, NumeralKeysToggleBitsAndEightAndNineChangeNothing) {
 
 TEST(PortDisplay, PortKeyMovesLaterReadsAndWrites) {
   SuiteDir d;
-  // The converter on the first port is selected by the 0 written at start-up and puts out the
-  // top bit of 255 on input 1; nothing ever selects the one on the second port, so there input 1
-  // follows its source (low).
-  const std::string sim = "in0=low,in1=low,in2=low,in3=low,in4=high,adc=dc:255";
+  // Input 1 is the converter's output. The converter on the first port is selected by the 0
+  // written at start-up and puts out the top bit of 255; nothing ever selects the one on the
+  // second port, so there input 1 reads low.
+  const std::string sim = "in0=low,in1=adc,in2=low,in3=low,in4=high,adc=dc:255";
   const auto before = run_topic(d, 0, "{IDLE 2}", sim);
   EXPECT_EQ(screen_text(*before.screen, 8, 20, 15), "0 0 0 1 0 0 0 0");
 

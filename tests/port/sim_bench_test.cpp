@@ -44,6 +44,7 @@ TEST(SimSettings, DefaultsGiveEveryPageASignal) {
   const SimSettings s = SimSettings::defaults();
   EXPECT_EQ(s.inputs[0].kind, SignalSource::Kind::Square);
   EXPECT_EQ(s.inputs[0].hz, 100);
+  EXPECT_EQ(s.inputs[1].kind, SignalSource::Kind::Adc);
   EXPECT_EQ(s.inputs[4].kind, SignalSource::Kind::High);
   EXPECT_EQ(s.adc.kind, AnalogueSource::Kind::Sine);
   EXPECT_EQ(s.adc.hz, 50);
@@ -63,12 +64,26 @@ TEST(SimSettings, GivenSettingsChangeOnlyThemselves) {
   EXPECT_EQ(s.inputs[1].hz, 2.5);
   EXPECT_EQ(s.adc.kind, AnalogueSource::Kind::Triangle);
   EXPECT_EQ(s.unused_bits, 7);
+  // Sound sources: the name or path is everything after the first colon.
+  EXPECT_FALSE(
+      s.apply("in0=audio,in1=adc,in2=audio:USB Mic: front,in3=file:/tmp/a=b:c.wav,"
+              "adc=file:tone.flac"));
+  EXPECT_EQ(s.inputs[0].kind, SignalSource::Kind::Audio);
+  EXPECT_EQ(s.inputs[0].where, "");
+  EXPECT_EQ(s.inputs[1].kind, SignalSource::Kind::Adc);
+  EXPECT_EQ(s.inputs[2].where, "USB Mic: front");
+  EXPECT_EQ(s.inputs[3].kind, SignalSource::Kind::File);
+  EXPECT_EQ(s.inputs[3].where, "/tmp/a=b:c.wav");
+  EXPECT_EQ(s.adc.kind, AnalogueSource::Kind::File);
+  EXPECT_EQ(s.adc.where, "tone.flac");
 }
 
 TEST(SimSettings, BadSettingsAreNamed) {
   for (const char* bad :
-       {"in5=low", "in0=medium", "in0=square", "in0=square:-1", "adc=dc:256", "adc=dc:1.5",
-        "adc=sine", "access_us=-1", "access_us=x", "unused_bits=8", "speed=3", "in0"}) {
+       {"in5=low",    "in0=medium", "in0=square",   "in0=square:-1", "adc=dc:256",
+        "adc=dc:1.5", "adc=sine",   "access_us=-1", "access_us=x",   "unused_bits=8",
+        "speed=3",    "in0",        "in0=adc",      "in4=adc",       "adc=adc",
+        "in2=file",   "in2=file:",  "adc=file:",    "adc=audi",      "in3=audio2"}) {
     SimSettings s = SimSettings::defaults();
     const auto error = s.apply(bad);
     ASSERT_TRUE(error) << bad;
@@ -109,23 +124,32 @@ TEST(SimBench, SquareWaveIsHighForTheFirstHalfOfEachPeriod) {
 TEST(SimBench, ConverterShiftsItsResultOutMostSignificantBitFirst) {
   FakeClock clock;
   for (const int code : {0, 1, 0x80, 0xA5, 0x5A, 255}) {
-    SimBench bench(settings("adc=dc:" + std::to_string(code) + ",in1=high"), clock);
+    SimBench bench(settings("adc=dc:" + std::to_string(code)), clock);
     EXPECT_EQ(convert(bench), code);
     EXPECT_EQ(convert(bench), code);
   }
 }
 
-TEST(SimBench, ConverterDrivesInput1OnlyWhileSelected) {
+TEST(SimBench, ConverterIsInput1OnlyWhenThatIsItsSource) {
   FakeClock clock;
-  SimBench bench(settings("adc=dc:0,in1=high"), clock);
-  // Idle: input 1 follows its source.
-  EXPECT_TRUE(bench.read(kStatus) & 16);
-  bench.write(kData, 2);  // deselected
-  EXPECT_TRUE(bench.read(kStatus) & 16);
-  bench.write(kData, 0);  // selected: the top bit of 0
-  EXPECT_FALSE(bench.read(kStatus) & 16);
-  bench.write(kData, 2);
-  EXPECT_TRUE(bench.read(kStatus) & 16);
+  SimBench adc(settings("adc=dc:255"), clock);  // in1=adc, the default
+  EXPECT_FALSE(adc.read(kStatus) & 16);         // idle: low
+  adc.write(kData, 0);                          // selected: the top bit of 255
+  EXPECT_TRUE(adc.read(kStatus) & 16);
+  adc.write(kData, 2);
+  EXPECT_FALSE(adc.read(kStatus) & 16);
+  // Any other source keeps the converter off the line, selected or not (the module writes 0 to
+  // the data register at start, which selects it).
+  for (const char* sim : {"adc=dc:255,in1=low", "adc=dc:0,in1=high", "adc=dc:0,in1=square:50"}) {
+    SimBench bench(settings(sim), clock);
+    clock.t_s = 0.001;  // the square wave's high half
+    const bool level = bench.input_level(1, clock.t_s);
+    for (const int data : {0, 2, 1, 0}) {
+      bench.write(kData, static_cast<std::uint8_t>(data));
+      EXPECT_EQ((bench.read(kStatus) & 16) != 0, level) << sim << " data " << data;
+    }
+    EXPECT_EQ(convert(bench), level ? 255 : 0) << sim;
+  }
 }
 
 TEST(SimBench, ConverterSamplesWhenSelectedAndShiftsOnRisingClockEdges) {
@@ -170,7 +194,7 @@ TEST(SimBench, AnalogueSignalsAreFullScale) {
 
 TEST(SimBench, EachPortHasItsOwnDataRegisterAndConverter) {
   FakeClock clock;
-  SimBench bench(settings("adc=dc:255,in1=low"), clock);
+  SimBench bench(settings("adc=dc:255"), clock);
   bench.write(kData, 0);  // selects the first port's converter only
   EXPECT_TRUE(bench.read(kStatus) & 16);
   EXPECT_FALSE(bench.read(0x279) & 16);

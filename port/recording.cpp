@@ -1,0 +1,100 @@
+#include "port/recording.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace voltwise {
+
+std::shared_ptr<Recording> Recording::open(const std::string& path, std::string& error) {
+  const std::string name = "recording " + path + ": ";
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) {
+    error = name + "no such file";
+    return nullptr;
+  }
+  if (std::filesystem::is_directory(status)) {
+    error = name + "is a folder, not a sound file";
+    return nullptr;
+  }
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    const bool empty = std::fgetc(f) == EOF;
+    std::fclose(f);
+    if (empty) {
+      error = name + "the file is empty";
+      return nullptr;
+    }
+  } else {
+    error = name + "cannot be read (" + std::strerror(errno) + ")";
+    return nullptr;
+  }
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) {
+    error = name + "not a sound file that can be read (" + sf_strerror(nullptr) + ")";
+    return nullptr;
+  }
+  struct Closer {
+    SNDFILE* f;
+    ~Closer() { sf_close(f); }
+  } closer{file};
+  if (info.samplerate < kMinRate || info.samplerate > kMaxRate) {
+    error = name + "its sample rate is " + std::to_string(info.samplerate) +
+            " Hz; recordings from 8000 to 192000 Hz are played";
+    return nullptr;
+  }
+  if (info.channels < 1 || info.channels > kMaxChannels) {
+    error = name + "it has " + std::to_string(info.channels) +
+            " channels; mono and stereo recordings are played";
+    return nullptr;
+  }
+  // The frame count in the header may be missing or wrong: read until the file ends.
+  std::vector<float> samples;
+  std::vector<float> block(static_cast<std::size_t>(4096 * info.channels));
+  while (static_cast<std::int64_t>(samples.size()) < kMaxFrames) {
+    const sf_count_t got = sf_readf_float(file, block.data(), 4096);
+    if (got <= 0) break;
+    for (sf_count_t i = 0; i < got; ++i)
+      samples.push_back(block[static_cast<std::size_t>(i * info.channels)]);
+  }
+  if (sf_error(file) != SF_ERR_NO_ERROR) {
+    error = name + "cannot be read to its end (" + sf_strerror(file) + ")";
+    return nullptr;
+  }
+  if (samples.empty()) {
+    error = name + "it holds no sound";
+    return nullptr;
+  }
+  if (static_cast<std::int64_t>(samples.size()) > kMaxFrames) samples.resize(kMaxFrames);
+  return std::make_shared<Recording>(std::move(samples), info.samplerate);
+}
+
+Recording::Recording(std::vector<float> samples, double rate)
+    : samples_(std::move(samples)), rate_(rate) {
+  if (samples_.empty()) samples_.push_back(0.0f);
+  levels_.resize(samples_.size());
+  // Values outside full scale (a float file may hold them) are clipped, as a converter would.
+  for (float& v : samples_) v = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+  // The comparator runs through the loop twice, so the state it carries over the loop's seam
+  // is the one it has when the recording plays on.
+  Comparator comparator;
+  for (const float v : samples_) comparator.step(v);
+  for (std::size_t i = 0; i < samples_.size(); ++i)
+    levels_[i] = comparator.step(samples_[i]) ? 1 : 0;
+}
+
+std::size_t Recording::index_at(double t_s) const {
+  const double n = static_cast<double>(samples_.size());
+  double i = std::fmod(std::floor(t_s * rate_), n);
+  if (i < 0) i += n;
+  if (!(i >= 0 && i < n)) i = 0;  // a time that is not a number
+  return static_cast<std::size_t>(i);
+}
+
+}  // namespace voltwise

@@ -1,0 +1,228 @@
+// Recordings and live sound inputs as signal sources: reading files, the comparator, and the
+// live input's ring buffer against the bench clock.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "port/live_audio.h"
+#include "port/recording.h"
+#include "port/sim.h"
+#include "support/recordings.h"
+
+namespace voltwise {
+namespace {
+
+using testing::write_recording;
+
+class Folder {
+ public:
+  Folder() {
+    static int n = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("voltwise-sound-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    std::filesystem::create_directories(path_);
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(Recording, BadFilesGiveOneLineNamingTheFile) {
+  Folder dir;
+  std::ofstream(dir / "empty.wav").close();
+  std::ofstream(dir / "notes.wav") << "RIFF? no, these are my notes\n";
+  std::filesystem::create_directory(dir / "folder.wav");
+  // A real file cut off inside its header.
+  ASSERT_TRUE(write_recording(
+      dir / "whole.wav", [](double) { return 0.5f; }, 0.1));
+  std::filesystem::copy_file(dir / "whole.wav", dir / "cut.wav");
+  std::filesystem::resize_file(dir / "cut.wav", 30);
+  ASSERT_TRUE(write_recording(
+      dir / "quad.wav", [](double) { return 0.5f; }, 0.1, 48000, 4));
+  ASSERT_TRUE(write_recording(
+      dir / "slow.wav", [](double) { return 0.5f; }, 0.5, 4000));
+  ASSERT_TRUE(write_recording(
+      dir / "fast.wav", [](double) { return 0.5f; }, 0.01, 384000));
+  ASSERT_TRUE(write_recording(
+      dir / "nothing.wav", [](double) { return 0.5f; }, 0));
+  struct Case {
+    std::string name, says;
+  };
+  for (const Case& c : {Case{"missing.wav", "no such file"}, Case{"empty.wav", "empty"},
+                        Case{"notes.wav", "not a sound file"}, Case{"folder.wav", "folder"},
+                        Case{"cut.wav", "not a sound file"}, Case{"quad.wav", "4 channels"},
+                        Case{"slow.wav", "4000 Hz"}, Case{"fast.wav", "384000 Hz"},
+                        Case{"nothing.wav", "no sound"}}) {
+    std::string error;
+    EXPECT_FALSE(Recording::open(dir / c.name, error)) << c.name;
+    EXPECT_NE(error.find(dir / c.name), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+TEST(Recording, PlaysTheFirstChannelAtItsOwnRateLooped) {
+  Folder dir;
+  struct Case {
+    const char* name;
+    int rate, channels, format;
+  };
+  // A 100 Hz sine, 0.5 s long, in the formats and at the edges of the rates taken.
+  for (const Case c : {Case{"a.wav", 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                       Case{"b.wav", 8000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                       Case{"c.flac", 192000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+                       Case{"d.ogg", 44100, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS}}) {
+    ASSERT_TRUE(write_recording(
+        dir / c.name, [](double t) { return testing::sine(100, t); }, 0.5, c.rate, c.channels,
+        c.format))
+        << c.name;
+    std::string error;
+    auto rec = Recording::open(dir / c.name, error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->rate(), c.rate);
+    EXPECT_EQ(rec->size(), static_cast<std::size_t>(c.rate / 2)) << c.name;
+    const double tol = c.format & SF_FORMAT_VORBIS ? 0.05 : 0.002;
+    // A third of a sample into each: the sample meant, whatever the rounding of the time.
+    for (double t : {0.0025, 0.0075, 0.1025, 0.4975}) {
+      t += 0.3 / c.rate;
+      const double expected = testing::sine(100, t);
+      // Looped: the same sample every 0.5 s, at any time of day.
+      for (const double loop : {0.0, 0.5, 36000.0})
+        EXPECT_NEAR(rec->value_at(t + loop), expected, tol) << c.name << " at " << t + loop;
+    }
+    EXPECT_EQ(audio_code(rec->value_at(0.0025)), 255) << c.name;
+    EXPECT_EQ(audio_code(rec->value_at(0.0075)), 0) << c.name;
+  }
+}
+
+TEST(Recording, ComparatorHasHysteresisAroundMidScale) {
+  // Up through the threshold, noise inside the band, down through it, noise again.
+  const std::vector<float> samples{-0.5f, 0.019f,  0.021f, -0.019f, 0.0f,
+                                   0.01f, -0.021f, 0.019f, -0.01f,  0.5f};
+  Recording rec(samples, 8000);
+  const std::vector<bool> expected{false, false, true, true, true, true, false, false, false, true};
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    EXPECT_EQ(rec.level_at((static_cast<double>(i) + 0.5) / 8000), expected[i]) << i;
+  // Silence carries the level it had through the loop: steady.
+  Recording silence(std::vector<float>(100, 0.0f), 8000);
+  for (int i = 0; i < 300; ++i) EXPECT_FALSE(silence.level_at(i / 8000.0));
+  EXPECT_EQ(audio_code(silence.value_at(0)), 128);
+}
+
+TEST(Recording, SweepGivesOneEdgePairPerCycle) {
+  Folder dir;
+  // 100 Hz rising to 3 kHz over a second: 1550 cycles.
+  ASSERT_TRUE(write_recording(
+      dir / "sweep.wav", [](double t) { return testing::sweep(100, 3000, 1, t); }, 1));
+  std::string error;
+  auto rec = Recording::open(dir / "sweep.wav", error);
+  ASSERT_TRUE(rec) << error;
+  int edges = 0;
+  bool previous = rec->level_at(0);
+  for (int i = 1; i < 48000; ++i) {
+    const bool level = rec->level_at((i + 0.5) / 48000);
+    edges += level != previous;
+    previous = level;
+  }
+  EXPECT_NEAR(edges / 2.0, 1550, 1);
+}
+
+TEST(SimBench, SoundSourcesDriveLinesAndConverter) {
+  struct Clock : BusClock {
+    double now_s() override { return t; }
+    void spend_us(double us) override { t += us / 1e6; }
+    double t = 0;
+  } clock;
+  SimSettings s = SimSettings::defaults();
+  ASSERT_FALSE(s.apply("in0=file:x,in1=file:x,adc=file:x"));
+  auto rec = std::make_shared<Recording>(std::vector<float>{1.0f, -1.0f}, 8000);
+  // Not yet opened: silence.
+  EXPECT_EQ(SimBench(s, clock).analogue_code(0), 128);
+  EXPECT_FALSE(SimBench(s, clock).input_level(0, 0));
+  s.inputs[0].signal = s.inputs[1].signal = s.adc.signal = rec;
+  SimBench bench(s, clock);
+  EXPECT_EQ(bench.analogue_code(0.5 / 8000), 255);
+  EXPECT_EQ(bench.analogue_code(1.5 / 8000), 0);
+  EXPECT_TRUE(bench.input_level(0, 0.5 / 8000));
+  EXPECT_FALSE(bench.input_level(0, 1.5 / 8000));
+  // Input 1 has its own source, so the converter stays off it even when selected.
+  clock.t = 0.5 / 8000;
+  bench.write(0x378, 0);
+  clock.t = 0.5 / 8000;
+  EXPECT_TRUE(bench.read(0x379) & 16);
+  EXPECT_FALSE(bench.live());
+  ASSERT_FALSE(s.apply("in3=audio"));
+  EXPECT_TRUE(SimBench(s, clock).live());
+}
+
+// A live input at 1000 samples a second, delivered in blocks of 10 every 10 ms of the bench's
+// clock. Sample i has the value i / 10000, so a read tells which sample it got.
+class LiveInput : public ::testing::Test {
+ protected:
+  void deliver_until(double t) {
+    while (next_block_s_ <= t) {
+      float block[10];
+      for (float& v : block) v = static_cast<float>(sent_++) / 10000.0f;
+      live_.push(block, 10);
+      next_block_s_ += 0.010;
+    }
+  }
+  std::int64_t sample_at(double t) {
+    return std::lround(static_cast<double>(live_.value_at(t)) * 10000.0);
+  }
+  LiveAudio live_{1000, 10};
+  std::int64_t sent_ = 0;
+  double next_block_s_ = 0.010;
+};
+
+TEST_F(LiveInput, PlaysAtItsRateWithinTheLatencyAndHoldsWhenStarved) {
+  EXPECT_EQ(live_.value_at(0.005), 0.0f);  // nothing yet: silence
+  EXPECT_FALSE(live_.level_at(0.005));
+  std::int64_t previous = -1, at_1s = 0, at_2s = 0;
+  for (int step = 10; step <= 2000; ++step) {
+    const double t = step / 1000.0 + 0.0003;
+    deliver_until(t);
+    const std::int64_t got = sample_at(t);
+    EXPECT_LT(got, sent_) << t;
+    EXPECT_GE(got, sent_ - 50) << t;  // at most 50 ms old
+    EXPECT_GE(got, previous) << t;    // never goes back
+    previous = got;
+    if (step == 1000) at_1s = got;
+    if (step == 2000) at_2s = got;
+  }
+  // A second of the bench's clock plays a second of samples.
+  EXPECT_EQ(at_2s - at_1s, 1000);
+  // The capture stops: the last level is held, at once and later.
+  const std::int64_t last = sent_ - 1;
+  for (const double t : {2.05, 3.0, 60.0}) EXPECT_EQ(sample_at(t), last) << t;
+  // It comes back: the reader takes up the new samples, within the latency again.
+  next_block_s_ = 60.01;
+  deliver_until(60.05);
+  EXPECT_GE(sample_at(60.05), sent_ - 50);
+  EXPECT_GT(sample_at(60.05), last);
+}
+
+TEST_F(LiveInput, ReaderWhoseClockRunsSlowCatchesUp) {
+  // The device's clock runs 2 % fast against the bench's: samples pile up, yet none read is
+  // more than 50 ms old.
+  for (double t = 0.010; t < 20.0; t += 0.0005) {
+    while (next_block_s_ <= t * 1.02) {
+      float block[10];
+      for (float& v : block) v = static_cast<float>(sent_++ % 10000) / 10000.0f;
+      live_.push(block, 10);
+      next_block_s_ += 0.010;
+    }
+    const std::int64_t got = sample_at(t), newest = (sent_ - 1) % 10000;
+    EXPECT_LE((newest - got + 10000) % 10000, 50) << t;
+  }
+}
+
+}  // namespace
+}  // namespace voltwise
