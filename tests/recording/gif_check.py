@@ -1,6 +1,7 @@
 """Recordings of the headless runner (--gif) decoded by Pillow: the file's form, its frames and
 delays on the virtual clock, its first and last frames against the runner's shots of the same
-points scaled to the recording's size, and bad input. Usage: gif_check.py SUITE_DIR"""
+points scaled to the recording's size, bad input, and the README's animation made again.
+Usage: gif_check.py SUITE_DIR SOURCE_DIR"""
 import os
 import shutil
 import subprocess
@@ -15,6 +16,10 @@ except ImportError:
     sys.exit(77)
 
 SUITE = sys.argv.pop(1) if len(sys.argv) > 1 else "build/suite"
+SOURCE = sys.argv.pop(1) if len(sys.argv) > 1 else "."
+# The animation in the README, made as docs/README.md says.
+DOC_GIF = ("docs/power/transformer.gif", "ZEMOJ001", "{ENTER}{IDLE 45}{UP}{UP}{IDLE 45}{DOWN}{DOWN}{DOWN}{IDLE 45}",
+           "640x480")
 RUNNER = os.path.join(SUITE, "voltwise-headless")
 TRANSFORMER = "{DOWN}" * 9 + "{RIGHT}{ENTER}{ENTER}"
 
@@ -30,10 +35,10 @@ class Run:
     def path(self, name):
         return os.path.join(self.dir, name)
 
-    def __call__(self, *args, keys=""):
+    def __call__(self, *args, keys="", program="ZEMOMENU"):
         with open(self.path("ZEMOPATH.TXT"), "w") as f:
             f.write(" 0\n 0\n 0\n 0\n")
-        return subprocess.run([RUNNER, "--dir", self.dir, "--keys", keys, *args, "ZEMOMENU"],
+        return subprocess.run([RUNNER, "--dir", self.dir, "--keys", keys, *args, program],
                               capture_output=True, text=True, timeout=120)
 
     def close(self):
@@ -126,6 +131,16 @@ class Recording(unittest.TestCase):
                 left = sorted(n for n in os.listdir(self.run.dir) if n.endswith((".gif", ".part")))
                 self.assertEqual(left, [])
         self.assertFalse(os.path.exists("/dev/full.part"))
+
+    def test_the_readme_animation_is_up_to_date(self):
+        name, program, keys, size = DOC_GIF
+        gif = self.run.path("doc.gif")
+        r = self.run("--gif", gif, "--gif-size", size, keys=keys, program=program)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        got, committed = frames(gif), frames(os.path.join(SOURCE, name))
+        self.assertEqual(len(got), len(committed))
+        for i, (a, b) in enumerate(zip(got, committed)):
+            self.assertEqual(a, b, "frame %d of %s differs: make it again (docs/README.md)" % (i, name))
 
 
 if __name__ == "__main__":

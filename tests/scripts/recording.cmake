@@ -6,7 +6,7 @@ if(TARGET voltwise-headless)
   if(VOLTWISE_PYTHON3)
     add_test(NAME recording.gif_decodes
              COMMAND "${VOLTWISE_PYTHON3}" "${CMAKE_SOURCE_DIR}/tests/recording/gif_check.py"
-                     "${VOLTWISE_SUITE_DIR}")
+                     "${VOLTWISE_SUITE_DIR}" "${CMAKE_SOURCE_DIR}")
     set_tests_properties(recording.gif_decodes PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   endif()
 endif()
