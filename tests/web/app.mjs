@@ -171,9 +171,32 @@ const tests = {
         await started(page);
         keysA = (await kept(page)).keys;
       }));
+      // The new version half copied (its module cut short): the kept version stays, whole.
       server.mounts['/'] = siteB;
+      const wasmB = [...namesB].find((n) => n.endsWith('.wasm'));
+      server.answer = (name, file) => (name === `/${wasmB}` ? { body: fs.readFileSync(file).subarray(0, 4096) } : null);
       failures.push(...await withPage(context, server, async (page) => {
-        server.requests.length = 0;
+        await page.goto(server.url());
+        await page.waitForFunction(() => window.voltwiseLoader && window.voltwiseLoader.failure, null, { timeout: kWaitMs });
+        await page.waitForFunction(() => !['', 'checking'].includes(window.voltwiseLoader.worker), null, { timeout: kWaitMs });
+        const keys = await page.evaluate(async () => {
+          const registration = await navigator.serviceWorker.getRegistration();
+          while (registration.installing) await new Promise((resolve) => setTimeout(resolve, 50));
+          return caches.keys();
+        });
+        if (keys.length !== 1 || keys[0] !== keysA[0]) failures.push(`with the new version half copied the kept versions are ${keys}`);
+      }));
+      await server.stop();
+      failures.push(...await withPage(context, server, async (page) => {
+        await page.goto(server.url());
+        await started(page);
+        const mixed = (await loadedNames(page)).filter((n) => !namesA.has(n));
+        if (mixed.length) failures.push(`offline after a half-copied update the page ran ${mixed.join(', ')}`);
+      }));
+      await server.start();
+      server.answer = () => null;
+
+      failures.push(...await withPage(context, server, async (page) => {
         await page.goto(server.url());
         await started(page);
         const names = await loadedNames(page);

@@ -12,7 +12,7 @@ export const kTypes = {
 };
 
 // mounts: { '/': dir, '/a/': dir, ... }; headers: added to every answer; answer(name, file):
-// null to serve the file, or { status } / { type, headers } / { body, type } to answer otherwise.
+// null to serve the file, or { status } / { type, headers, body } to answer otherwise.
 export class Server {
   constructor({ mounts, headers = {}, answer = () => null, pages = {} }) {
     this.mounts = mounts;
@@ -56,7 +56,8 @@ export class Server {
     }
     const type = (special && special.type) || kTypes[path.extname(file)] || 'application/octet-stream';
     res.writeHead(200, { 'Content-Type': type, ...this.headers, ...((special && special.headers) || {}) });
-    fs.createReadStream(file).pipe(res);
+    if (special && special.body) res.end(special.body);
+    else fs.createReadStream(file).pipe(res);
   }
 
   start() {

@@ -32,6 +32,8 @@
     if (info.failure) return;
     info.failure = text;
     show(text);
+    // A fixed site on the server is still found at the next visit.
+    registerWorker();
   }
 
   function failWith(e) {
@@ -155,13 +157,17 @@
     if (/Content Security Policy|unsafe-eval/i.test(text))
       return new LoadError("The site's Content-Security-Policy does not let the browser run WebAssembly: " +
         "add 'wasm-unsafe-eval' to its script-src (script-src 'self' 'wasm-unsafe-eval').");
+    if (e instanceof WebAssembly.CompileError)
+      return new LoadError(`The file ${served('voltwise.wasm')} is damaged or cut short: ` +
+        `copy the whole site folder to the server again (${text}).`);
     return new LoadError(`The browser could not start the program ${served('voltwise.wasm')}: ${text}.`);
   }
 
   // Registers the service worker, and asks the server for a new version at every visit: a new
   // one is kept in place of the old while this visit runs on, and used at the next.
   function registerWorker() {
-    if (!kBuild || !('serviceWorker' in navigator)) {
+    if (info.worker) return;
+    if (!kBuild || !('serviceWorker' in navigator) || location.protocol === 'file:') {
       info.worker = 'none';
       return;
     }
