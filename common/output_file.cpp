@@ -1,5 +1,9 @@
 #include "common/output_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -19,14 +23,32 @@ std::optional<std::string> OutputFile::open(const std::string& path, const std::
   const fs::file_status st = fs::status(path, ec);
   if (fs::is_directory(st)) return path + ": cannot write " + what + ": it is a folder";
   const bool special = fs::exists(st) && !fs::is_regular_file(st);
-  scratch_ = special ? std::string() : path + ".part";
-  errno = 0;
-  file_ = std::fopen(special ? path.c_str() : scratch_.c_str(), "wb");
-  if (!file_) {
-    const int e = errno;
-    scratch_.clear();
-    return path + ": cannot write " + what + (e ? std::string(": ") + std::strerror(e) : "");
+  if (special) {
+    errno = 0;
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_) {
+      const int e = errno;
+      return path + ": cannot write " + what + (e ? std::string(": ") + std::strerror(e) : "");
+    }
+    return std::nullopt;
   }
+  // A scratch file of a unique name beside the file, made exclusively (no link is followed, no
+  // other file is touched), with the permission bits the user's umask gives a new file.
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string scratch = dir + "." + base + ".XXXXXX";
+  const int fd = ::mkostemp(scratch.data(), O_CLOEXEC);
+  if (fd < 0) return path + ": cannot write " + what + ": " + std::strerror(errno);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0 || (file_ = ::fdopen(fd, "wb")) == nullptr) {
+    const int e = errno;
+    ::close(fd);
+    ::unlink(scratch.c_str());
+    return path + ": cannot write " + what + ": " + std::strerror(e);
+  }
+  scratch_ = std::move(scratch);
   return std::nullopt;
 }
 

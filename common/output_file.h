@@ -1,7 +1,7 @@
-// A file written as a whole: the bytes go to a scratch file beside it, which takes the file's
-// name only when everything was written, so a failed write (a full disk, say) leaves no partial
-// file and an older file of that name as it was. A device or a pipe (/dev/stdout, /dev/full) is
-// written directly.
+// A file written as a whole: the bytes go to a scratch file of a unique name beside it, which
+// takes the file's name only when everything was written, so a failed write (a full disk, say)
+// leaves no partial file and an older file of that name as it was. A device or a pipe (/dev/stdout,
+// /dev/full) is written directly.
 #pragma once
 
 #include <cstdio>

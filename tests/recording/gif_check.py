@@ -21,6 +21,7 @@ SOURCE = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 DOC_GIF = ("docs/power/transformer.gif", "ZEMOJ001", "{ENTER}{IDLE 45}{UP}{UP}{IDLE 45}{DOWN}{DOWN}{DOWN}{IDLE 45}",
            "640x480")
 RUNNER = os.path.join(SUITE, "voltwise-headless")
+DATA_FILES = ("ZEMOBIN", "ZEMORES1", "ZEMORES2")
 TRANSFORMER = "{DOWN}" * 9 + "{RIGHT}{ENTER}{ENTER}"
 
 
@@ -29,7 +30,7 @@ class Run:
 
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="voltwise-gif-")
-        for name in ("ZEMOBIN", "ZEMORES1", "ZEMORES2"):
+        for name in DATA_FILES:
             shutil.copy(os.path.join(SUITE, name), self.dir)
 
     def path(self, name):
@@ -128,7 +129,7 @@ class Recording(unittest.TestCase):
                 self.assertEqual(r.returncode, 1, r.stderr)
                 self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
                 self.assertIn(named, r.stderr)
-                left = sorted(n for n in os.listdir(self.run.dir) if n.endswith((".gif", ".part")))
+                left = sorted(set(os.listdir(self.run.dir)) - set(DATA_FILES + ("ZEMOPATH.TXT",)))
                 self.assertEqual(left, [])
         self.assertFalse(os.path.exists("/dev/full.part"))
 
