@@ -1,12 +1,20 @@
 #include "common/host.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
+#include "common/notice_page.h"
 #include "common/runtime.h"
 
 namespace voltwise {
+
+namespace {
+constexpr const char* kMenuProgram = "ZEMOMENU";
+}  // namespace
 
 const ProgramEntry* find_program(std::span<const ProgramEntry> programs, std::string_view name) {
   for (const auto& p : programs)
@@ -14,36 +22,65 @@ const ProgramEntry* find_program(std::span<const ProgramEntry> programs, std::st
   return nullptr;
 }
 
+std::vector<std::string> suite_program_folders() {
+  std::vector<std::string> folders;
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && self.has_parent_path()) folders.push_back(self.parent_path().string());
+#ifdef VOLTWISE_INSTALLED_PROGRAM_DIR
+  if (folders.empty() || folders.front() != VOLTWISE_INSTALLED_PROGRAM_DIR)
+    folders.emplace_back(VOLTWISE_INSTALLED_PROGRAM_DIR);
+#endif
+  return folders;
+}
+
+std::optional<std::string> find_outside_program(std::string_view name,
+                                                std::span<const std::string> folders) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  for (const auto& folder : folders) {
+    if (folder.empty() || folder.front() != '/') continue;  // only absolute folders are trusted
+    const std::string path = folder + "/" + std::string(name);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0)
+      return path;
+  }
+  return std::nullopt;
+}
+
 SuiteOutcome run_suite(std::span<const ProgramEntry> programs, std::string first, Screen& screen,
-                       Backend& backend, Port& port) {
+                       Backend& backend, Port& port,
+                       std::optional<std::vector<std::string>> program_folders) {
+  if (!program_folders) program_folders = suite_program_folders();
   std::string current = std::move(first);
+  std::string topic;
   for (;;) {
     SuiteOutcome out;
     out.last_program = current;
     const ProgramEntry* entry = find_program(programs, current);
-    if (entry == nullptr) {
-      // Not one of ours: an executable of that name beside the suite's files takes over.
-      std::error_code ec;
-      const auto path = std::filesystem::current_path(ec) / current;
-      const auto st = std::filesystem::status(path, ec);
-      if (!ec && std::filesystem::is_regular_file(st) &&
-          (st.permissions() & std::filesystem::perms::owner_exec) != std::filesystem::perms::none) {
-        out.kind = SuiteOutcome::Kind::External;
-        out.external_path = path.string();
-        return out;
-      }
-      out.kind = SuiteOutcome::Kind::Failed;
-      out.message = current + ": no such program in this suite, and no executable of that name in " +
-                    std::filesystem::current_path(ec).string();
-      return out;
-    }
     try {
+      if (entry == nullptr) {
+        // One of the family's other programs: started when it is installed beside ours,
+        // otherwise a notice, and back to the menu (which finds its entry in the hand-off file).
+        if (auto path = find_outside_program(current, *program_folders)) {
+          out.kind = SuiteOutcome::Kind::External;
+          out.external_path = std::move(*path);
+          return out;
+        }
+        Runtime rt(kMenuProgram, screen, backend, port);
+        show_missing_program_notice(rt, current, topic);
+        current = kMenuProgram;
+        topic.clear();
+        continue;
+      }
       Runtime rt(entry->name, screen, backend, port);
       entry->run(rt);
       out.kind = SuiteOutcome::Kind::Ended;  // a program that returns has ended
       return out;
     } catch (const SwitchProgram& s) {
       current = s.name;
+      topic = s.topic;
       continue;
     } catch (const EndProgram&) {
       out.kind = SuiteOutcome::Kind::Ended;

@@ -17,8 +17,11 @@ struct ProgramEntry {
 };
 
 // switch_program: end this program, start the named one.
+// `topic` is the title of the chosen topic as the menu shows it, for a notice should the
+// program not be installed.
 struct SwitchProgram {
   std::string name;
+  std::string topic;
 };
 // end_program: end the suite.
 struct EndProgram {};

@@ -76,9 +76,9 @@ void Runtime::port_write(int address, int value) {
   }
 }
 
-void Runtime::switch_program(std::string_view name) {
+void Runtime::switch_program(std::string_view name, std::string_view topic) {
   files_.abandon();
-  throw SwitchProgram{std::string(name)};
+  throw SwitchProgram{std::string(name), std::string(topic)};
 }
 
 void Runtime::end_program() {

@@ -54,7 +54,7 @@ class Runtime {
   std::uint8_t port_read(int address);
   void port_write(int address, int value);
 
-  [[noreturn]] void switch_program(std::string_view name);
+  [[noreturn]] void switch_program(std::string_view name, std::string_view topic = {});
   [[noreturn]] void end_program();
   // Ends the program with one clear line.
   [[noreturn]] void fail(std::string message);

@@ -130,7 +130,8 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
       if (log) std::fclose(log);
       return usage("voltwise-headless: " + options.dir + ": no such directory");
     }
-    result.outcome = run_suite(suite_programs(), options.program, *result.screen, backend, port);
+    result.outcome = run_suite(suite_programs(), options.program, *result.screen, backend, port,
+                               options.program_folders);
   }
   if (log) std::fclose(log);
   result.elapsed_us = backend.elapsed_us();

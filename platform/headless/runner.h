@@ -23,6 +23,8 @@ struct HeadlessOptions {
   std::string gif_size;  // "WxH" of the GIF; empty: 1280 x 960
   std::string text;      // the screen's text at the end; empty: none
   std::string program;   // one of the four
+  // Where outside programs may stand; default: beside the suite's own programs.
+  std::optional<std::vector<std::string>> program_folders;
   std::optional<double> start_s;  // time of day at the start; default VOLTWISE_START_TIME or 10:00:00
   std::size_t record_limit = std::size_t{1} << 20;  // port writes kept in HeadlessResult::port_writes
 };

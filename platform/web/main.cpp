@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/programs.h"
 #include "common/host.h"
@@ -124,7 +125,8 @@ int run() {
   const auto programs = kept_programs(std::make_index_sequence<kProgramCount>{});
   for (;;) {
     js_show_status("");
-    const SuiteOutcome out = run_suite(programs, "ZEMOMENU", screen, backend, bench);
+    const SuiteOutcome out = run_suite(programs, "ZEMOMENU", screen, backend, bench,
+                                       std::vector<std::string>{});  // nothing to start here
     js_keep_files();
     backend.present(screen);
     js_show_status(ending_text(out).c_str());
