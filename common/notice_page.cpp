@@ -1,13 +1,18 @@
 #include "common/notice_page.h"
 
+#include <array>
 #include <string>
 
+#include "common/page_keys.h"
 #include "common/routines.h"
 #include "common/runtime.h"
 
 namespace voltwise {
 
 namespace {
+
+// Any key goes back; these are the ones offered on screen.
+constexpr std::array<KeyButton, 3> kNoticeKeys = {keys::kEnter, keys::kEscape, keys::kMenu};
 
 // The column that centres a text of `length` characters on the 80-column grid.
 int centred(std::size_t length) { return 41 - static_cast<int>(length + 1) / 2; }
@@ -43,6 +48,7 @@ void show_missing_program_notice(Runtime& rt, std::string_view program, std::str
   constexpr std::string_view kPress = "PRESS ANY KEY FOR THE MENU";
   print_at(s, 23, centred(kPress.size()), 14, kPress, Break::Yes);
   s.locate(1, 1);
+  rt.show_page({"Program not installed", kNoticeKeys});
   rt.wait_key();
 }
 

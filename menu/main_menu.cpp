@@ -98,7 +98,8 @@ void run_main_menu(Runtime& rt) {
   if (chosen == list.last_index()) rt.end_program();
   write_handoff(rt, {number_text(static_cast<float>(list.topic_of(chosen))),
                      number_text(static_cast<float>(chosen)), number_text(port_number), fourth});
-  std::string_view title = std::string_view(list.row(chosen)).substr(0, static_cast<std::size_t>(list.width()));
+  std::string_view title =
+      std::string_view(list.row(chosen)).substr(0, static_cast<std::size_t>(list.width()));
   title = title.substr(0, title.find_last_not_of(' ') + 1);
   rt.switch_program(list.program_of(chosen), title);
 }

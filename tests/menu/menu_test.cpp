@@ -117,11 +117,11 @@ TEST(MainMenu, QuitEntryLeavesTheFileUnchanged) {
   EXPECT_EQ(d.read("ZEMOPATH.TXT"), "0\n28\n2\n 3\n");
 }
 
-TEST(MainMenu, ProgramOutsideTheSuiteFailsAfterWritingTheFile) {
+TEST(MainMenu, ProgramOutsideTheSuiteIsNamedAfterWritingTheFile) {
   SuiteDir d;
   const auto r = d.run("ZEMOMENU", "{ENTER}");  // entry 0 belongs to ZEMOA001
-  EXPECT_EQ(r.exit_status, 1);
-  EXPECT_NE(r.message.find("ZEMOA001"), std::string::npos) << r.message;
+  EXPECT_EQ(r.exit_status, 0) << r.message;
+  EXPECT_EQ(screen_text(*r.screen, 11, 20, 16), "PROGRAM ZEMOA001");
   EXPECT_EQ(d.read("ZEMOPATH.TXT"), " 0\n 0\n 0\n0\n");
 }
 
@@ -162,23 +162,6 @@ TEST(MainMenu, SameRunGivesTheSamePixels) {
   const auto a = d.run("ZEMOMENU", "{DOWN}{RIGHT}");
   const auto b = d.run("ZEMOMENU", "{DOWN}{RIGHT}");
   EXPECT_EQ(a.screen->pixels(), b.screen->pixels());
-}
-
-}  // namespace
-}  // namespace voltwise
-
-namespace voltwise {
-namespace {
-
-TEST(MainMenu, AnExecutableOfTheChosenNameTakesOver) {
-  SuiteDir d;
-  // A stand-in for one of the family's other programs.
-  d.write("ZEMOA001", "#!/bin/sh\nhead -n 2 ZEMOPATH.TXT > started-with.txt\n");
-  std::filesystem::permissions(d.path() / "ZEMOA001", std::filesystem::perms::owner_all);
-  const std::string cmd = std::string(VOLTWISE_SUITE_DIR) + "/voltwise-headless --dir " +
-                          d.path().string() + " --keys \"{DOWN}{ENTER}\" ZEMOMENU";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_EQ(d.read("started-with.txt"), " 1\n 1\n");
 }
 
 }  // namespace

@@ -110,13 +110,8 @@ TEST_P(KeyFuzz, RandomKeysNeverBreakThePage) {
     // A slow bus keeps the frequency counter's one-second gates short in samples.
     const auto r = d.run(route.program, route.keys + random_keys(seed, route.count) + "M",
                          "access_us=50");
-    // From the main menu, Enter on a topic of the family's other programs ends the run with
-    // the one line that names it; nothing else may fail.
-    if (r.exit_status != 0) {
-      EXPECT_TRUE(std::string(route.program) == "ZEMOMENU" &&
-                  r.message.find("no such program in this suite") != std::string::npos)
-          << context << ": " << r.message;
-    }
+    // Nothing may fail (a topic of the family's other programs shows its notice).
+    EXPECT_EQ(r.exit_status, 0) << context << ": " << r.message;
     EXPECT_EQ(r.screen->clipped(), 0u) << context << ": drawing outside the screen";
     expect_valid_handoff(d.read("ZEMOPATH.TXT"), context);
     if (std::string(route.program) == "ZEMOJ001") {
@@ -145,10 +140,8 @@ TEST(KeyFuzzWalk, TheWholeSuiteFromTheMenu) {
     }
     const auto res = d.run("ZEMOMENU", script, "access_us=50");
     const std::string context = "walk seed " + std::to_string(seed);
-    // Programs outside the suite end the run with their one line; nothing else may fail.
-    if (res.exit_status != 0) {
-      EXPECT_NE(res.message.find("no such program in this suite"), std::string::npos) << context << ": " << res.message;
-    }
+    // Nothing may fail (a topic of the family's other programs shows its notice).
+    EXPECT_EQ(res.exit_status, 0) << context << ": " << res.message;
     EXPECT_EQ(res.screen->clipped(), 0u) << context;
     expect_valid_handoff(d.read("ZEMOPATH.TXT"), context);
   }

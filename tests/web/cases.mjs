@@ -26,18 +26,16 @@ export const cases = [
   { name: 'diode-zener', stages: [`${down(9)}{ENTER}+{DOWN}*+{DOWN}/-`] },
   // Digits set output bits; P changes the port.
   { name: 'interface-port-display', sim: stillBench, stages: [`${down(10)}{ENTER}135P`] },
-  // Ending the suite, and a program the browser does not have: the last screen stays, the page
-  // says what happened.
+  // Ending the suite: the last screen stays, the page says what happened.
   {
     name: 'menu-quit',
     between: 'key',
     stages: [{ keys: '{END}{ENTER}', status: 'The suite has ended. Press a key to start it again.' }, '{DOWN}'],
   },
-  {
-    name: 'outside-program',
-    between: 'key',
-    stages: [{ keys: '{ENTER}', fails: true, status: 'ZEMOA001: no such program in this suite' }, '{RIGHT}'],
-  },
+  // A topic of the family's other programs: the notice page, and any key back to its entry (kept
+  // after a reload).
+  { name: 'outside-program', stages: [`${down(7)}{RIGHT}{ENTER}`] },
+  { name: 'outside-program-back', stages: [`${down(7)}{RIGHT}{ENTER}x`, ''] },
   // The menu's last entry and the port chosen in the interfacing module outlive a reload.
   {
     name: 'handoff-after-reload',

@@ -6,7 +6,8 @@
 # sizes down to 160 x 120, after a switch to ZEMOJ001 in the same window, and through SDL's
 # OpenGL renderer. Checks the title, the window class and the icon. Checks F12's saved picture, that a quit request (SIGTERM, taken like closing the
 # window) ends the program with status 0 and leaves the hand-off file alone, that an outside
-# program standing in the folder takes the process over, and that without a display the program
+# program standing in the working folder does not run (a notice page shows) while one installed
+# beside the programs takes the process over, and that without a display the program
 # says to use the headless runner.
 #
 #   window_test.sh SUITE_DIR COMPARE_TOOL
@@ -71,7 +72,7 @@ start_menu() {
   local dir=$1
   shift
   make_dir "$dir"
-  (cd "$dir" && exec env "$@" "$suite/ZEMOMENU") >"$work/app.log" 2>&1 &
+  (cd "$dir" && exec env "$@" "${menu_program:-$suite/ZEMOMENU}") >"$work/app.log" 2>&1 &
   app_pid=$!
   win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise - Main menu$' | head -n 1)
   [ -n "$win" ] || fail "no window appeared: $(cat "$work/app.log")"
@@ -264,16 +265,38 @@ xdotool key --delay 50 "${keys[@]}"
 echo "with the OpenGL renderer:"
 matches menu || fail "with the OpenGL renderer, the window's picture differs from the headless shot"
 
-# A program outside the suite that stands in the folder takes the process over.
+# A program of the family planted in the working folder is not started: the notice page says the
+# topic's program is not installed, and a key goes back to the menu on that entry.
 printf '#!/bin/sh\npwd >started.txt\n' >"$work/window-gl/ZEMOA001"
 chmod +x "$work/window-gl/ZEMOA001"
+headless_shot '{DOWN}{DOWN}{RIGHT}{DOWN}{PGDN}{UP}x{HOME}{ENTER}' notice
+headless_shot '{DOWN}{DOWN}{RIGHT}{DOWN}{PGDN}{UP}x{HOME}{ENTER}x' notice_back
+xdotool key --delay 50 Home Return
+echo "the notice page for ZEMOA001:"
+matches notice || fail "the notice page in the window differs from the headless shot"
+xdotool key x
+echo "back to the menu:"
+matches notice_back || fail "after the notice, the window's menu differs from the headless shot"
+[ ! -f "$work/window-gl/started.txt" ] || fail "ZEMOA001 was started from the working folder"
+kill -TERM "$app_pid"
+wait "$app_pid"
+app_pid=""
+
+# An outside program installed beside the suite's own programs takes the process over, in the
+# working folder.
+mkdir -p "$work/installed"
+cp "$suite/ZEMOMENU" "$work/installed/ZEMOMENU"
+printf '#!/bin/sh\npwd >started.txt\n' >"$work/installed/ZEMOA001"
+chmod +x "$work/installed/ZEMOA001"
+menu_program="$work/installed/ZEMOMENU" start_menu "$work/window-beside" "$no_leak_check"
 xdotool key --delay 50 Home Return
 wait "$app_pid"
 status=$?
 app_pid=""
 [ $status -eq 0 ] || fail "starting ZEMOA001 ended with status $status: $(cat "$work/app.log")"
-[ -f "$work/window-gl/started.txt" ] || fail "ZEMOA001 was not started"
-echo "ZEMOA001 started in place of the suite"
+[ "$(cat "$work/window-beside/started.txt" 2>/dev/null)" = "$work/window-beside" ] ||
+  fail "ZEMOA001 beside the programs was not started in the working folder"
+echo "ZEMOA001 installed beside the programs started in place of the suite"
 
 # No display at all: one clear line pointing to the headless runner, status 1, both when the X11
 # driver is asked for and when SDL is left to fall back to its invisible drivers.
