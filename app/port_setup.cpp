@@ -1,9 +1,12 @@
 #include "app/port_setup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
+#include "common/routines.h"
 #ifndef __EMSCRIPTEN__
+#include "port/firmata.h"
 #include "port/recording.h"
 #endif
 
@@ -14,6 +17,40 @@ std::string env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
 }
+
+#ifndef __EMSCRIPTEN__
+// The suite's frame with one line in it, while the board starts.
+void show_connecting(ConnectView& view, const std::string& text) {
+  Screen& s = view.screen;
+  s.screen_init();
+  s.set_colour(15, 1);
+  draw_frame(s);
+  const int column = std::max(1, 41 - static_cast<int>(text.size()) / 2);
+  print_at(s, 10, column, 14, text);
+  print_at(s, 12, 25, 11, "THE BOARD STARTS IN ABOUT 2 SECONDS");
+}
+
+std::optional<PortSetup> make_firmata_port(BusClock& clock, std::string& error, ConnectView* view) {
+  auto settings = FirmataSettings::parse(env("VOLTWISE_FIRMATA"), error);
+  if (!settings) return std::nullopt;
+  std::string shown;
+  auto on_wait = [&](const std::string& text) {
+    if (!view) return;
+    if (text != shown) {
+      show_connecting(*view, text);
+      shown = text;
+    }
+    view->backend.pace(view->screen);
+  };
+  auto board = connect_firmata_board(*settings, "/dev", &clock, on_wait, error);
+  if (!board) return std::nullopt;
+  if (view) view->screen.screen_init();
+  PortSetup setup;
+  setup.port = std::move(board);
+  setup.real_clock = true;
+  return setup;
+}
+#endif
 }  // namespace
 
 std::optional<std::string> open_sound_sources(SimSettings& settings,
@@ -52,7 +89,7 @@ std::optional<std::string> open_sound_sources(SimSettings& settings,
 
 std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::string& sim_text,
                                                  std::string& error, const AudioOpener& open_audio,
-                                                 bool* source_failed) {
+                                                 bool* source_failed, ConnectView* view) {
   PortSetup setup;
   const std::string kind = env("VOLTWISE_PORT");
 #ifndef __EMSCRIPTEN__  // the browser has no parallel port
@@ -67,9 +104,14 @@ std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::str
     setup.port = std::make_unique<PpdevPort>(*setup.system, std::move(map));
     return setup;
   }
+  if (kind == "firmata") {
+    auto board = make_firmata_port(clock, error, view);
+    if (!board && source_failed) *source_failed = true;
+    return board;
+  }
 #endif
   if (!kind.empty() && kind != "sim") {
-    error = "VOLTWISE_PORT: \"" + kind + "\" is neither sim nor ppdev";
+    error = "VOLTWISE_PORT: \"" + kind + "\" is none of sim, ppdev, firmata";
     return std::nullopt;
   }
   SimSettings settings = SimSettings::defaults();

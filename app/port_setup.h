@@ -1,11 +1,14 @@
-// Chooses the port backend from the settings: VOLTWISE_PORT=sim (the default) or ppdev;
-// VOLTWISE_PPDEV maps base addresses to devices; VOLTWISE_SIM (or --sim) sets the bench.
+// Chooses the port backend from the settings: VOLTWISE_PORT=sim (the default), ppdev or
+// firmata; VOLTWISE_PPDEV maps base addresses to devices; VOLTWISE_SIM (or --sim) sets the
+// bench; VOLTWISE_FIRMATA names the board's serial device and its options.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "common/backend.h"
+#include "common/screen.h"
 #include "port/audio_signal.h"
 #include "port/port.h"
 #include "port/ppdev.h"
@@ -17,16 +20,25 @@ struct PortSetup {
   std::unique_ptr<PpdevSystem> system;  // kept alive for a ppdev port
   std::unique_ptr<Port> port;
   SimBench* bench = nullptr;  // the simulated bench, when that is the port
+  bool real_clock = false;    // a device that runs on the real clock (a board)
+};
+
+// Where a backend shows that a device is being connected (a board takes a few seconds).
+struct ConnectView {
+  Screen& screen;
+  Backend& backend;
 };
 
 // sim_text: bench settings given on the command line (they override VOLTWISE_SIM), may be empty.
 // open_audio opens live sound inputs; without it a setting that names one is an error. When a
-// recording or a sound input cannot be opened, *source_failed (if given) is set, besides the
-// error: that is bad input, not a bad setting.
+// recording, a sound input or a board cannot be opened, *source_failed (if given) is set,
+// besides the error: that is bad input, not a bad setting. `view`, when given, shows the wait
+// for a board; its backend may throw QuitRequested then.
 std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::string& sim_text,
                                                  std::string& error,
                                                  const AudioOpener& open_audio = {},
-                                                 bool* source_failed = nullptr);
+                                                 bool* source_failed = nullptr,
+                                                 ConnectView* view = nullptr);
 
 // Opens the recordings and sound inputs the settings name, each once however many sources share
 // it. Gives one line naming the file or device and what is wrong, or nothing.

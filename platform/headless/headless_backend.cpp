@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <thread>
 
 #include "common/program.h"
 
@@ -11,6 +13,24 @@ HeadlessBackend::HeadlessBackend(std::vector<ScriptStep> steps, double start_s,
                                  std::function<void(const Screen&, const std::string&)> take_shot)
     : steps_(std::move(steps)), start_s_(start_s), take_shot_(std::move(take_shot)) {}
 
+void HeadlessBackend::use_real_clock() {
+  real_clock_ = true;
+  real_start_ = std::chrono::steady_clock::now();
+  busy_until_ = real_start_;
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  real_start_local_s_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+  start_s_ = real_start_local_s_;
+  elapsed_us_ = 0;
+}
+
+void HeadlessBackend::sync_real_elapsed() {
+  elapsed_us_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - real_start_)
+                    .count();
+}
+
 std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
   ++polls_;
   elapsed_us_ += kPollUs;
@@ -18,6 +38,10 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
   for (;;) {
     if (idle_left_ > 0) {
       --idle_left_;
+      if (real_clock_) {
+        std::this_thread::sleep_for(std::chrono::microseconds(kPollUs));
+        sync_real_elapsed();
+      }
       return {};
     }
     if (next_ >= steps_.size()) throw ScriptEnded{};
@@ -38,18 +62,38 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
 }
 
 void HeadlessBackend::pace(const Screen& screen) {
-  elapsed_us_ = (elapsed_us_ / kFrameUs + 1) * kFrameUs;
+  if (real_clock_) {
+    sync_real_elapsed();
+    const auto next = std::chrono::microseconds((elapsed_us_ / kFrameUs + 1) * kFrameUs);
+    std::this_thread::sleep_until(real_start_ + next);
+    sync_real_elapsed();
+  } else {
+    elapsed_us_ = (elapsed_us_ / kFrameUs + 1) * kFrameUs;
+  }
   if (watch_frames_) watch_frames_(screen, elapsed_us_);
 }
 
 void HeadlessBackend::service(const Screen& screen) {
-  elapsed_us_ += kServiceUs;
+  if (!real_clock_) elapsed_us_ += kServiceUs;
   if (watch_frames_) watch_frames_(screen, elapsed_us_);
 }
 
-double HeadlessBackend::now_s() { return start_s_ + static_cast<double>(elapsed_us_) / 1e6; }
+double HeadlessBackend::now_s() {
+  if (real_clock_) sync_real_elapsed();
+  return start_s_ + static_cast<double>(elapsed_us_) / 1e6;
+}
 
 void HeadlessBackend::spend_us(double us) {
+  if (real_clock_) {
+    // The access takes its time on the wall clock, as on the real bus.
+    const auto now = std::chrono::steady_clock::now();
+    if (busy_until_ < now) busy_until_ = now;
+    busy_until_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double, std::micro>(us));
+    while (std::chrono::steady_clock::now() < busy_until_) {
+    }
+    return;
+  }
   // Whole microseconds are added to the clock; fractions are carried so that, say, 0.25 us a
   // access adds up exactly.
   fraction_us_ += us;

@@ -2,6 +2,7 @@
 // and screenshots written on request. The same run gives the same pixels every time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,6 +42,11 @@ class HeadlessBackend : public Backend {
     take_text_ = std::move(take_text);
   }
 
+  // A real device (a board) is the port: from now on the time is the wall clock's. Each poll
+  // an {IDLE} step takes then lasts as long as it counts on the virtual clock (kPollUs), so a
+  // script waits about the same on both.
+  void use_real_clock();
+
   std::int64_t elapsed_us() const { return elapsed_us_; }
   std::uint64_t polls() const { return polls_; }
   // The pages shown so far, in order, and what the last one said it answers.
@@ -55,6 +61,11 @@ class HeadlessBackend : public Backend {
   std::int64_t elapsed_us_ = 0;
   double fraction_us_ = 0;
   std::uint64_t polls_ = 0;
+  bool real_clock_ = false;
+  std::chrono::steady_clock::time_point real_start_{};
+  std::chrono::steady_clock::time_point busy_until_{};
+  double real_start_local_s_ = 0;
+  void sync_real_elapsed();
   std::function<void(const Screen&, const std::string&)> take_shot_;
   std::function<void(const Screen&, const std::string&)> take_text_;
   std::function<void(const Screen&, std::int64_t)> watch_frames_;

@@ -103,13 +103,16 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     if (auto e = write_png_shot(s, path); e && shot_error.empty()) shot_error = *e;
   });
   bool source_failed = false;
-  auto setup = make_port_from_settings(backend, options.sim, error, {}, &source_failed);
+  ConnectView view{*result.screen, backend};
+  auto setup = make_port_from_settings(backend, options.sim, error, {}, &source_failed, &view);
   if (!setup) {
-    // A recording that cannot be played is bad input, like a bad data file.
+    // A recording that cannot be played, or a board that cannot be reached, is bad input, like
+    // a bad data file.
     usage("voltwise-headless: " + error);
     if (source_failed) result.exit_status = 1;
     return result;
   }
+  if (setup->real_clock) backend.use_real_clock();
   HeadlessOutputs outputs;
   if (auto e =
           outputs.start(absolute(options.gif), options.gif_size, absolute(options.text), backend)) {

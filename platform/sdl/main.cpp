@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/port_setup.h"
 #include "app/programs.h"
 #include "common/host.h"
+#include "common/program.h"
 #include "common/screen.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -26,12 +28,19 @@ int main() {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     return 1;
   }
-  auto setup = voltwise::make_port_from_settings(*backend, "", error);
+  voltwise::Screen screen;
+  voltwise::ConnectView view{screen, *backend};
+  std::optional<voltwise::PortSetup> setup;
+  try {
+    setup = voltwise::make_port_from_settings(*backend, "", error, {}, nullptr, &view);
+  } catch (const voltwise::QuitRequested&) {
+    return 0;  // the window was closed while a board was being connected
+  }
   if (!setup) {
+    backend.reset();
     std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     return 1;
   }
-  voltwise::Screen screen;
   const SuiteOutcome outcome =
       voltwise::run_suite(voltwise::suite_programs(), program, screen, *backend, *setup->port);
   // The window goes before anything else takes over the terminal or the process.

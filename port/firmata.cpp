@@ -1,0 +1,449 @@
+#include "port/firmata.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "port/ppdev.h"
+
+namespace voltwise {
+
+namespace {
+
+using firmata::kModeAnalog;
+using firmata::kModeInput;
+using firmata::kModeInputPullup;
+using firmata::kModeOutput;
+
+constexpr auto kQueryRepeat = std::chrono::milliseconds(500);
+constexpr auto kServiceEvery = std::chrono::microseconds(100);
+constexpr auto kAdcHold = std::chrono::seconds(1);
+constexpr double kCreditCap = 48;  // bytes the link may take in one burst
+constexpr int kPortMessageBytes = 3;
+constexpr const char* kLoadFirmata =
+    "load StandardFirmata onto the board from the Arduino IDE: File > Examples > Firmata > "
+    "StandardFirmata";
+
+bool is_status(int address) {
+  return std::any_of(std::begin(kPortBases), std::end(kPortBases),
+                     [&](int b) { return address == b + 1; });
+}
+bool is_data(int address) {
+  return std::any_of(std::begin(kPortBases), std::end(kPortBases),
+                     [&](int b) { return address == b; });
+}
+
+}  // namespace
+
+std::optional<FirmataSettings> FirmataSettings::parse(std::string_view text, std::string& error) {
+  FirmataSettings s;
+  bool first = true;
+  while (true) {
+    const auto comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    if (item.find('=') == std::string_view::npos && first) {
+      s.device = std::string(item);
+    } else if (!item.empty()) {
+      const auto eq = item.find('=');
+      const std::string_view key = item.substr(0, eq);
+      const std::string_view value = eq == std::string_view::npos ? "" : item.substr(eq + 1);
+      if (key == "baud") {
+        int baud = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), baud);
+        if (ec != std::errc{} || end != value.data() + value.size() || baud <= 0) {
+          error = "VOLTWISE_FIRMATA: \"" + std::string(item) + "\" is not baud=N (57600, say)";
+          return std::nullopt;
+        }
+        s.baud = baud;
+      } else if (key == "in1" && (value == "adc" || value == "pin")) {
+        s.in1 = value == "adc" ? Input1::Adc : Input1::Pin;
+      } else {
+        error = "VOLTWISE_FIRMATA: \"" + std::string(item) +
+                "\" is not one of DEVICE, baud=N, in1=adc, in1=pin";
+        return std::nullopt;
+      }
+    }
+    first = false;
+    if (comma == std::string_view::npos) break;
+    text = text.substr(comma + 1);
+  }
+  return s;
+}
+
+FirmataBoard::FirmataBoard(std::unique_ptr<SerialLink> link, FirmataSettings settings,
+                           BusClock* bus_clock)
+    : link_(std::move(link)),
+      settings_(std::move(settings)),
+      bus_clock_(bus_clock),
+      opened_(Clock::now()),
+      stage_start_(opened_),
+      link_bytes_per_s_(settings_.baud / 10.0),
+      credit_bytes_(kCreditCap),
+      credit_time_(opened_) {
+  reported_.fill(0xFF);  // open inputs read high, as with the pull-ups
+}
+
+FirmataBoard::~FirmataBoard() {
+  if (stage_ != Stage::Ready && stage_ != Stage::WaitingInputs) return;
+  try {
+    for (int p : pins_.data) wanted_[static_cast<std::size_t>(p / 8)] &= ~(1 << (p % 8));
+    send_outputs(Clock::now(), true);
+  } catch (const SerialError&) {
+    // The board is gone; there is nothing left to clear.
+  }
+}
+
+void FirmataBoard::fail(std::string message) {
+  stage_ = Stage::Failed;
+  failure_ = std::move(message);
+}
+
+void FirmataBoard::send(const firmata::Bytes& bytes) {
+  out_.insert(out_.end(), bytes.begin(), bytes.end());
+  push_out();
+}
+
+void FirmataBoard::push_out() {
+  while (!out_.empty()) {
+    std::uint8_t chunk[256];
+    const std::size_t n = std::min(out_.size(), sizeof chunk);
+    std::copy_n(out_.begin(), n, chunk);
+    const std::size_t taken = link_->write_some({chunk, n});
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(taken));
+    if (taken < n) return;
+  }
+}
+
+void FirmataBoard::take_input(Clock::time_point now) {
+  in_.clear();
+  link_->read_available(in_);
+  for (std::uint8_t b : in_)
+    if (auto m = parser_.feed(b)) handle(*m, now);
+}
+
+void FirmataBoard::handle(const firmata::Message& m, Clock::time_point now) {
+  if (const auto* f = std::get_if<firmata::FirmwareReport>(&m)) {
+    if (stage_ != Stage::WaitingFirmware) return;
+    firmware_ = *f;
+    if (f->name.find("Firmata") == std::string::npos) {
+      fail(device() + ": the board runs \"" + f->name + "\", not StandardFirmata (" + kLoadFirmata +
+           ")");
+      return;
+    }
+    stage_ = Stage::WaitingPins;
+    stage_start_ = now;
+    return;
+  }
+  if (const auto* c = std::get_if<firmata::CapabilityReport>(&m)) {
+    capabilities_ = *c;
+    return;
+  }
+  if (const auto* a = std::get_if<firmata::AnalogMappingReport>(&m)) {
+    mapping_ = *a;
+    return;
+  }
+  if (const auto* d = std::get_if<firmata::DigitalPortReport>(&m)) {
+    if (d->port < kPorts) {
+      reported_[static_cast<std::size_t>(d->port)] = d->levels;
+      port_reported_[static_cast<std::size_t>(d->port)] = true;
+    }
+    return;
+  }
+  if (const auto* a = std::get_if<firmata::AnalogReport>(&m)) {
+    if (a->channel == 0) adc_value_ = std::clamp(a->value, 0, 1023);
+    return;
+  }
+}
+
+void FirmataBoard::check_pins() {
+  const auto& modes = capabilities_->modes;
+  const auto& channel = mapping_->channel;
+  auto pin_of_channel = [&](int ch) {
+    for (std::size_t p = 0; p < channel.size(); ++p)
+      if (channel[p] == ch) return static_cast<int>(p);
+    return -1;
+  };
+  auto supports = [&](int pin, int mode) {
+    return pin >= 0 && static_cast<std::size_t>(pin) < modes.size() &&
+           (modes[static_cast<std::size_t>(pin)] >> mode & 1u) != 0;
+  };
+  pins_.input[3] = pin_of_channel(1);
+  pins_.input[4] = pin_of_channel(2);
+  pins_.adc_pin = pin_of_channel(0);
+  std::string missing;
+  auto lack = [&](std::string what) { missing += (missing.empty() ? "" : ", ") + what; };
+  for (int p : pins_.data)
+    if (!supports(p, kModeOutput)) lack("D" + std::to_string(p) + " as an output");
+  for (int n = 0; n < 5; ++n) {
+    const int p = pins_.input[static_cast<std::size_t>(n)];
+    const std::string name = n < 3 ? "D" + std::to_string(p) : "A" + std::to_string(n - 2);
+    if (n == 1 && settings_.in1 == Input1::Adc) continue;  // input 1 is the converter
+    if (!supports(p, kModeInputPullup) && !supports(p, kModeInput)) lack(name + " as an input");
+  }
+  if (settings_.in1 == Input1::Adc && !supports(pins_.adc_pin, kModeAnalog))
+    lack("A0 as an analogue input");
+  if (!missing.empty())
+    fail(device() + ": the board lacks " + missing +
+         " (the port needs outputs D2 to D9, inputs D10 to D12, A1 and A2, and analogue input "
+         "A0: use an Uno or a Nano)");
+  if (stage_ == Stage::Failed) return;
+  for (int p : pins_.data) {
+    if (p / 8 >= kPorts) fail(device() + ": pin D" + std::to_string(p) + " is out of reach");
+    output_ports_ |= 1u << (p / 8);
+  }
+  for (int p : pins_.input) {
+    if (p / 8 >= kPorts) fail(device() + ": pin " + std::to_string(p) + " is out of reach");
+    input_ports_ |= 1u << (p / 8);
+  }
+  output_ports_ |= input_ports_;  // their pull-ups are written too
+}
+
+void FirmataBoard::configure_board(Clock::time_point now) {
+  const auto& modes = capabilities_->modes;
+  for (int p : pins_.data) send(firmata::set_pin_mode(p, kModeOutput));
+  for (int p : pins_.input) {
+    // Input pins are written high in every port message too: with firmware that knows only
+    // plain inputs, that is what turns their pull-ups on.
+    const bool pullup = static_cast<std::size_t>(p) < modes.size() &&
+                        (modes[static_cast<std::size_t>(p)] >> kModeInputPullup & 1u) != 0;
+    send(firmata::set_pin_mode(p, pullup ? kModeInputPullup : kModeInput));
+    wanted_[static_cast<std::size_t>(p / 8)] |= 1 << (p % 8);
+  }
+  if (settings_.in1 == Input1::Adc) send(firmata::set_pin_mode(pins_.adc_pin, kModeAnalog));
+  for (int k = 0; k < kPorts; ++k) sent_[static_cast<std::size_t>(k)] = -1;  // all unknown
+  send_outputs(now, true);
+  // The shortest interval StandardFirmata samples at: 1 ms, which A0 alone (3 bytes a report)
+  // fits in the link with room to spare for the digital reports.
+  send(firmata::sampling_interval(1));
+  for (int k = 0; k < kPorts; ++k)
+    if (input_ports_ >> k & 1u) send(firmata::report_digital(k, true));
+  if (settings_.in1 == Input1::Adc) {
+    adc_reporting_ = false;
+    set_adc_reporting(true);
+    adc_wanted_until_ = now + kAdcHold;
+  } else {
+    adc_value_ = 0;
+  }
+}
+
+void FirmataBoard::set_adc_reporting(bool on) {
+  if (on == adc_reporting_) return;
+  adc_reporting_ = on;
+  send(firmata::report_analog(0, on));
+}
+
+FirmataBoard::Stage FirmataBoard::advance(Clock::time_point now, bool configure) {
+  if (stage_ == Stage::Failed || stage_ == Stage::Ready) return stage_;
+  try {
+    take_input(now);
+    push_out();
+    switch (stage_) {
+      case Stage::WaitingFirmware:
+        if (now - opened_ >= kAnswerTimeout) {
+          fail(device() + ": no Firmata answer within 5 s (" + kLoadFirmata + ")");
+        } else if (now - last_query_ >= kQueryRepeat) {
+          // Asked again and again: what is sent while the boot loader runs is lost.
+          send(firmata::query_version());
+          send(firmata::query_firmware());
+          last_query_ = now;
+        }
+        break;
+      case Stage::WaitingPins:
+        if (!configure) break;
+        if (last_query_ < stage_start_) {
+          send(firmata::query_capabilities());
+          send(firmata::query_analog_mapping());
+          last_query_ = now;
+        }
+        if (capabilities_ && mapping_) {
+          check_pins();
+          if (stage_ == Stage::Failed) break;
+          configure_board(now);
+          stage_ = Stage::WaitingInputs;
+          stage_start_ = now;
+        } else if (now - stage_start_ >= kSetupTimeout) {
+          fail(device() + ": the board running \"" + firmware_.name +
+               "\" does not say which pins it has (load StandardFirmata again: " + kLoadFirmata +
+               ")");
+        }
+        break;
+      case Stage::WaitingInputs: {
+        bool all = settings_.in1 == Input1::Pin || adc_value_ >= 0;
+        for (int k = 0; k < kPorts; ++k)
+          if ((input_ports_ >> k & 1u) && !port_reported_[static_cast<std::size_t>(k)]) all = false;
+        if (all || now - stage_start_ >= kSetupTimeout) {
+          if (adc_value_ < 0) adc_value_ = 0;
+          stage_ = Stage::Ready;
+          last_service_ = now;
+        }
+        break;
+      }
+      case Stage::Ready:
+      case Stage::Failed: break;
+    }
+  } catch (const SerialError& e) {
+    fail(e.what());
+  }
+  return stage_;
+}
+
+void FirmataBoard::send_outputs(Clock::time_point now, bool all_now) {
+  const double elapsed_s = std::chrono::duration<double>(now - credit_time_).count();
+  credit_time_ = now;
+  credit_bytes_ = std::min(kCreditCap, credit_bytes_ + elapsed_s * link_bytes_per_s_);
+  for (int k = 0; k < kPorts; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    if (!(output_ports_ >> k & 1u) || wanted_[i] == sent_[i]) continue;
+    if (!all_now && credit_bytes_ < kPortMessageBytes) return;  // the newest levels wait
+    send(firmata::digital_port(k, wanted_[i]));
+    sent_[i] = wanted_[i];
+    credit_bytes_ -= kPortMessageBytes;
+  }
+}
+
+void FirmataBoard::service() {
+  const auto now = Clock::now();
+  if (now - last_service_ < kServiceEvery) return;
+  last_service_ = now;
+  try {
+    take_input(now);
+    push_out();
+    send_outputs(now, false);
+    if (adc_reporting_ && now > adc_wanted_until_) set_adc_reporting(false);
+  } catch (const SerialError& e) {
+    fail(e.what());
+    throw PortError(e.what());
+  }
+}
+
+bool FirmataBoard::level(int pin) const {
+  return (reported_[static_cast<std::size_t>(pin / 8)] >> (pin % 8) & 1) != 0;
+}
+
+std::uint8_t FirmataBoard::status_byte() const {
+  unsigned v = 0;
+  for (int n = 0; n < 5; ++n) {
+    bool high = level(pins_.input[static_cast<std::size_t>(n)]);
+    if (n == 1 && settings_.in1 == Input1::Adc) high = converter_.output();
+    if (high) v |= 1u << (n + 3);
+  }
+  return static_cast<std::uint8_t>(v ^ 0x80u);  // input 4 reads inverted
+}
+
+std::uint8_t FirmataBoard::read(int address) {
+  if (stage_ == Stage::Failed) throw PortError(failure_);
+  if (bus_clock_) bus_clock_->spend_us(kAccessUs);
+  service();
+  return is_status(address) ? status_byte() : 0xFF;
+}
+
+void FirmataBoard::write(int address, std::uint8_t value) {
+  if (stage_ == Stage::Failed) throw PortError(failure_);
+  if (bus_clock_) bus_clock_->spend_us(kAccessUs);
+  if (!is_data(address)) {
+    service();
+    return;
+  }
+  if (settings_.in1 == Input1::Adc) {
+    converter_.data_written(value, [&] { return adc_value_ >> 2; });
+    if (converter_.selected()) {
+      const auto now = Clock::now();
+      adc_wanted_until_ = now + kAdcHold;
+      if (!adc_reporting_) {
+        try {
+          set_adc_reporting(true);
+        } catch (const SerialError& e) {
+          fail(e.what());
+          throw PortError(e.what());
+        }
+      }
+    }
+  }
+  if (value != data_) {
+    data_ = value;
+    for (int n = 0; n < 8; ++n) {
+      const int p = pins_.data[static_cast<std::size_t>(n)];
+      int& w = wanted_[static_cast<std::size_t>(p / 8)];
+      w = (value >> n & 1) ? (w | 1 << (p % 8)) : (w & ~(1 << (p % 8)));
+    }
+    last_service_ = {};  // a change goes out at once
+  }
+  service();
+}
+
+std::unique_ptr<FirmataBoard> connect_firmata_board(
+    const FirmataSettings& settings, const std::string& dev_root, BusClock* bus_clock,
+    const std::function<void(const std::string&)>& on_wait, std::string& error) {
+  const bool search = settings.device.empty();
+  const std::vector<std::string> paths =
+      search ? serial_device_candidates(dev_root) : std::vector<std::string>{settings.device};
+  if (paths.empty()) {
+    error = "no board found: there is no " + dev_root + "/ttyACM* or " + dev_root +
+            "/ttyUSB* device (plug the board in, or name its device with "
+            "VOLTWISE_FIRMATA=/dev/ttyACM0)";
+    return nullptr;
+  }
+  std::vector<std::unique_ptr<FirmataBoard>> boards(paths.size());
+  std::vector<std::string> why(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::string open_error;
+    auto link = open_serial_device(paths[i], settings.baud, open_error);
+    if (link)
+      boards[i] = std::make_unique<FirmataBoard>(std::move(link), settings, bus_clock);
+    else
+      why[i] = open_error;
+  }
+  const std::string waiting =
+      search ? "CONNECTING TO A BOARD" : "CONNECTING TO THE BOARD ON " + paths[0];
+  // The first device in order whose board answers is taken, once every one before it has failed.
+  FirmataBoard* chosen = nullptr;
+  while (!chosen) {
+    bool pending = false;
+    const auto now = FirmataBoard::Clock::now();
+    for (std::size_t i = 0; i < boards.size() && !chosen; ++i) {
+      if (!boards[i]) continue;
+      const auto stage = boards[i]->advance(now, false);
+      if (stage == FirmataBoard::Stage::Failed) {
+        why[i] = boards[i]->failure();
+        boards[i].reset();
+      } else if (stage == FirmataBoard::Stage::WaitingFirmware) {
+        pending = true;
+      } else if (!pending) {
+        chosen = boards[i].get();
+      }
+    }
+    if (chosen) break;
+    if (!pending) break;
+    on_wait(waiting);
+    for (auto& b : boards)
+      if (b) {
+        b->wait_readable(5);
+        break;
+      }
+  }
+  if (!chosen) {
+    if (!search) {
+      error = why[0];
+      return nullptr;
+    }
+    error = "no board found; tried ";
+    for (std::size_t i = 0; i < paths.size(); ++i) error += (i ? "; " : "") + why[i];
+    return nullptr;
+  }
+  std::unique_ptr<FirmataBoard> board;
+  for (auto& b : boards)
+    if (b.get() == chosen) board = std::move(b);
+  boards.clear();  // the others are closed
+  const std::string setting_up = "CONNECTING TO THE BOARD ON " + board->device();
+  for (;;) {
+    const auto stage = board->advance(FirmataBoard::Clock::now(), true);
+    if (stage == FirmataBoard::Stage::Ready) return board;
+    if (stage == FirmataBoard::Stage::Failed) {
+      error = board->failure();
+      return nullptr;
+    }
+    on_wait(setting_up);
+    board->wait_readable(5);
+  }
+}
+
+}  // namespace voltwise

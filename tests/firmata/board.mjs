@@ -1,0 +1,169 @@
+// A simulated Arduino Uno running the real StandardFirmata firmware (avr8js), its serial port on
+// a pseudo-terminal (socat), its pins driven and read over stdin/stdout, one JSON object a line.
+//
+//   node board.mjs --hex StandardFirmata.cpp.hex --link DIR/ttyACM0
+//
+// Commands: {"op":"square","pin":"D10","hz":100}  {"op":"level","pin":"A1","high":false}
+//           {"op":"open","pin":"D10"}  {"op":"volts","channel":0,"v":2.5}
+//           {"op":"outputs"}  {"op":"stats"}  {"op":"quit"}
+// Answers:  {"ready":true} once the link exists; one object for each outputs or stats command.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import readline from 'node:readline';
+import {
+  CPU, avrInstruction, AVRTimer, timer0Config, timer1Config, timer2Config, AVRUSART,
+  usart0Config, AVRIOPort, portBConfig, portCConfig, portDConfig, PinState, AVRADC, adcConfig,
+} from 'avr8js';
+
+const kHz = 16e6;
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((acc, a, i, all) => (i % 2 ? acc : [...acc, [a.replace(/^--/, ''), all[i + 1]]]), []));
+
+function loadHex(text, into) {
+  let base = 0;
+  for (const line of text.split(/\r?\n/)) {
+    if (!line.startsWith(':')) continue;
+    const bytes = Buffer.from(line.slice(1), 'hex');
+    const [count, hi, lo, type] = bytes;
+    const addr = (hi << 8) | lo;
+    if (type === 0) bytes.subarray(4, 4 + count).forEach((b, i) => { into[base + addr + i] = b; });
+    else if (type === 2) base = ((bytes[4] << 8) | bytes[5]) << 4;
+    else if (type === 4) base = ((bytes[4] << 8) | bytes[5]) << 16;
+  }
+}
+
+const flash = new Uint8Array(0x8000);
+loadHex(fs.readFileSync(args.hex, 'utf8'), flash);
+const cpu = new CPU(new Uint16Array(flash.buffer));
+new AVRTimer(cpu, timer0Config);
+new AVRTimer(cpu, timer1Config);
+new AVRTimer(cpu, timer2Config);
+const usart = new AVRUSART(cpu, usart0Config, kHz);
+const portB = new AVRIOPort(cpu, portBConfig);
+const portC = new AVRIOPort(cpu, portCConfig);
+const portD = new AVRIOPort(cpu, portDConfig);
+const adc = new AVRADC(cpu, adcConfig);
+
+// Pin names to (port, bit): D0-D7 on port D, D8-D13 on port B, A0-A5 on port C.
+function pinOf(name) {
+  const n = Number(name.slice(1));
+  if (name[0] === 'A') return [portC, n];
+  return n < 8 ? [portD, n] : [portB, n - 8];
+}
+
+// Inputs: driven by the test (a level or a square wave in board time), or open (the pull-up
+// decides: high if the firmware turned it on, floating low otherwise).
+const drive = new Map();  // name -> {kind:'level', high} | {kind:'square', hz}
+function boardSeconds() { return cpu.cycles / kHz; }
+function inputLevel(name, d) {
+  if (d.kind === 'level') return d.high;
+  return Math.floor(boardSeconds() * d.hz * 2) % 2 === 0;
+}
+function updateInputs() {
+  for (const name of ['D10', 'D11', 'D12', 'A1', 'A2']) {
+    const [port, bit] = pinOf(name);
+    const d = drive.get(name);
+    const high = d ? inputLevel(name, d) : port.pinState(bit) === PinState.InputPullUp;
+    port.setPin(bit, high);
+  }
+}
+// Square waves toggle at their exact board-time edges.
+function scheduleSquare(name, hz) {
+  const half = Math.max(1, Math.round(kHz / hz / 2));
+  const tick = () => {
+    if (drive.get(name)?.hz !== hz) return;
+    updateInputs();
+    cpu.addClockEvent(tick, half);
+  };
+  cpu.addClockEvent(tick, half - (cpu.cycles % half));
+}
+
+// Outputs D2-D9 as the data byte (bit n is D(n+2)), each change recorded with its board time.
+function dataByte() {
+  let v = 0;
+  for (let n = 0; n < 8; ++n) {
+    const [port, bit] = pinOf('D' + (n + 2));
+    if (port.pinState(bit) === PinState.High) v |= 1 << n;
+  }
+  return v;
+}
+const history = [];
+let lastByte = -1;
+function noteOutputs() {
+  const v = dataByte();
+  if (v !== lastByte) {
+    history.push([Math.round(boardSeconds() * 1e6), v]);
+    lastByte = v;
+  }
+  updateInputs();
+}
+portB.addListener(noteOutputs);
+portD.addListener(noteOutputs);
+portC.addListener(updateInputs);
+
+// The serial link.
+const socat = spawn('socat', [`PTY,link=${args.link},rawer`, 'STDIO'],
+                    { stdio: ['pipe', 'pipe', 'inherit'] });
+let linkOpen = true;
+socat.on('exit', () => { linkOpen = false; });
+socat.stdin.on('error', () => { linkOpen = false; });
+const rx = [];
+let rxBytes = 0, txBytes = 0;
+socat.stdout.on('data', (chunk) => { for (const b of chunk) rx.push(b); rxBytes += chunk.length; feed(); });
+function feed() { if (rx.length && !usart.rxBusy) usart.writeByte(rx.shift()); }
+usart.onRxComplete = () => feedSoon();
+let feedPending = false;
+function feedSoon() { if (!feedPending) { feedPending = true; cpu.addClockEvent(() => { feedPending = false; feed(); }, 1); } }
+let txBuffer = [];
+usart.onByteTransmit = (b) => { txBuffer.push(b); txBytes++; };
+function flushTx() {
+  if (!txBuffer.length) return;
+  if (linkOpen) socat.stdin.write(Buffer.from(txBuffer));
+  txBuffer = [];
+}
+
+// Runs the board in step with the wall clock.
+const start = process.hrtime.bigint();
+function wallSeconds() { return Number(process.hrtime.bigint() - start) / 1e9; }
+let running = true;
+function run() {
+  if (!running) return;
+  const target = Math.min(wallSeconds() * kHz, cpu.cycles + kHz * 0.005);
+  while (cpu.cycles < target) {
+    avrInstruction(cpu);
+    cpu.tick();
+  }
+  flushTx();
+  feed();
+  setImmediate(run);
+}
+updateInputs();
+run();
+
+function answer(obj) { process.stdout.write(JSON.stringify(obj) + '\n'); }
+const waitLink = setInterval(() => {
+  if (fs.existsSync(args.link)) { clearInterval(waitLink); answer({ ready: true }); }
+}, 10);
+
+readline.createInterface({ input: process.stdin }).on('line', (line) => {
+  const c = JSON.parse(line);
+  switch (c.op) {
+    case 'square': drive.set(c.pin, { kind: 'square', hz: c.hz }); scheduleSquare(c.pin, c.hz); break;
+    case 'level': drive.set(c.pin, { kind: 'level', high: c.high }); break;
+    case 'open': drive.delete(c.pin); break;
+    case 'volts': adc.channelValues[c.channel] = c.v; break;
+    case 'outputs': {
+      const pullups = {};
+      for (const name of ['D10', 'D11', 'D12', 'A1', 'A2']) {
+        const [port, bit] = pinOf(name);
+        pullups[name] = port.pinState(bit) === PinState.InputPullUp;
+      }
+      answer({ data: dataByte(), history, pullups });
+      break;
+    }
+    case 'stats': answer({ board_s: boardSeconds(), wall_s: wallSeconds(), rx: rxBytes, tx: txBytes }); break;
+    case 'quit': running = false; socat.kill(); process.exit(0);
+  }
+  updateInputs();
+});
+process.stdin.on('end', () => { running = false; socat.kill(); process.exit(0); });
