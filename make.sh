@@ -10,7 +10,7 @@ run_packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-de
               libsndfile1-dev console-setup-linux)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
                xvfb xdotool x11-apps imagemagick python3-pil clang libclang-rt-14-dev
-               emscripten chromium node:nodejs npm:npm)
+               emscripten chromium node:nodejs npm:npm socat)
 
 install_missing() {
   local missing=()
@@ -44,6 +44,8 @@ case "${1:-}" in
     install_missing "${test_packages[@]}"
     # playwright-core for the browser test (it drives Debian's chromium).
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+    # avr8js and the StandardFirmata firmware for the board test (nothing in them is built).
+    (cd tests/firmata && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLTWISE_SANITIZE=ON
     cmake --build build-test -j "$jobs"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -142,7 +142,10 @@ void FirmataBoard::handle(const firmata::Message& m, Clock::time_point now) {
     return;
   }
   if (const auto* d = std::get_if<firmata::DigitalPortReport>(&m)) {
-    if (d->port < kPorts) {
+    if (d->port >= kPorts) return;
+    if (stage_ == Stage::Ready && level_events_.size() < kMaxLevelEvents) {
+      level_events_.push_back(*d);
+    } else {
       reported_[static_cast<std::size_t>(d->port)] = d->levels;
       port_reported_[static_cast<std::size_t>(d->port)] = true;
     }
@@ -333,7 +336,15 @@ std::uint8_t FirmataBoard::read(int address) {
   if (stage_ == Stage::Failed) throw PortError(failure_);
   if (bus_clock_) bus_clock_->spend_us(kAccessUs);
   service();
-  return is_status(address) ? status_byte() : 0xFF;
+  if (!is_status(address)) return 0xFF;
+  if (!level_events_.empty()) {
+    // Reports come in bunches (the USB link carries them a millisecond's worth at a time):
+    // each read takes the next, so that no level the board reported goes unseen.
+    const auto& e = level_events_.front();
+    reported_[static_cast<std::size_t>(e.port)] = e.levels;
+    level_events_.pop_front();
+  }
+  return status_byte();
 }
 
 void FirmataBoard::write(int address, std::uint8_t value) {

@@ -7,9 +7,10 @@
 // input n is bit n + 3, bit 7 reads inverted, bits 0 to 2 read 0. All three base addresses
 // reach the same board.
 //
-// A read never waits for the board: it gives the latest reported levels. A write that changes
-// the data byte sends one port message for each board port whose pins change, as fast as the
-// link carries them; while the link is full only the newest levels are kept, so nothing piles
+// A read never waits for the board: it gives the latest reported levels (when reports arrive
+// in a bunch, each read takes the next one, so that no reported level goes unseen). A write that
+// changes the data byte sends one port message for each board port whose pins change, as fast as
+// the link carries them; while the link is full only the newest levels are kept, so nothing piles
 // up behind it. A0 is reported while the converter is in use (and for a second after), so the
 // counter has the whole link the rest of the time.
 #pragma once
@@ -123,6 +124,9 @@ class FirmataBoard : public Port {
   std::array<int, kPorts> wanted_{};
   std::array<int, kPorts> sent_{};
   std::array<bool, kPorts> port_reported_{};
+  // Level reports not yet seen by a read, oldest first; past the limit they apply at once.
+  std::deque<firmata::DigitalPortReport> level_events_;
+  static constexpr std::size_t kMaxLevelEvents = 256;
   std::uint32_t output_ports_ = 0;  // bit k: port k carries data pins
   std::uint32_t input_ports_ = 0;   // bit k: port k carries input pins
   int adc_value_ = -1;              // 10 bits; -1 until reported

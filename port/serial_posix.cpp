@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "port/serial.h"
 
@@ -38,12 +40,15 @@ class PosixSerial : public SerialLink {
   PosixSerial(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
   ~PosixSerial() override {
     // Let the last bytes (the outputs written 0 on the way out) leave, but never wait long on
-    // a device that has stopped taking them.
+    // a device that has stopped taking them. What the kernel has taken may still be on its way
+    // through a USB adapter or a pseudo-terminal's reader, so the link is kept a moment longer.
     for (int i = 0; i < 50 && !gone_; ++i) {
       int queued = 0;
       if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
       ::usleep(4000);
     }
+    if (!gone_ && std::chrono::steady_clock::now() - last_write_ < kLinger)
+      std::this_thread::sleep_until(last_write_ + kLinger);
     ::close(fd_);
   }
   PosixSerial(const PosixSerial&) = delete;
@@ -70,6 +75,7 @@ class PosixSerial : public SerialLink {
       const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
+        last_write_ = std::chrono::steady_clock::now();
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -93,9 +99,11 @@ class PosixSerial : public SerialLink {
                       "): check its USB cable, plug it in again and restart");
   }
 
+  static constexpr auto kLinger = std::chrono::milliseconds(100);
   std::string path_;
   int fd_;
   bool gone_ = false;
+  std::chrono::steady_clock::time_point last_write_{};
 };
 
 // "ttyACM10" sorts after "ttyACM9".

@@ -5,7 +5,8 @@
 //
 // Commands: {"op":"square","pin":"D10","hz":100}  {"op":"level","pin":"A1","high":false}
 //           {"op":"open","pin":"D10"}  {"op":"volts","channel":0,"v":2.5}
-//           {"op":"outputs"}  {"op":"stats"}  {"op":"quit"}
+//           {"op":"outputs"}  {"op":"stats"} (board and wall seconds, bytes each way, square-wave
+//           levels the board missed while it was not running)  {"op":"quit"}
 // Answers:  {"ready":true} once the link exists; one object for each outputs or stats command.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -16,6 +17,7 @@ import {
 } from 'avr8js';
 
 const kHz = 16e6;
+const start = process.hrtime.bigint();
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((acc, a, i, all) => (i % 2 ? acc : [...acc, [a.replace(/^--/, ''), all[i + 1]]]), []));
 
@@ -51,13 +53,20 @@ function pinOf(name) {
   return n < 8 ? [portD, n] : [portB, n - 8];
 }
 
-// Inputs: driven by the test (a level or a square wave in board time), or open (the pull-up
-// decides: high if the firmware turned it on, floating low otherwise).
+// Inputs: driven by the test (a level, or a square wave on the wall clock so that its frequency
+// holds even when the board falls behind), or open (the pull-up decides: high if the firmware
+// turned it on, floating low otherwise).
 const drive = new Map();  // name -> {kind:'level', high} | {kind:'square', hz}
 function boardSeconds() { return cpu.cycles / kHz; }
+// Levels of a square wave that went by while the board was not running (a busy machine) are
+// counted: the board never had them to see.
+let missedLevels = 0;
 function inputLevel(name, d) {
   if (d.kind === 'level') return d.high;
-  return Math.floor(boardSeconds() * d.hz * 2) % 2 === 0;
+  const k = Math.floor(wallSeconds() * d.hz * 2);
+  if (d.last !== undefined && k - d.last > 1) missedLevels += k - d.last - 1;
+  d.last = k;
+  return k % 2 === 0;
 }
 function updateInputs() {
   for (const name of ['D10', 'D11', 'D12', 'A1', 'A2']) {
@@ -67,17 +76,6 @@ function updateInputs() {
     port.setPin(bit, high);
   }
 }
-// Square waves toggle at their exact board-time edges.
-function scheduleSquare(name, hz) {
-  const half = Math.max(1, Math.round(kHz / hz / 2));
-  const tick = () => {
-    if (drive.get(name)?.hz !== hz) return;
-    updateInputs();
-    cpu.addClockEvent(tick, half);
-  };
-  cpu.addClockEvent(tick, half - (cpu.cycles % half));
-}
-
 // Outputs D2-D9 as the data byte (bit n is D(n+2)), each change recorded with its board time.
 function dataByte() {
   let v = 0;
@@ -109,7 +107,13 @@ socat.on('exit', () => { linkOpen = false; });
 socat.stdin.on('error', () => { linkOpen = false; });
 const rx = [];
 let rxBytes = 0, txBytes = 0;
-socat.stdout.on('data', (chunk) => { for (const b of chunk) rx.push(b); rxBytes += chunk.length; feed(); });
+let lastRx = 0;
+socat.stdout.on('data', (chunk) => {
+  for (const b of chunk) rx.push(b);
+  rxBytes += chunk.length;
+  lastRx = wallSeconds();
+  feed();
+});
 function feed() { if (rx.length && !usart.rxBusy) usart.writeByte(rx.shift()); }
 usart.onRxComplete = () => feedSoon();
 let feedPending = false;
@@ -123,12 +127,18 @@ function flushTx() {
 }
 
 // Runs the board in step with the wall clock.
-const start = process.hrtime.bigint();
 function wallSeconds() { return Number(process.hrtime.bigint() - start) / 1e9; }
 let running = true;
+// A board that fell behind (a busy machine) drops the time it lost rather than racing to make it
+// up, so that its signals never run fast against the wall clock.
+let lostSeconds = 0;
 function run() {
   if (!running) return;
-  const target = Math.min(wallSeconds() * kHz, cpu.cycles + kHz * 0.005);
+  const behind = wallSeconds() - lostSeconds - boardSeconds();
+  if (behind > 0.01) lostSeconds += behind - 0.001;
+  // Slices of a quarter of a millisecond, the square waves' levels set between them.
+  const target = Math.min((wallSeconds() - lostSeconds) * kHz, cpu.cycles + kHz * 0.00025);
+  if (drive.size) updateInputs();
   while (cpu.cycles < target) {
     avrInstruction(cpu);
     cpu.tick();
@@ -148,20 +158,26 @@ const waitLink = setInterval(() => {
 readline.createInterface({ input: process.stdin }).on('line', (line) => {
   const c = JSON.parse(line);
   switch (c.op) {
-    case 'square': drive.set(c.pin, { kind: 'square', hz: c.hz }); scheduleSquare(c.pin, c.hz); break;
+    case 'square': drive.set(c.pin, { kind: 'square', hz: c.hz }); break;
     case 'level': drive.set(c.pin, { kind: 'level', high: c.high }); break;
     case 'open': drive.delete(c.pin); break;
     case 'volts': adc.channelValues[c.channel] = c.v; break;
     case 'outputs': {
-      const pullups = {};
+      // Answered once everything sent to the board has reached it.
+      const settled = () => !rx.length && !usart.rxBusy && wallSeconds() - lastRx > 0.15;
+      const reply = () => {
+        if (!settled()) { setTimeout(reply, 10); return; }
+        const pullups = {};
       for (const name of ['D10', 'D11', 'D12', 'A1', 'A2']) {
         const [port, bit] = pinOf(name);
         pullups[name] = port.pinState(bit) === PinState.InputPullUp;
       }
-      answer({ data: dataByte(), history, pullups });
+        answer({ data: dataByte(), history, pullups });
+      };
+      reply();
       break;
     }
-    case 'stats': answer({ board_s: boardSeconds(), wall_s: wallSeconds(), rx: rxBytes, tx: txBytes }); break;
+    case 'stats': answer({ board_s: boardSeconds(), wall_s: wallSeconds(), rx: rxBytes, tx: txBytes, missed: missedLevels }); break;
     case 'quit': running = false; socat.kill(); process.exit(0);
   }
   updateInputs();
