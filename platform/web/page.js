@@ -1,14 +1,10 @@
-// The page side of the browser backend (bundled into voltwise.js ahead of the program): draws the
-// framebuffer on the canvas, queues the keys the pages use, keeps the suite's folder in the
-// browser's storage and scales the screen to the window.
+// The page side of the browser backend (bundled into voltwise.js ahead of the program): shows the
+// framebuffer (display.js), queues the keys the pages use (from the keyboard, and from keybar.js:
+// on-screen keys, clicks and taps on the menus) and keeps the suite's folder in the browser's
+// storage.
 Module.voltwise = (function () {
   'use strict';
   const kWidth = 640, kHeight = 350;
-  // The 16-colour palette as displayed; entry 0 takes the background colour.
-  const kPalette = [
-    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
-  ];
   // Extended keys: the code after character 0.
   const kExtended = {
     ArrowUp: 'H', ArrowDown: 'P', ArrowLeft: 'K', ArrowRight: 'M',
@@ -17,7 +13,7 @@ Module.voltwise = (function () {
   const kKeyQueueLimit = 64;
 
   const state = {
-    canvas: null, context: null, image: null,
+    canvas: null, display: null,
     pixels: 0, background: 1,
     keys: [], wake: null, idlePolls: 0, emptyPolls: 0,
     syncing: false, syncAgain: false, saves: 0, storageError: '',
@@ -38,34 +34,29 @@ Module.voltwise = (function () {
     return 0;
   }
 
-  function onKeyDown(e) {
-    const code = keyCode(e);
-    if (code === 0) return;
-    e.preventDefault();
+  function pushKey(code) {
     if (state.keys.length < kKeyQueueLimit) state.keys.push(code);
     if (state.wake) state.wake();
   }
 
+  function onKeyDown(e) {
+    const code = keyCode(e);
+    if (code === 0) return;
+    e.preventDefault();
+    pushKey(code);
+  }
+
   function fit() {
-    if (!state.canvas) return;
-    // An integer vertical scale in device pixels where one fits, the width matching the 4:3
-    // shape; smaller windows get the largest 4:3 picture that fits.
-    const dpr = window.devicePixelRatio || 1;
-    const availW = window.innerWidth * dpr, availH = window.innerHeight * dpr;
-    const k = Math.floor(Math.min(availH, availW * 3 / 4) / kHeight);
-    const h = k >= 1 ? k * kHeight : Math.min(availH, availW * 3 / 4);
-    state.canvas.style.height = (h / dpr) + 'px';
-    state.canvas.style.width = (Math.round(h * 4 / 3) / dpr) + 'px';
+    if (state.display) state.display.place(Module.voltwiseKeybar.freeArea());
   }
 
   function attach() {
     state.canvas = document.getElementById('screen');
-    state.canvas.width = kWidth;
-    state.canvas.height = kHeight;
-    state.context = state.canvas.getContext('2d', { alpha: false });
-    state.image = state.context.createImageData(kWidth, kHeight);
+    state.display = Module.voltwiseDisplay.create(state.canvas);
+    Module.voltwiseKeybar.attach(state.canvas, pushKey, fit);
     window.addEventListener('keydown', onKeyDown);
     window.addEventListener('resize', fit);
+    if (window.visualViewport) window.visualViewport.addEventListener('resize', fit);
     state.canvas.addEventListener('pointerdown', () => state.canvas.focus());
     fit();
     // In a frame of another page the keyboard stays with that page until the suite is clicked.
@@ -80,17 +71,18 @@ Module.voltwise = (function () {
     present(pixels, background) {
       state.pixels = pixels;
       state.background = background;
-      if (!state.image) return;
-      const rgba = state.image.data;
-      const src = HEAPU8.subarray(pixels, pixels + kWidth * kHeight);
-      for (let i = 0, o = 0; i < src.length; ++i, o += 4) {
-        const c = kPalette[src[i] === 0 ? (background & 15) : (src[i] & 15)];
-        rgba[o] = c >> 16;
-        rgba[o + 1] = (c >> 8) & 255;
-        rgba[o + 2] = c & 255;
-        rgba[o + 3] = 255;
-      }
-      state.context.putImageData(state.image, 0, 0);
+      if (state.display) state.display.present(HEAPU8.subarray(pixels, pixels + kWidth * kHeight), background);
+    },
+    // The page now showing: its name and keys, as JSON from the program (web_backend.cpp).
+    showPage(json) {
+      const page = JSON.parse(json);
+      document.title = page.title ? `Voltwise - ${page.title}` : 'Voltwise';
+      Module.voltwiseKeybar.setKeys(page.keys);
+    },
+    // The entries of the list waiting for keys; pointer keys of an earlier list are dropped.
+    setEntries(json) {
+      Module.voltwiseKeybar.setEntries(JSON.parse(json));
+      state.keys = state.keys.filter((code) => !Module.voltwiseKeybar.isPointerCode(code));
     },
     keyWaiting() { return state.keys.length > 0; },
     // The next key, 0 for none; counts the polls that found none since the last key.
@@ -169,6 +161,13 @@ Module.voltwise = (function () {
       return state.pixels ? HEAPU8.slice(state.pixels, state.pixels + kWidth * kHeight) : null;
     },
     background() { return state.background; },
+    // The picture as drawn on the canvas: { width, height, rgba }.
+    canvasPixels() { return state.display ? state.display.read() : null; },
+    // What presenting has cost: frames and milliseconds in all, and how it draws.
+    presentCost() {
+      const d = state.display;
+      return d ? { frames: d.cost.frames, ms: d.cost.ms, kind: d.kind } : null;
+    },
     status() {
       return {
         keysPending: state.keys.length, idlePolls: state.idlePolls, emptyPolls: state.emptyPolls,

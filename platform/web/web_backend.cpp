@@ -3,6 +3,8 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace voltwise {
 
@@ -25,6 +27,8 @@ EM_JS(double, js_time_of_day_s, (), {
 EM_ASYNC_JS(void, js_next_frame, (), {
   await new Promise((resolve) => requestAnimationFrame(() => resolve()));
 });
+EM_JS(void, js_show_page, (const char* json), { Module.voltwise.showPage(UTF8ToString(json)); });
+EM_JS(void, js_set_entries, (const char* json), { Module.voltwise.setEntries(UTF8ToString(json)); });
 EM_ASYNC_JS(void, js_wait_key_or, (double ms), {
   await Module.voltwise.waitKey(ms);
 });
@@ -33,9 +37,68 @@ EM_ASYNC_JS(void, js_wait_key_or, (double ms), {
 }  // namespace
 
 std::string key_text(int code) {
-  if (code <= 0) return {};
+  if (code <= 0 || code >= 768) return {};
   if (code < 256) return std::string(1, static_cast<char>(code));
-  return std::string(1, '\0') + static_cast<char>(code - 256);
+  if (code < 512) return std::string(1, '\0') + static_cast<char>(code - 256);
+  return std::string("\0\1", 2) + static_cast<char>(code - 512);
+}
+
+int key_code(std::string_view key) {
+  if (key.size() == 1) return static_cast<unsigned char>(key[0]);
+  if (key.size() == 2 && key[0] == '\0') return 256 + static_cast<unsigned char>(key[1]);
+  return 0;
+}
+
+namespace {
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+}  // namespace
+
+std::string page_json(const PageKeys& page) {
+  std::string out = "{\"title\":";
+  append_json_string(out, page.title);
+  out += ",\"keys\":[";
+  bool first = true;
+  for (const KeyButton& k : page.keys) {
+    const int code = key_code(k.key);
+    if (code == 0) continue;
+    if (!first) out += ',';
+    first = false;
+    out += "{\"code\":" + std::to_string(code) + ",\"label\":";
+    append_json_string(out, k.label);
+    out += ",\"name\":";
+    append_json_string(out, k.name);
+    out += std::string(",\"repeat\":") + (k.repeat == Repeat::WhileHeld ? "true" : "false") + "}";
+  }
+  out += "]}";
+  return out;
+}
+
+void WebBackend::show_page(const PageKeys& page) { js_show_page(page_json(page).c_str()); }
+
+void WebBackend::set_entries(std::span<const PixelRect> entries) {
+  std::string json = "[";
+  for (const PixelRect& r : entries) {
+    if (json.size() > 1) json += ',';
+    json += "{\"x\":" + std::to_string(r.x) + ",\"y\":" + std::to_string(r.y) +
+            ",\"w\":" + std::to_string(r.w) + ",\"h\":" + std::to_string(r.h) + "}";
+  }
+  json += "]";
+  js_set_entries(json.c_str());
 }
 
 WebBackend::WebBackend() {

@@ -26,6 +26,8 @@ class WebBackend : public Backend {
   void service(const Screen& screen) override;
   double now_s() override;
   void spend_us(double us) override;
+  void show_page(const PageKeys& page) override;
+  void set_entries(std::span<const PixelRect> entries) override;
 
   // Shows the picture now.
   void present(const Screen& screen);
@@ -48,7 +50,11 @@ class WebBackend : public Backend {
 };
 
 // A key code from the page (see platform/web/page.js) as poll_key gives it: 0 none, 1 to 255 a
-// character, 256 + c the extended key c.
+// character, 256 + c the extended key c, 512 + c the pointer key c (keybar.js).
 std::string key_text(int code);
+// And back: the page's code of a key text (0 for one the page cannot give).
+int key_code(std::string_view key);
+// The page and its keys as JSON for the page side.
+std::string page_json(const PageKeys& page);
 
 }  // namespace voltwise

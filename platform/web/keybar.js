@@ -1,0 +1,216 @@
+// Touch and the mouse in the browser (bundled into voltwise.js ahead of the program).
+//  - The key bar: on a touch device (a coarse pointer, or any touch points), or when the user
+//    turns it on with the corner button (or ?keys=1 in the address), a bar of on-screen keys
+//    below the picture (portrait) or beside it (landscape) offers the keys of the current screen,
+//    as the page declared them. Buttons are at least 44 CSS pixels, carry the key's name for
+//    screen readers, and repeat while held where the page steps a value.
+//  - Clicks, taps and the wheel on a menu's entries become pointer keys; a second click or tap
+//    that comes right after the list it began on went away is dropped, so a double click or
+//    double tap never reaches the next screen.
+// Pages only ever see keys: every button and click goes through push(code).
+Module.voltwiseKeybar = (function () {
+  'use strict';
+  const kWidth = 640, kHeight = 350;
+  const kButtonPx = 48;  // at least 44 CSS pixels each way
+  const kRepeatDelayMs = 400, kRepeatEveryMs = 90;
+  const kDoubleClickMs = 600;
+  const kWheelStepPx = 100;
+  // Pointer key codes (see web_backend.cpp): 512 + entry, 512 + 0xFE wheel up, 512 + 0xFF down.
+  const kPointerBase = 512, kWheelUp = 512 + 0xfe, kWheelDown = 512 + 0xff;
+
+  const state = {
+    canvas: null, push: null, relayout: null, bar: null, toggle: null,
+    keys: [], userOn: false, touch: false,
+    entries: [], generation: 0, lastPick: { at: -1e9, generation: -1 }, wheel: 0,
+    repeat: { timer: 0, button: null },
+  };
+
+  function stopRepeat() {
+    clearTimeout(state.repeat.timer);
+    clearInterval(state.repeat.timer);
+    state.repeat = { timer: 0, button: null };
+  }
+
+  function shown() { return state.touch || state.userOn; }
+
+  function makeButton(key) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = key.label;
+    b.setAttribute('aria-label', key.name);
+    b.title = key.name;
+    Object.assign(b.style, {
+      minWidth: `${kButtonPx}px`, minHeight: `${kButtonPx}px`, margin: '3px', padding: '0 8px',
+      font: 'bold 18px monospace', color: '#ffff55', background: '#0000aa',
+      border: '2px solid #aaaaaa', borderRadius: '6px', touchAction: 'none', userSelect: 'none',
+      webkitUserSelect: 'none',
+    });
+    b.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      stopRepeat();
+      state.push(key.code);
+      if (!key.repeat) return;
+      state.repeat.button = b;
+      state.repeat.timer = setTimeout(() => {
+        if (state.repeat.button !== b) return;
+        state.repeat.timer = setInterval(() => state.push(key.code), kRepeatEveryMs);
+      }, kRepeatDelayMs);
+    });
+    for (const end of ['pointerup', 'pointercancel', 'pointerleave', 'lostpointercapture'])
+      b.addEventListener(end, () => { if (state.repeat.button === b) stopRepeat(); });
+    b.addEventListener('contextmenu', (e) => e.preventDefault());
+    // A keyboard user's Enter or Space on a focused button: the browser's click, once.
+    b.addEventListener('click', (e) => { if (e.detail === 0) state.push(key.code); });
+    return b;
+  }
+
+  function build() {
+    stopRepeat();
+    const bar = state.bar;
+    if (!bar) return;
+    bar.replaceChildren(...state.keys.map(makeButton));
+    bar.hidden = !shown() || state.keys.length === 0;
+    state.toggle.setAttribute('aria-pressed', String(shown()));
+    if (state.relayout) state.relayout();
+  }
+
+  // The page less the safe-area insets and the bar: where the picture may go, in CSS pixels.
+  function freeArea() {
+    const inset = { top: 0, right: 0, bottom: 0, left: 0 };
+    if (state.probe) {
+      const cs = getComputedStyle(state.probe);
+      inset.top = parseFloat(cs.paddingTop) || 0;
+      inset.right = parseFloat(cs.paddingRight) || 0;
+      inset.bottom = parseFloat(cs.paddingBottom) || 0;
+      inset.left = parseFloat(cs.paddingLeft) || 0;
+    }
+    const area = {
+      left: inset.left, top: inset.top,
+      width: window.innerWidth - inset.left - inset.right,
+      height: window.innerHeight - inset.top - inset.bottom,
+    };
+    const bar = state.bar;
+    if (!bar || bar.hidden) return area;
+    const portrait = window.innerHeight >= window.innerWidth;
+    Object.assign(bar.style, portrait
+      ? { left: `${inset.left}px`, right: `${inset.right}px`, bottom: `${inset.bottom}px`, top: 'auto',
+        flexDirection: 'row', maxHeight: '', maxWidth: '' }
+      : { top: `${inset.top}px`, bottom: `${inset.bottom}px`, right: `${inset.right}px`, left: 'auto',
+        flexDirection: 'column', maxHeight: `${area.height}px`, maxWidth: '' });
+    const r = bar.getBoundingClientRect();
+    if (portrait) area.height = Math.max(0, r.top - area.top);
+    else area.width = Math.max(0, r.left - area.left);
+    return area;
+  }
+
+  // The entry under a point of the page, or -1.
+  function entryAt(clientX, clientY) {
+    const r = state.canvas.getBoundingClientRect();
+    if (r.width <= 0 || r.height <= 0) return -1;
+    const x = Math.floor((clientX - r.left) * kWidth / r.width);
+    const y = Math.floor((clientY - r.top) * kHeight / r.height);
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return -1;
+    return state.entries.findIndex((e) => x >= e.x && y >= e.y && x < e.x + e.w && y < e.y + e.h);
+  }
+
+  function onCanvasPointer(e) {
+    if (e.button !== 0 || state.entries.length === 0) return;
+    const now = performance.now();
+    const last = state.lastPick;
+    // The second half of a double click or double tap whose first half opened an entry.
+    if (now - last.at < kDoubleClickMs && last.generation !== state.generation) return;
+    const entry = entryAt(e.clientX, e.clientY);
+    if (entry < 0) return;
+    e.preventDefault();
+    state.lastPick = { at: now, generation: state.generation };
+    state.push(kPointerBase + entry);
+  }
+
+  function onWheel(e) {
+    if (state.entries.length === 0) return;
+    e.preventDefault();
+    const px = e.deltaMode === 1 ? e.deltaY * 33 : e.deltaMode === 2 ? e.deltaY * 300 : e.deltaY;
+    state.wheel += px;
+    while (Math.abs(state.wheel) >= kWheelStepPx) {
+      const down = state.wheel > 0;
+      state.push(down ? kWheelDown : kWheelUp);
+      state.wheel += down ? -kWheelStepPx : kWheelStepPx;
+    }
+  }
+
+  return {
+    // Sets up the bar and the pointer on the canvas; push(code) queues a key, relayout() places
+    // the picture again.
+    attach(canvas, push, relayout) {
+      state.canvas = canvas;
+      state.push = push;
+      state.relayout = relayout;
+      const coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+      state.touch = coarse || (navigator.maxTouchPoints || 0) > 0;
+      state.userOn = new URLSearchParams(location.search).get('keys') === '1';
+
+      const probe = document.createElement('div');
+      probe.setAttribute('aria-hidden', 'true');
+      Object.assign(probe.style, {
+        position: 'fixed', visibility: 'hidden', pointerEvents: 'none', left: '0', top: '0',
+        paddingTop: 'env(safe-area-inset-top, 0px)', paddingRight: 'env(safe-area-inset-right, 0px)',
+        paddingBottom: 'env(safe-area-inset-bottom, 0px)', paddingLeft: 'env(safe-area-inset-left, 0px)',
+      });
+      document.body.appendChild(probe);
+      state.probe = probe;
+
+      const bar = document.createElement('div');
+      bar.id = 'keybar';
+      bar.setAttribute('role', 'toolbar');
+      bar.setAttribute('aria-label', 'Keys of this screen');
+      Object.assign(bar.style, {
+        position: 'fixed', display: 'flex', flexWrap: 'wrap', justifyContent: 'center',
+        alignContent: 'center', padding: '4px', background: '#000', touchAction: 'none', zIndex: '2',
+      });
+      bar.hidden = true;
+      document.body.appendChild(bar);
+      state.bar = bar;
+
+      const toggle = document.createElement('button');
+      toggle.type = 'button';
+      toggle.id = 'keybar-toggle';
+      toggle.textContent = '\u2328';
+      toggle.setAttribute('aria-label', 'On-screen keys');
+      toggle.title = 'On-screen keys';
+      Object.assign(toggle.style, {
+        position: 'fixed', top: 'env(safe-area-inset-top, 0px)', right: 'env(safe-area-inset-right, 0px)',
+        width: `${kButtonPx}px`, height: `${kButtonPx}px`, font: '24px sans-serif', color: '#aaa',
+        background: 'transparent', border: 'none', opacity: '0.6', zIndex: '3', touchAction: 'manipulation',
+      });
+      toggle.addEventListener('click', () => {
+        if (state.touch) state.touch = false, state.userOn = false;
+        else state.userOn = !state.userOn;
+        build();
+        canvas.focus();
+      });
+      document.body.appendChild(toggle);
+      state.toggle = toggle;
+
+      canvas.style.touchAction = 'none';
+      canvas.addEventListener('pointerdown', onCanvasPointer);
+      canvas.addEventListener('wheel', onWheel, { passive: false });
+      canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+      build();
+    },
+    // The keys of the screen now showing: [{ code, label, name, repeat }].
+    setKeys(keys) {
+      state.keys = keys;
+      build();
+    },
+    // The entries a click or tap may choose, in picture pixels: [{ x, y, w, h }].
+    setEntries(entries) {
+      state.entries = entries;
+      ++state.generation;
+      state.wheel = 0;
+    },
+    freeArea,
+    // For tests: what the bar shows.
+    shown() { return !!state.bar && !state.bar.hidden; },
+    isPointerCode(code) { return code >= kPointerBase; },
+  };
+})();
