@@ -219,6 +219,8 @@ Module.voltwiseDisplay = (function () {
           const t0 = performance.now();
           presenter.upload(indices, background);
           presenter.draw();
+          // For tools/web/frame_cost.mjs: the drawing's own time too.
+          if (Module.voltwiseFinishFrames) presenter.finish();
           cost.ms += performance.now() - t0;
           ++cost.frames;
           have = true;

@@ -13,7 +13,8 @@ Module.voltwiseKeybar = (function () {
   const kWidth = 640, kHeight = 350;
   const kButtonPx = 48;  // at least 44 CSS pixels each way
   const kRepeatDelayMs = 400, kRepeatEveryMs = 90;
-  const kDoubleClickMs = 600;
+  // A second tap this soon and this near the first makes a double tap.
+  const kDoubleTapMs = 400, kDoubleTapPx = 24;
   const kWheelStepPx = 100;
   // Pointer key codes (see web_backend.cpp): 512 + entry, 512 + 0xFE wheel up, 512 + 0xFF down.
   const kPointerBase = 512, kWheelUp = 512 + 0xfe, kWheelDown = 512 + 0xff;
@@ -21,7 +22,7 @@ Module.voltwiseKeybar = (function () {
   const state = {
     canvas: null, push: null, relayout: null, bar: null, toggle: null,
     keys: [], userOn: false, touch: false,
-    entries: [], generation: 0, lastPick: { at: -1e9, generation: -1 }, wheel: 0,
+    entries: [], generation: 0, lastPick: { at: -1e9, x: 0, y: 0, generation: -1 }, wheel: 0,
     repeat: { timer: 0, button: null },
   };
 
@@ -113,17 +114,30 @@ Module.voltwiseKeybar = (function () {
     return state.entries.findIndex((e) => x >= e.x && y >= e.y && x < e.x + e.w && y < e.y + e.h);
   }
 
-  function onCanvasPointer(e) {
+  // A click (second: the second click of a double click) or a tap on the picture.
+  function pick(e, second) {
     if (e.button !== 0 || state.entries.length === 0) return;
     const now = performance.now();
     const last = state.lastPick;
-    // The second half of a double click or double tap whose first half opened an entry.
-    if (now - last.at < kDoubleClickMs && last.generation !== state.generation) return;
+    // The second half of a double click or double tap whose first half opened an entry (the
+    // list it began on is gone) would land on the next screen.
+    const tapped = Math.hypot(e.clientX - last.x, e.clientY - last.y) < kDoubleTapPx &&
+      now - last.at < kDoubleTapMs;
+    if ((second || tapped) && last.generation !== state.generation) return;
+    state.lastPick = { at: second ? last.at : now, x: e.clientX, y: e.clientY, generation: state.generation };
     const entry = entryAt(e.clientX, e.clientY);
     if (entry < 0) return;
     e.preventDefault();
-    state.lastPick = { at: now, generation: state.generation };
     state.push(kPointerBase + entry);
+  }
+
+  // The mouse counts its own double clicks (the desktop's setting); touch and pens go by time
+  // and distance.
+  function onMouseDown(e) { pick(e, e.detail >= 2); }
+  function onCanvasPointer(e) {
+    if (e.pointerType === 'mouse') return;
+    e.preventDefault();  // and so no mouse events made up from the touch
+    pick(e, false);
   }
 
   function onWheel(e) {
@@ -193,6 +207,7 @@ Module.voltwiseKeybar = (function () {
 
       canvas.style.touchAction = 'none';
       canvas.addEventListener('pointerdown', onCanvasPointer);
+      canvas.addEventListener('mousedown', onMouseDown);
       canvas.addEventListener('wheel', onWheel, { passive: false });
       canvas.addEventListener('contextmenu', (e) => e.preventDefault());
       build();

@@ -8,7 +8,8 @@
 // cases.mjs the page is served from a local server of its own (a new origin, so browser storage
 // starts empty), the keys are typed into it, and when the suite waits for a key again its screen
 // is compared with the runner's shot after the same keys: the colour indices the page exposes
-// and the pixels on the canvas (against the shot's palette). On a mismatch NAME-STAGE-page.png
+// and the pixels on the canvas (against the shot scaled to the canvas's size by the suite's own
+// sharp-bilinear routine, tests/web/scale.mjs). On a mismatch NAME-STAGE-page.png
 // and the runner's NAME-STAGE-runner.png are left in the work folder.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -19,6 +20,8 @@ import { chromium } from 'playwright-core';
 
 import { cases } from './cases.mjs';
 import { readPalettePng, writePalettePng } from './png.mjs';
+import { checkPointer } from './pointer.mjs';
+import { scalePicture } from './scale.mjs';
 import { checkTextAlternative } from './text_alternative.mjs';
 
 const kWidth = 640, kHeight = 350;
@@ -137,11 +140,10 @@ async function pageScreen(page) {
       for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
       return btoa(s);
     };
-    const canvas = document.getElementById('screen');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const drawn = window.Module.voltwise.canvasPixels();
     return {
-      width: canvas.width, height: canvas.height,
-      indices: toBase64(window.Module.voltwise.indices()), rgba: toBase64(new Uint8Array(rgba.buffer)),
+      width: drawn.width, height: drawn.height,
+      indices: toBase64(window.Module.voltwise.indices()), rgba: toBase64(drawn.rgba),
       status: document.getElementById('status').textContent,
     };
   });
@@ -151,22 +153,31 @@ async function pageScreen(page) {
   };
 }
 
+// The canvas may differ from the scaled shot by this much a channel: the graphics card's
+// arithmetic is not the integer routine's.
+const kCanvasTolerance = 3;
+
 // Differences between the page and the runner's shot, as lines of text (none: a match).
-function compare(screen, shot) {
+export function compare(screen, shot) {
   const problems = [];
-  if (screen.width !== kWidth || screen.height !== kHeight || shot.width !== kWidth || shot.height !== kHeight)
-    return [`sizes differ: page ${screen.width} x ${screen.height}, runner ${shot.width} x ${shot.height}`];
+  if (shot.width !== kWidth || shot.height !== kHeight) return [`the runner's shot is ${shot.width} x ${shot.height}`];
+  if (Math.abs(3 * screen.width - 4 * screen.height) > 3)
+    problems.push(`the canvas is ${screen.width} x ${screen.height}, not 4:3`);
   let indexDiffs = 0, colourDiffs = 0, firstIndex = '', firstColour = '';
   for (let i = 0; i < kWidth * kHeight; ++i) {
     const x = i % kWidth, y = Math.floor(i / kWidth);
     if (screen.indices[i] !== shot.indices[i]) {
       if (indexDiffs++ === 0) firstIndex = `(${x}, ${y}): page ${screen.indices[i]}, runner ${shot.indices[i]}`;
     }
-    const want = shot.palette[shot.indices[i]], o = i * 4;
-    if (screen.rgba[o] !== want[0] || screen.rgba[o + 1] !== want[1] || screen.rgba[o + 2] !== want[2]) {
-      if (colourDiffs++ === 0)
-        firstColour = `(${x}, ${y}): canvas ${screen.rgba.slice(o, o + 3).join(',')}, runner ${want.join(',')}`;
-    }
+  }
+  const want = scalePicture(shot.indices, shot.palette, screen.width, screen.height);
+  for (let i = 0; i < screen.width * screen.height; ++i) {
+    const o = i * 4, w = i * 3;
+    const diff = Math.max(Math.abs(screen.rgba[o] - want[w]), Math.abs(screen.rgba[o + 1] - want[w + 1]),
+      Math.abs(screen.rgba[o + 2] - want[w + 2]));
+    if (diff > kCanvasTolerance && colourDiffs++ === 0)
+      firstColour = `(${i % screen.width}, ${Math.floor(i / screen.width)}): canvas ${screen.rgba.slice(o, o + 3).join(',')}, ` +
+        `scaled shot ${want.slice(w, w + 3).join(',')}`;
   }
   if (indexDiffs) problems.push(`${indexDiffs} colour indices differ, first at ${firstIndex}`);
   if (colourDiffs) problems.push(`${colourDiffs} canvas pixels differ, first at ${firstColour}`);
@@ -220,7 +231,7 @@ async function runCase(context, args, testCase, work) {
 }
 
 // The page takes the keys the suite uses from the browser: their default actions are prevented,
-// and the screen keeps its 4:3 shape at an integer vertical scale.
+// and the screen is the largest 4:3 picture the window holds.
 async function checkPage(context, args) {
   const server = await serve(path.resolve(args.site));
   const page = await context.newPage();
@@ -232,9 +243,9 @@ async function checkPage(context, args) {
       const r = document.getElementById('screen').getBoundingClientRect();
       return { width: r.width, height: r.height };
     });
-    // A 1280 x 800 window: twice the height, the width of the 4:3 shape.
-    if (size.height !== 700 || Math.abs(size.width - 700 * 4 / 3) > 1)
-      failures.push(`the screen is shown ${size.width} x ${size.height}, not 933 x 700`);
+    // A 1280 x 800 window: all of its height, the width of the 4:3 shape.
+    if (size.height !== 800 || Math.abs(size.width - 800 * 4 / 3) > 1)
+      failures.push(`the screen is shown ${size.width} x ${size.height}, not 1067 x 800`);
     await page.evaluate(() => {
       window.prevented = [];
       window.addEventListener('keydown', (e) => window.prevented.push([e.key, e.defaultPrevented]));
@@ -296,6 +307,10 @@ async function main() {
       console.log(`${failures.length ? 'FAIL' : 'ok  '} page keys and scale`);
       for (const f of failures) console.log(`     ${f}`);
       if (failures.length) ++failed;
+      const pointer = await checkPointer(args, work, serve, waitUntilWaiting, pageScreen, compare);
+      console.log(`${pointer.length ? 'FAIL' : 'ok  '} mouse, touch and on-screen keys`);
+      for (const f of pointer) console.log(`     ${f}`);
+      if (pointer.length) ++failed;
       const text = await checkTextAlternative(context, args, work, serve, waitUntilWaiting);
       console.log(`${text.length ? 'FAIL' : 'ok  '} text alternative`);
       for (const f of text) console.log(`     ${f}`);

@@ -1,0 +1,136 @@
+// The mouse on a desktop, and touch with the on-screen keys on an emulated phone (portrait) and
+// tablet (landscape): the screens after clicks, double clicks, the wheel and taps match the
+// headless runner's shots of the same keys ({PICK n} a click on entry n, {WHEELUP} {WHEELDOWN}).
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { chromium, devices } from 'playwright-core';
+
+import { readPalettePng } from './png.mjs';
+
+// Rows a column of the main menu and the power-supply sub-menu.
+const kMenuRows = 15, kSubmenuRows = 4;
+
+function runnerShot(args, work, name, keys) {
+  const dir = fs.mkdtempSync(path.join(work, `${name}-dir-`));
+  for (const f of fs.readdirSync(args.suite)) {
+    const from = path.join(args.suite, f);
+    if (fs.statSync(from).isFile() && !f.startsWith('voltwise')) fs.copyFileSync(from, path.join(dir, f));
+  }
+  const shot = path.join(work, `${name}-runner.png`);
+  const run = spawnSync(args.headless, ['--dir', dir, '--keys', keys, '--shot', shot, 'ZEMOMENU'], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`the runner ended with status ${run.status}: ${run.stderr}`);
+  return readPalettePng(fs.readFileSync(shot));
+}
+
+// The middle of entry i of a list, in the page's CSS pixels.
+async function entryPoint(page, i, rows) {
+  const r = await page.evaluate(() => {
+    const b = document.getElementById('screen').getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height };
+  });
+  const x = 8 * (39 * Math.floor(i / rows) + 3) + 132, y = 14 * (i % rows + 3) + 7;
+  return { x: r.left + x * r.width / 640, y: r.top + y * r.height / 350 };
+}
+
+async function expectScreen(page, check, name, keys, waitUntilWaiting, pageScreen) {
+  await waitUntilWaiting(page);
+  const problems = check.compare(await pageScreen(page), runnerShot(check.args, check.work, name, keys));
+  if (problems.length) check.failures.push(`${name} (as "${keys}"): ${problems.join('; ')}`);
+}
+
+async function mouse(browser, check, base, waitUntilWaiting, pageScreen) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  page.on('pageerror', (e) => check.failures.push(`page error: ${e}`));
+  await page.goto(base);
+  await waitUntilWaiting(page);
+  let p = await entryPoint(page, 17, kMenuRows);
+  await page.mouse.click(p.x, p.y);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.wheel(0, -100);
+  // Outside the entries and outside the picture: nothing.
+  await page.mouse.click(5, 5);
+  await page.mouse.click(640, 760);
+  await expectScreen(page, check, 'mouse-menu', '{PICK 17}{WHEELUP}', waitUntilWaiting, pageScreen);
+  p = await entryPoint(page, 24, kMenuRows);
+  await page.mouse.dblclick(p.x, p.y);
+  await waitUntilWaiting(page);
+  p = await entryPoint(page, 1, kSubmenuRows);
+  await page.mouse.click(p.x, p.y);
+  await page.mouse.wheel(0, 100);
+  const submenu = '{PICK 17}{WHEELUP}{PICK 24}{PICK 24}{PICK 1}{WHEELDOWN}';
+  await expectScreen(page, check, 'mouse-submenu', submenu, waitUntilWaiting, pageScreen);
+  // A double click on the highlighted entry opens it once: its second click does not reach the
+  // page that follows.
+  p = await entryPoint(page, 2, kSubmenuRows);
+  await page.mouse.dblclick(p.x, p.y);
+  await expectScreen(page, check, 'mouse-bi-phase', `${submenu}{ENTER}`, waitUntilWaiting, pageScreen);
+  if (await page.evaluate(() => window.Module.voltwiseKeybar.shown()))
+    check.failures.push('the key bar shows on a desktop without touch');
+  await context.close();
+}
+
+async function touch(browser, check, base, device, name, waitUntilWaiting, pageScreen) {
+  const context = await browser.newContext({ ...devices[device] });
+  const page = await context.newPage();
+  page.on('pageerror', (e) => check.failures.push(`page error: ${e}`));
+  await page.goto(base);
+  await waitUntilWaiting(page);
+  const tapEntry = async (i) => {
+    const p = await entryPoint(page, i, kMenuRows);
+    await page.touchscreen.tap(p.x, p.y);
+  };
+  const tapKey = (label) => page.locator(`#keybar button[aria-label="${label}"]`).tap();
+  // ZENER DIODE: a tap moves the bar there, a second opens it; + steps R1 up; Escape leaves.
+  await tapEntry(9);
+  await tapEntry(9);
+  await waitUntilWaiting(page);
+  const bar = await page.evaluate(() => {
+    const b = document.getElementById('keybar').getBoundingClientRect();
+    const c = document.getElementById('screen').getBoundingClientRect();
+    const buttons = Array.from(document.querySelectorAll('#keybar button'), (e) => {
+      const r = e.getBoundingClientRect();
+      return { name: e.getAttribute('aria-label'), w: r.width, h: r.height, right: r.right, bottom: r.bottom };
+    });
+    return { bar: { left: b.left, top: b.top }, canvas: { right: c.right, bottom: c.bottom }, buttons,
+      viewport: { w: innerWidth, h: innerHeight } };
+  });
+  const names = bar.buttons.map((b) => b.name).join(' ');
+  if (names !== 'Up Down + - * / M Escape') check.failures.push(`${name}: the zener page's keys are "${names}"`);
+  for (const b of bar.buttons) {
+    if (b.w < 44 || b.h < 44) check.failures.push(`${name}: the button ${b.name} is ${b.w} x ${b.h} CSS pixels`);
+    if (b.right > bar.viewport.w + 0.5 || b.bottom > bar.viewport.h + 0.5)
+      check.failures.push(`${name}: the button ${b.name} is outside the screen`);
+  }
+  if (bar.canvas.bottom > bar.bar.top + 0.5 && bar.canvas.right > bar.bar.left + 0.5)
+    check.failures.push(`${name}: the picture and the key bar overlap`);
+  await tapKey('+');
+  await expectScreen(page, check, `${name}-zener`, '{PICK 9}{PICK 9}+', waitUntilWaiting, pageScreen);
+  await tapKey('Escape');
+  await expectScreen(page, check, `${name}-escape`, '{PICK 9}{PICK 9}+{ESC}', waitUntilWaiting, pageScreen);
+  // Back on the menu the bar stands on ZENER DIODE: one tap opens it; the on-screen M leaves.
+  await tapEntry(9);
+  await waitUntilWaiting(page);
+  await tapKey('M');
+  await expectScreen(page, check, `${name}-m`, '{PICK 9}{PICK 9}+{ESC}{PICK 9}M', waitUntilWaiting, pageScreen);
+  await context.close();
+}
+
+export async function checkPointer(args, work, serve, waitUntilWaiting, pageScreen, compare) {
+  const server = await serve(path.resolve(args.site));
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await chromium.launch({ executablePath: args.chromium, headless: true, args: ['--disable-gpu'] });
+  const check = { args, work, compare, failures: [] };
+  try {
+    await mouse(browser, check, base, waitUntilWaiting, pageScreen);
+    await touch(browser, check, base, 'Pixel 7', 'phone', waitUntilWaiting, pageScreen);
+    await touch(browser, check, base, 'iPad (gen 7) landscape', 'tablet', waitUntilWaiting, pageScreen);
+  } catch (e) {
+    check.failures.push(String(e.message || e).split('\n')[0]);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  return check.failures;
+}
