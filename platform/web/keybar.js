@@ -71,6 +71,7 @@ Module.voltwiseKeybar = (function () {
     if (!bar) return;
     bar.replaceChildren(...state.keys.map(makeButton));
     bar.hidden = !shown() || state.keys.length === 0;
+    bar.style.display = bar.hidden ? 'none' : 'flex';
     state.toggle.setAttribute('aria-pressed', String(shown()));
     if (state.relayout) state.relayout();
   }
@@ -178,7 +179,7 @@ Module.voltwiseKeybar = (function () {
       bar.setAttribute('role', 'toolbar');
       bar.setAttribute('aria-label', 'Keys of this screen');
       Object.assign(bar.style, {
-        position: 'fixed', display: 'flex', flexWrap: 'wrap', justifyContent: 'center',
+        position: 'fixed', display: 'none', flexWrap: 'wrap', justifyContent: 'center',
         alignContent: 'center', padding: '4px', background: '#000', touchAction: 'none', zIndex: '2',
       });
       bar.hidden = true;

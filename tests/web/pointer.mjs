@@ -66,8 +66,17 @@ async function mouse(browser, check, base, waitUntilWaiting, pageScreen) {
   p = await entryPoint(page, 2, kSubmenuRows);
   await page.mouse.dblclick(p.x, p.y);
   await expectScreen(page, check, 'mouse-bi-phase', `${submenu}{ENTER}`, waitUntilWaiting, pageScreen);
-  if (await page.evaluate(() => window.Module.voltwiseKeybar.shown()))
+  if (await page.evaluate(() => getComputedStyle(document.getElementById('keybar')).display !== 'none'))
     check.failures.push('the key bar shows on a desktop without touch');
+  // The corner button turns it on, and the picture makes room for it.
+  await page.locator('#keybar-toggle').click();
+  await waitUntilWaiting(page);
+  const room = await page.evaluate(() => {
+    const b = document.getElementById('keybar').getBoundingClientRect();
+    const c = document.getElementById('screen').getBoundingClientRect();
+    return { shown: b.width > 0 && b.height > 0, apart: c.right <= b.left + 0.5 || c.bottom <= b.top + 0.5 };
+  });
+  if (!room.shown || !room.apart) check.failures.push(`the corner button: key bar ${JSON.stringify(room)}`);
   await context.close();
 }
 
