@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/output_file.h"
 #include "common/palette.h"
 
 namespace voltwise {
@@ -17,33 +18,54 @@ struct FileCloser {
 }  // namespace
 
 namespace {
-// Writes the PNG to a side file first, so a failed write never leaves half a picture.
+
+// Where libpng's writer reports to: its error text is kept for the one line the caller gives
+// (libpng prints nothing of its own), and a failed write of the file stops it.
+struct WriteTarget {
+  OutputFile* file = nullptr;
+  std::string error;
+};
+
+[[noreturn]] void png_failed(png_structp png, png_const_charp message) {
+  auto* target = static_cast<WriteTarget*>(png_get_error_ptr(png));
+  if (target->error.empty()) target->error = message ? message : "libpng failed";
+  png_longjmp(png, 1);
+}
+void png_warned(png_structp, png_const_charp) {}
+
+void png_write_bytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* target = static_cast<WriteTarget*>(png_get_io_ptr(png));
+  if (!target->file->write(data, size)) png_error(png, "write failed");
+}
+void png_flush_bytes(png_structp) {}
+
+// Writes the PNG to a scratch file beside `path` that takes its name only when it is complete,
+// so a failed write (a full disk, a folder in the way) never leaves anything behind.
 template <typename Fill>
 std::optional<std::string> write_png(const std::string& path, Fill fill) {
-  const std::string tmp = path + ".part";
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(tmp.c_str(), "wb"));
-  if (!f) return path + ": cannot write the picture";
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  OutputFile out;
+  if (auto e = out.open(path, "the picture")) return e;
+  WriteTarget target{&out, {}};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, png_failed, png_warned);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, &info);
-    return path + ": out of memory";
+    out.abandon();
+    return path + ": cannot write the picture: out of memory";
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    f.reset();
-    std::remove(tmp.c_str());
-    return path + ": writing the picture failed";
+    auto e = out.write_error();
+    out.abandon();
+    return e ? *e : path + ": writing the picture failed: " + target.error;
   }
-  png_init_io(png, f.get());
+  png_set_write_fn(png, &target, png_write_bytes, png_flush_bytes);
   fill(png, info);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(f.get()) != 0) return path + ": writing the picture failed";
-  f.reset();
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) return path + ": cannot write the picture";
-  return std::nullopt;
+  return out.commit();
 }
+
 }  // namespace
 
 std::optional<std::string> write_png_shot(const Screen& screen, const std::string& path) {

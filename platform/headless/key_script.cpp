@@ -1,6 +1,9 @@
 #include "platform/headless/key_script.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "common/page_keys.h"
@@ -59,9 +62,11 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
     } else if (token.substr(0, 5) == "IDLE ") {
       const std::string n(token.substr(5));
       char* end = nullptr;
+      errno = 0;
       const long count = std::strtol(n.c_str(), &end, 10);
-      if (n.empty() || *end != '\0' || count < 0) {
-        error = "key script: {" + std::string(token) + "} needs a count of 0 or more";
+      if (n.empty() || *end != '\0' || errno != 0 || count < 0 || count > kMaxIdlePolls) {
+        error = "key script: {" + std::string(token) + "} needs a count from 0 to " +
+                std::to_string(kMaxIdlePolls);
         return std::nullopt;
       }
       steps.push_back({ScriptStep::Kind::Idle, {}, count, {}});
@@ -75,6 +80,31 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
     }
   }
   return steps;
+}
+
+std::optional<std::string> read_keys_file(const std::string& path, std::string& script) {
+  const bool from_stdin = path == "-";
+  const std::string name = from_stdin ? std::string("standard input") : path;
+  std::FILE* f = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return name + ": cannot open the key script: " + std::strerror(errno);
+  script.clear();
+  char buf[65536];
+  std::optional<std::string> error;
+  for (;;) {
+    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+    script.append(buf, n);
+    if (script.size() > kMaxKeysFileBytes) {
+      error =
+          name + ": the key script is longer than " + std::to_string(kMaxKeysFileBytes) + " bytes";
+      break;
+    }
+    if (n < sizeof buf) {
+      if (std::ferror(f)) error = name + ": cannot read the key script: " + std::strerror(errno);
+      break;
+    }
+  }
+  if (!from_stdin) std::fclose(f);
+  return error;
 }
 
 }  // namespace voltwise

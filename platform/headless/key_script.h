@@ -21,6 +21,14 @@ struct ScriptStep {
   std::string path;  // Shot, Text
 };
 
+// The longest wait a script may ask for: a million polls, about 17 minutes of the virtual clock.
+inline constexpr long kMaxIdlePolls = 1'000'000;
+
+// A key script from a file ("-": standard input), for scripts longer than a command line allows;
+// at most kMaxKeysFileBytes. Nothing, or the one line naming the file and what is wrong.
+inline constexpr std::size_t kMaxKeysFileBytes = std::size_t{16} << 20;
+std::optional<std::string> read_keys_file(const std::string& path, std::string& script);
+
 // The steps, or nothing with an error naming the bad token.
 std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script, std::string& error);
 

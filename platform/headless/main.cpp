@@ -6,18 +6,22 @@
 #include <cstring>
 #include <string>
 
+#include "platform/headless/key_script.h"
 #include "platform/headless/runner.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: voltwise-headless [--dir DIR] [--keys SCRIPT] [--shot FILE.png] [--port-log FILE] "
+    "usage: voltwise-headless [--dir DIR] [--keys SCRIPT | --keys-file FILE|-] [--shot FILE.png] "
+    "[--port-log FILE] "
     "[--sim SETTINGS] [--gif FILE.gif] [--gif-size WxH] [--text FILE.txt] PROGRAM\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   voltwise::HeadlessOptions options;
+  std::string keys_file;
+  bool keys_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -27,7 +31,10 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     if (arg == "--dir") ok = value(options.dir);
-    else if (arg == "--keys") ok = value(options.keys);
+    else if (arg == "--keys")
+      ok = keys_given = value(options.keys);
+    else if (arg == "--keys-file")
+      ok = value(keys_file) && !keys_file.empty();
     else if (arg == "--shot") ok = value(options.shot);
     else if (arg == "--port-log") ok = value(options.port_log);
     else if (arg == "--sim") ok = value(options.sim);
@@ -48,6 +55,16 @@ int main(int argc, char** argv) {
   if (options.program.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  if (!keys_file.empty()) {
+    if (keys_given) {
+      std::fprintf(stderr, "voltwise-headless: --keys and --keys-file together\n%s", kUsage);
+      return 2;
+    }
+    if (auto e = voltwise::read_keys_file(keys_file, options.keys)) {
+      std::fprintf(stderr, "voltwise-headless: %s\n", e->c_str());
+      return 2;
+    }
   }
   const voltwise::HeadlessResult r = voltwise::run_headless(options);
   if (!r.message.empty()) std::fprintf(stderr, "%s\n", r.message.c_str());

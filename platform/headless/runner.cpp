@@ -7,7 +7,9 @@
 
 #include "app/port_setup.h"
 #include "app/programs.h"
+#include "common/output_file.h"
 #include "common/png_shot.h"
+#include "common/program.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/outputs.h"
@@ -19,18 +21,24 @@ namespace {
 // Records every write, for the log file and for the caller.
 class RecordingPort : public Port {
  public:
-  RecordingPort(Port& inner, std::FILE* log, std::vector<std::pair<int, int>>& record,
+  RecordingPort(Port& inner, OutputFile* log, std::vector<std::pair<int, int>>& record,
                 std::size_t limit)
       : inner_(inner), log_(log), record_(record), limit_(limit) {}
   std::uint8_t read(int address) override { return inner_.read(address); }
   void write(int address, std::uint8_t value) override {
     inner_.write(address, value);
     if (record_.size() < limit_) record_.emplace_back(address, value);
-    if (log_) std::fprintf(log_, "%d %d\n", address, value);
+    if (log_) {
+      // A log that cannot be written ends the run: a test reading it would see too little.
+      char line[32];
+      const int n = std::snprintf(line, sizeof line, "%d %d\n", address, value);
+      if (!log_->write(line, static_cast<std::size_t>(n)))
+        throw ProgramFailure{*log_->write_error()};
+    }
   }
  private:
   Port& inner_;
-  std::FILE* log_;
+  OutputFile* log_;
   std::vector<std::pair<int, int>>& record_;
   std::size_t limit_;
 };
@@ -121,22 +129,20 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     return result;
   }
 
-  std::FILE* log = nullptr;
+  OutputFile log;
   if (!log_path.empty()) {
-    log = std::fopen(log_path.c_str(), "w");
-    if (!log) return usage("voltwise-headless: " + log_path + ": cannot write the port log");
+    if (auto e = log.open(log_path, "the port log")) return usage("voltwise-headless: " + *e);
   }
-  RecordingPort port(*setup->port, log, result.port_writes, options.record_limit);
+  RecordingPort port(*setup->port, log_path.empty() ? nullptr : &log, result.port_writes,
+                     options.record_limit);
   {
     DirectoryChange cd(options.dir);
-    if (!cd.ok()) {
-      if (log) std::fclose(log);
-      return usage("voltwise-headless: " + options.dir + ": no such directory");
-    }
+    if (!cd.ok()) return usage("voltwise-headless: " + options.dir + ": no such directory");
     result.outcome = run_suite(suite_programs(), options.program, *result.screen, backend, port,
                                options.program_folders);
   }
-  if (log) std::fclose(log);
+  std::optional<std::string> log_error;
+  if (!log_path.empty()) log_error = log.commit();
   result.elapsed_us = backend.elapsed_us();
   result.page_titles = backend.page_titles();
   result.page_keys = backend.page_keys();
@@ -146,6 +152,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     if (auto e = write_png_shot(*result.screen, shot); e && shot_error.empty()) shot_error = *e;
   }
   if (auto e = outputs.finish(*result.screen); e && shot_error.empty()) shot_error = *e;
+  if (log_error && shot_error.empty()) shot_error = *log_error;
   if (!shot_error.empty() && result.exit_status == 0) {
     result.exit_status = 1;
     result.message = shot_error;

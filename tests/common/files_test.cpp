@@ -112,7 +112,10 @@ TEST(KeyScript, TokensAndErrors) {
   EXPECT_EQ((*steps)[5].count, 3);
   EXPECT_EQ((*steps)[6].path, "x.png");
   EXPECT_EQ((*steps)[7].key, std::string("\0Q", 2));
-  for (const char* bad : {"{NOPE}", "{IDLE x}", "{ENTER", "}"}) {
+  // Waits are bounded: a count that overflows would never end the run.
+  ASSERT_TRUE(parse_key_script("{IDLE 1000000}", error)) << error;
+  for (const char* bad : {"{NOPE}", "{IDLE x}", "{ENTER", "}", "{IDLE 1000001}", "{IDLE -1}",
+                          "{IDLE 99999999999999999999}"}) {
     EXPECT_FALSE(parse_key_script(bad, error)) << bad;
     EXPECT_FALSE(error.empty());
   }

@@ -1,0 +1,35 @@
+// The headless runner's key scripts on any text: either one error, or steps that each make sense
+// (a key text poll_key could give, a bounded wait, a path to write).
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/headless/key_script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string error;
+  const auto steps = voltwise::parse_key_script(text, error);
+  if (!steps) {
+    if (error.empty()) std::abort();
+    return 0;
+  }
+  // Never more steps than characters: every step comes from some of the text.
+  if (steps->size() > size) std::abort();
+  for (const auto& step : *steps) {
+    switch (step.kind) {
+      case voltwise::ScriptStep::Kind::Key:
+        if (step.key.empty() || step.key.size() > 3) std::abort();
+        break;
+      case voltwise::ScriptStep::Kind::Idle:
+        if (step.count < 0 || step.count > voltwise::kMaxIdlePolls) std::abort();
+        break;
+      case voltwise::ScriptStep::Kind::Shot:
+      case voltwise::ScriptStep::Kind::Text:
+        if (step.path.empty()) std::abort();
+        break;
+    }
+  }
+  return 0;
+}
