@@ -55,6 +55,8 @@ class GifRecorder {
   void abandon();
 
   bool recording() const { return gif_ != nullptr; }
+  // True once a write has failed: the recording can only be finished (which reports why).
+  bool failed() const { return failed_; }
   const std::string& path() const { return file_.path(); }
   // Frames in the file so far, the pending one left out.
   int frames_written() const { return frames_written_; }

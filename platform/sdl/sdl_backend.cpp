@@ -391,6 +391,8 @@ void SdlBackend::frame(const Screen& screen, Clock::time_point now) {
     recording_.offer(
         screen,
         std::chrono::duration_cast<std::chrono::microseconds>(now - recording_start_).count());
+    // A recording that cannot go on (a full disk) ends at once and says why.
+    if (recording_.failed()) show_note(recording_.finish().value_or("recording failed"));
   }
   present_if_needed(screen);
   next_frame_ += frame_period_;
