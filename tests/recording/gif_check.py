@@ -89,6 +89,8 @@ class Recording(unittest.TestCase):
         self.assertNotEqual(got[0][1], got[1][1])
         # A second of stillness is one frame of 26 steps.
         self.assertEqual([d for d, _ in frames(self.record("{IDLE 1000}"))], [1040])
+        # Longer than a frame's delay can say (655.35 s): the rest goes on in a second frame.
+        self.assertEqual([d for d, _ in frames(self.record("{IDLE 700000}"))], [655350, 44690])
 
     def test_moving_page_first_and_last_frames_match_the_shots(self):
         # Pillow's nearest takes pixel centres as the recording does; these sizes put no centre
