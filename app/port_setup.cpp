@@ -128,6 +128,7 @@ std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::str
   }
   auto bench = std::make_unique<SimBench>(settings, clock);
   setup.bench = bench.get();
+  setup.real_clock = bench->live();  // a live sound input runs on the real clock
   setup.port = std::move(bench);
   return setup;
 }

@@ -20,7 +20,7 @@ struct PortSetup {
   std::unique_ptr<PpdevSystem> system;  // kept alive for a ppdev port
   std::unique_ptr<Port> port;
   SimBench* bench = nullptr;  // the simulated bench, when that is the port
-  bool real_clock = false;    // a device that runs on the real clock (a board)
+  bool real_clock = false;    // a device that runs on the real clock (a board, a sound input)
 };
 
 // Where a backend shows that a device is being connected (a board takes a few seconds).

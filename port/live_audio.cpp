@@ -25,22 +25,26 @@ void LiveAudio::push(const float* samples, std::size_t n, std::size_t stride) {
   written_.store(w, std::memory_order_release);
 }
 
-void LiveAudio::anchor(double t_s, std::int64_t written) {
+void LiveAudio::anchor(double t_s, std::int64_t index) {
   anchored_ = true;
   starved_ = false;
   t0_ = t_s;
-  i0_ = std::max<std::int64_t>(0, written - target_behind_);
+  i0_ = std::max<std::int64_t>(0, index);
 }
 
 std::int64_t LiveAudio::index_at(double t_s) {
   const std::int64_t w = written_.load(std::memory_order_acquire);
   if (w == 0) return -1;
-  // Anchored again when samples come after a gap, so the reader is not left far ahead.
-  if (!anchored_ || (starved_ && w != starved_at_)) anchor(t_s, w);
+  if (!anchored_) anchor(t_s, w - target_behind_);
+  if (starved_ && w != starved_at_) {
+    // Samples came after a gap: play on from the first of them, so that nothing is played twice
+    // and no edge is made up.
+    anchor(t_s, starved_at_);
+  }
   std::int64_t i = i0_ + static_cast<std::int64_t>(std::floor((t_s - t0_) * rate_));
   if (i < w - max_behind_ || i < i0_) {
-    // Too far behind (the clocks drift apart, or the time went back): catch up.
-    anchor(t_s, w);
+    // Too far behind (the device's clock runs fast, or the time went back): catch up.
+    anchor(t_s, w - target_behind_);
     i = i0_;
   }
   if (i >= w) {

@@ -1,7 +1,9 @@
 // A live sound input as a signal source. The platform's capture thread (or the browser's audio
 // worklet) pushes samples as they arrive; the bench reads them back against its clock a little
 // behind the newest sample, so the signal plays at its true speed in spite of arriving in
-// blocks. When the capture falls behind, the last level is held; the reader never waits.
+// blocks. When the capture falls behind, the last level is held (the reader never waits) and
+// play goes on from the next sample that comes; a reader left more than kMaxLatencyS behind
+// skips ahead.
 #pragma once
 
 #include <array>
@@ -37,7 +39,7 @@ class LiveAudio : public AudioSignal {
  private:
   // The ring index of the sample for time t, or -1 before anything arrived.
   std::int64_t index_at(double t_s);
-  void anchor(double t_s, std::int64_t written);
+  void anchor(double t_s, std::int64_t index);
 
   // Atomic so that a slot being written while read is well defined (plain moves on the machine).
   std::array<std::atomic<float>, kRing> samples_{};

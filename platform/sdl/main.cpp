@@ -13,6 +13,7 @@
 #include "common/host.h"
 #include "common/program.h"
 #include "common/screen.h"
+#include "platform/sdl/audio_capture.h"
 #include "platform/sdl/sdl_backend.h"
 
 #ifndef VOLTWISE_PROGRAM
@@ -32,7 +33,8 @@ int main() {
   voltwise::ConnectView view{screen, *backend};
   std::optional<voltwise::PortSetup> setup;
   try {
-    setup = voltwise::make_port_from_settings(*backend, "", error, {}, nullptr, &view);
+    setup = voltwise::make_port_from_settings(*backend, "", error, voltwise::open_sdl_capture,
+                                              nullptr, &view);
   } catch (const voltwise::QuitRequested&) {
     return 0;  // the window was closed while a board was being connected
   }
