@@ -23,7 +23,11 @@ async function fetchChecked(file, mode) {
   if (!response.ok) throw new Error(`${file.name}: the server answered ${response.status}`);
   const body = await response.arrayBuffer();
   if (hex(await crypto.subtle.digest('SHA-256', body)) !== file.sha256) return null;
-  return new Response(body, { status: 200, headers: response.headers });
+  // The body is kept as decoded: the server's compression and length go, its other headers (the
+  // type, a Content-Security-Policy) stay.
+  const headers = new Headers(response.headers);
+  for (const name of ['Content-Encoding', 'Content-Length', 'Transfer-Encoding']) headers.delete(name);
+  return new Response(body, { status: 200, headers });
 }
 
 async function keepSite() {

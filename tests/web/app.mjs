@@ -124,9 +124,10 @@ function makeSecondVersion(args, work) {
 const siteNames = (dir) => new Set(fs.readdirSync(dir));
 
 const tests = {
-  // After one visit the suite starts with the server stopped, and with the network off.
+  // After one visit the suite starts with the server stopped, and with the network off (the
+  // server compresses what it sends).
   async offline({ context, args }) {
-    const server = await new Server({ mounts: { '/': args.site } }).start();
+    const server = await new Server({ mounts: { '/': args.site }, gzip: true }).start();
     const failures = [];
     try {
       failures.push(...await withPage(context, server, async (page) => {

@@ -4,6 +4,7 @@
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 export const kTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
@@ -14,8 +15,9 @@ export const kTypes = {
 // mounts: { '/': dir, '/a/': dir, ... }; headers: added to every answer; answer(name, file):
 // null to serve the file, or { status } / { type, headers, body } to answer otherwise.
 export class Server {
-  constructor({ mounts, headers = {}, answer = () => null, pages = {} }) {
+  constructor({ mounts, headers = {}, answer = () => null, pages = {}, gzip = false }) {
     this.mounts = mounts;
+    this.gzip = gzip;  // files sent compressed, as many servers do
     this.headers = headers;
     this.answer = answer;
     this.pages = pages;  // extra pages by path: { '/host.html': '<!doctype html>...' }
@@ -55,9 +57,16 @@ export class Server {
       return;
     }
     const type = (special && special.type) || kTypes[path.extname(file)] || 'application/octet-stream';
-    res.writeHead(200, { 'Content-Type': type, ...this.headers, ...((special && special.headers) || {}) });
-    if (special && special.body) res.end(special.body);
-    else fs.createReadStream(file).pipe(res);
+    const headers = { 'Content-Type': type, ...this.headers, ...((special && special.headers) || {}) };
+    if (special && special.body) {
+      res.writeHead(200, headers).end(special.body);
+    } else if (this.gzip) {
+      res.writeHead(200, { ...headers, 'Content-Encoding': 'gzip' });
+      fs.createReadStream(file).pipe(zlib.createGzip()).pipe(res);
+    } else {
+      res.writeHead(200, headers);
+      fs.createReadStream(file).pipe(res);
+    }
   }
 
   start() {
