@@ -203,9 +203,10 @@
       printErr: (text) => console.warn(text),
       locateFile: (path) => served(path),
       instantiateWasm(imports, receive) {
+        // What the program does once it has its module is its own: only the module's loading and
+        // compiling are reported here.
         wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
-          .then((result) => receive(result.instance, result.module))
-          .catch((e) => failWith(wasmProblem(e)));
+          .then((result) => receive(result.instance, result.module), (e) => failWith(wasmProblem(e)));
         return {};
       },
       onRuntimeInitialized() {
