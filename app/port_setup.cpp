@@ -89,7 +89,8 @@ std::optional<std::string> open_sound_sources(SimSettings& settings,
 
 std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::string& sim_text,
                                                  std::string& error, const AudioOpener& open_audio,
-                                                 bool* source_failed, ConnectView* view) {
+                                                 bool* source_failed,
+                                                 [[maybe_unused]] ConnectView* view) {
   PortSetup setup;
   const std::string kind = env("VOLTWISE_PORT");
 #ifndef __EMSCRIPTEN__  // the browser has no parallel port
