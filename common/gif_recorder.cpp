@@ -98,7 +98,9 @@ std::optional<std::string> GifRecorder::start(const std::string& path, GifSize s
        EGifPutExtensionTrailer(gif_) == GIF_OK;
   if (!ok) {
     stop();
-    return file_.commit().value_or(path + ": cannot write the recording");
+    std::string e = file_.write_error().value_or(path + ": cannot write the recording");
+    file_.abandon();
+    return e;
   }
   return std::nullopt;
 }
