@@ -29,8 +29,13 @@ class BenchBackend : public Backend {
     if (polls_left_-- <= 0) throw ScriptEnded{};
     return {};
   }
+  bool key_waiting() override { return false; }
   void pace(const Screen&) override {}
   void service(const Screen&) override {}
+  void sleep_until_s(const Screen&, double t_s) override {
+    while (now_s() < t_s) {
+    }
+  }
   double now_s() override {
     using namespace std::chrono;
     return 36000.0 + duration<double>(steady_clock::now().time_since_epoch()).count() - start_;
@@ -140,7 +145,7 @@ void BM_FrequencyCounterGate(benchmark::State& state) {
   Screen screen;
   Runtime rt("ZEMOE001", screen, backend, port);
   float edges = 0;
-  for (auto _ : state) edges += count_edges_in_gate(rt, 0x379, 8).edges;
+  for (auto _ : state) edges += count_edges_in_gate(rt, 0x379, 8).value_or(Gate{}).edges;
   benchmark::DoNotOptimize(edges);
   state.counters["samples_per_s"] =
       benchmark::Counter(static_cast<double>(port.accesses), benchmark::Counter::kIsRate);

@@ -25,8 +25,13 @@ using voltwise::Screen;
 class BareBackend : public Backend {
  public:
   std::string poll_key(const Screen&, bool) override { return {}; }
+  bool key_waiting() override { return false; }
   void pace(const Screen&) override {}
   void service(const Screen&) override {}
+  void sleep_until_s(const Screen&, double t_s) override {
+    while (now_s() < t_s) {
+    }
+  }
   double now_s() override {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
   }

@@ -13,16 +13,31 @@
 
 namespace voltwise {
 
+// Moving pages advance at this fixed rate, one pass each time the page ends a pass with pace(),
+// whatever the display's refresh rate.
+inline constexpr int kPassesPerSecond = 60;
+
 // Poll results are key texts: "" for none, one character, or character 0 and a code.
+//
+// Time: on the simulated bench (TimeBase::Bench) the clock is the page's own. It advances with
+// the page's work (register accesses spend their time on it, and the page's own running time
+// counts) and across the waits the page asks for (an idle poll, pace, sleep_until_s), but not
+// while the backend presents a picture; the backend rests whenever that clock is ahead of the
+// real one, so readings stay true in real time while the processor mostly sleeps. With a real
+// device (TimeBase::Real) the clock is the real one and a loop runs as fast as it goes.
 class Backend : public BusClock {
  public:
   // Takes the next key, if any. `idle` is true when nothing was drawn and no port or timer was
   // touched since the last poll that found nothing: the page is only waiting, so the backend
   // may sleep until a key or the next display frame. May throw QuitRequested or ScriptEnded.
   virtual std::string poll_key(const Screen& screen, bool idle) = 0;
-  // The end of one pass of a moving page: show the picture and wait for the next frame.
+  // True when a key is waiting to be taken; cheap enough for a sampling loop.
+  virtual bool key_waiting() = 0;
+  // The end of one pass of a moving page: waits for the next pass of the fixed rate and shows
+  // the picture.
   virtual void pace(const Screen& screen) = 0;
-  // Called often from loops that run flat out; shows the picture when a frame is due.
+  // Called often from loops that run flat out; shows the picture when a frame is due and rests
+  // while the bench's time is ahead of the real clock.
   virtual void service(const Screen& screen) = 0;
 
   // The page now showing: its name and the keys it answers (the window title, on-screen keys).
@@ -30,6 +45,14 @@ class Backend : public BusClock {
   // The entries a click or tap may choose, in picture pixels, in the list's order; none when no
   // list is waiting for keys. Pointer keys still waiting from an earlier list are dropped.
   virtual void set_entries(std::span<const PixelRect> /*entries*/) {}
+  // The page has nothing to do until now_s() reaches t_s: rest until then, showing the picture
+  // and taking keys meanwhile.
+  virtual void sleep_until_s(const Screen& screen, double t_s) = 0;
+  // The clock the port's time follows; told at every program start.
+  virtual void use_time_base(TimeBase base) { time_base_ = base; }
+
+ protected:
+  TimeBase time_base_ = TimeBase::Real;
 };
 
 }  // namespace voltwise

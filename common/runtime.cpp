@@ -12,10 +12,22 @@ constexpr double kTicksPerSecond = 18.2;
 constexpr double kSecondsPerDay = 86400.0;
 // Loops that only touch the port are given to the backend every so many accesses.
 constexpr std::uint32_t kServiceEvery = 256;
+// The timer read this many times more on the same tick, with nothing else done in between, is a
+// loop waiting for the next tick.
+constexpr int kSpinRereads = 2;
+// A clock reading brought into one day (the backends' clocks run on past midnight).
+double seconds_of_day(double t_s) {
+  if (t_s >= 0 && t_s < kSecondsPerDay) return t_s;
+  t_s = std::fmod(t_s, kSecondsPerDay);
+  return t_s < 0 ? t_s + kSecondsPerDay : t_s;
+}
+
 }  // namespace
 
 Runtime::Runtime(std::string_view program, Screen& scr, Backend& backend, Port& port)
-    : screen(scr), program_(program), backend_(backend), port_(port) {}
+    : screen(scr), program_(program), backend_(backend), port_(port) {
+  backend_.use_time_base(port_.time_base());
+}
 
 std::string Runtime::poll_key() {
   const bool idle = activity_ == seen_activity_ && screen.generation() == seen_generation_;
@@ -33,19 +45,30 @@ std::string Runtime::wait_key() {
 }
 
 float Runtime::timer_seconds() {
-  note_activity();
   backend_.service(screen);
-  double t = std::fmod(backend_.now_s(), kSecondsPerDay);
-  if (t < 0) t += kSecondsPerDay;
-  const double ticks = std::floor(t * kTicksPerSecond);
-  return static_cast<float>(ticks / kTicksPerSecond);
+  double now_s = backend_.now_s();
+  double tick = std::floor(now_s * kTicksPerSecond);
+  const bool nothing_since = tick == timer_tick_ && activity_ == timer_activity_ &&
+                             screen.generation() == timer_generation_;
+  timer_rereads_ = nothing_since ? timer_rereads_ + 1 : 0;
+  if (timer_rereads_ >= kSpinRereads) {
+    // Nothing but the timer, again and again on the same tick: the page waits for the next one.
+    // A microsecond past it, so that the tick has surely turned.
+    backend_.sleep_until_s(screen, (tick + 1) / kTicksPerSecond + 1e-6);
+    now_s = backend_.now_s();
+    tick = std::floor(now_s * kTicksPerSecond);
+    timer_rereads_ = 0;
+  }
+  note_activity();
+  timer_activity_ = activity_;
+  timer_generation_ = screen.generation();
+  timer_tick_ = tick;
+  return static_cast<float>(std::floor(seconds_of_day(now_s) * kTicksPerSecond) / kTicksPerSecond);
 }
 
 std::string Runtime::clock_text() {
   note_activity();
-  double t = std::fmod(backend_.now_s(), kSecondsPerDay);
-  if (t < 0) t += kSecondsPerDay;
-  const int s = static_cast<int>(t);
+  const int s = static_cast<int>(seconds_of_day(backend_.now_s()));
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", (s / 3600) % 24, (s / 60) % 60, s % 60);
   return buf;

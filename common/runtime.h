@@ -36,7 +36,11 @@ class Runtime {
   std::string poll_key();
   // Polls until a key arrives.
   std::string wait_key();
-  // Seconds since midnight, in steps of one tick (18.2 ticks a second).
+  // True when a key is waiting for poll_key; a loop that must answer keys at once ends early.
+  bool key_waiting() { return backend_.key_waiting(); }
+  // Seconds since midnight, in steps of one tick (18.2 ticks a second). Read over and over
+  // with nothing else done in between, it rests until the next tick: a loop that only watches
+  // the timer sleeps instead of spinning.
   float timer_seconds();
   // The time of day, "hh:mm:ss".
   std::string clock_text();
@@ -70,6 +74,11 @@ class Runtime {
   std::uint64_t seen_activity_ = 0;
   std::uint64_t seen_generation_ = 0;
   std::uint32_t service_countdown_ = 0;
+  // What had been done when the timer was last read, and its tick then.
+  std::uint64_t timer_activity_ = ~std::uint64_t{0};
+  std::uint64_t timer_generation_ = 0;
+  double timer_tick_ = -1;
+  int timer_rereads_ = 0;
 };
 
 }  // namespace voltwise

@@ -28,8 +28,10 @@ bool clip_line(double& x0, double& y0, double& x1, double& y1) {
       if (q[i] < 0) return false;
     } else {
       const double t = q[i] / p[i];
-      if (p[i] < 0) t0 = std::max(t0, t);
-      else t1 = std::min(t1, t);
+      if (p[i] < 0)
+        t0 = std::max(t0, t);
+      else
+        t1 = std::min(t1, t);
     }
   }
   if (t0 > t1) return false;
@@ -125,13 +127,16 @@ void Screen::draw_line(Point from, Point to, std::optional<Colour> colour) {
   const Colour c = colour.value_or(foreground_);
   last_point_ = to;
   ++generation_;
-  double fx0 = from.x, fy0 = from.y, fx1 = to.x, fy1 = to.y;
+  int x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
   if (std::abs(from.x) > kFar || std::abs(from.y) > kFar || std::abs(to.x) > kFar ||
       std::abs(to.y) > kFar) {
+    double fx0 = from.x, fy0 = from.y, fx1 = to.x, fy1 = to.y;
     if (!clip_line(fx0, fy0, fx1, fy1)) return;
+    x0 = static_cast<int>(std::lround(fx0));
+    y0 = static_cast<int>(std::lround(fy0));
+    x1 = static_cast<int>(std::lround(fx1));
+    y1 = static_cast<int>(std::lround(fy1));
   }
-  int x0 = static_cast<int>(std::lround(fx0)), y0 = static_cast<int>(std::lround(fy0));
-  const int x1 = static_cast<int>(std::lround(fx1)), y1 = static_cast<int>(std::lround(fy1));
   const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
@@ -164,8 +169,10 @@ void Screen::draw_box(Point a, Point b, std::optional<Colour> colour) {
 
 void Screen::fill_box(Point a, Point b, std::optional<Colour> colour) {
   const Colour c = colour.value_or(foreground_) & 15;
-  const int x0 = std::max(std::min(a.x, b.x), 0), x1 = std::min(std::max(a.x, b.x), kScreenWidth - 1);
-  const int y0 = std::max(std::min(a.y, b.y), 0), y1 = std::min(std::max(a.y, b.y), kScreenHeight - 1);
+  const int x0 = std::max(std::min(a.x, b.x), 0),
+            x1 = std::min(std::max(a.x, b.x), kScreenWidth - 1);
+  const int y0 = std::max(std::min(a.y, b.y), 0),
+            y1 = std::min(std::max(a.y, b.y), kScreenHeight - 1);
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] = c;
   last_point_ = b;
@@ -223,7 +230,8 @@ void Screen::draw_circle(Point centre, float radius, std::optional<Colour> colou
     ryf = radius;
     rxf = radius / aspect;
   }
-  const long rx = std::min<long>(std::lround(rxf), kFar), ry = std::min<long>(std::lround(ryf), kFar);
+  const long rx = std::min<long>(std::lround(rxf), kFar),
+             ry = std::min<long>(std::lround(ryf), kFar);
 
   const bool arc = start.has_value() || end.has_value();
   float a0 = start.value_or(0.0f), a1 = end.value_or(kTwoPi);
@@ -316,10 +324,22 @@ void Screen::draw_path(std::string_view commands) {
       case 'D': dy = 1; break;
       case 'L': dx = -1; break;
       case 'R': dx = 1; break;
-      case 'E': dx = 1; dy = -1; break;
-      case 'F': dx = 1; dy = 1; break;
-      case 'G': dx = -1; dy = 1; break;
-      case 'H': dx = -1; dy = -1; break;
+      case 'E':
+        dx = 1;
+        dy = -1;
+        break;
+      case 'F':
+        dx = 1;
+        dy = 1;
+        break;
+      case 'G':
+        dx = -1;
+        dy = 1;
+        break;
+      case 'H':
+        dx = -1;
+        dy = -1;
+        break;
       default: continue;  // blanks, semicolons and anything else
     }
     long n = 0;

@@ -90,10 +90,10 @@ void handle_key(Runtime& rt, Demo& d, const std::string& key) {
 }
 
 // Waits until the seconds timer has moved past its value now + 0.01 (one timer step), across
-// midnight too.
+// midnight too; the run-time rests meanwhile. A key waiting ends the wait.
 void wait_timer_step(Runtime& rt) {
   const float start_s = rt.timer_seconds();
-  while (timer_elapsed_s(start_s, rt.timer_seconds()) <= 0.01f) {
+  while (timer_elapsed_s(start_s, rt.timer_seconds()) <= 0.01f && !rt.key_waiting()) {
   }
 }
 
@@ -103,6 +103,7 @@ void move_image(Runtime& rt, Point a, Point b, Positions&& positions) {
   s.set_colour(14);
   const Image image = s.capture_rect(a, b);
   positions([&](Point p) {
+    if (rt.key_waiting()) return;  // a key cuts the move short, so that it is answered at once
     s.put_image(p, image, PutAction::Xor);
     wait_timer_step(rt);
     s.put_image(p, image, PutAction::Xor);

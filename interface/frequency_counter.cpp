@@ -2,6 +2,7 @@
 // 1.044 s) and shows the frequency beside the time of day.
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "common/numbers.h"
@@ -59,13 +60,15 @@ void draw_line_panel(Screen& s, const InterfaceModule& m) {
 
 }  // namespace
 
-Gate count_edges_in_gate(Runtime& rt, int status_address, int mask) {
+std::optional<Gate> count_edges_in_gate(Runtime& rt, int status_address, int mask) {
   // Open on a fresh tick, so that the gate's length is a whole number of ticks; the line is
-  // watched meanwhile so that its level at the opening is known.
+  // watched meanwhile so that its level at the opening is known. A key waiting ends the gate at
+  // once, without a reading, so that the page answers it now.
   int p = 0;
   const float before_s = rt.timer_seconds();
   float start_s = before_s;
   while (start_s == before_s) {
+    if (rt.key_waiting()) return std::nullopt;
     p = rt.port_read(status_address) & mask;
     start_s = rt.timer_seconds();
   }
@@ -74,6 +77,7 @@ Gate count_edges_in_gate(Runtime& rt, int status_address, int mask) {
     gate.ticks = static_cast<int>(
         std::lround(timer_elapsed_s(start_s, rt.timer_seconds()) * kTimerTicksPerSecond));
     if (gate.ticks >= kGateTicks) break;
+    if (rt.key_waiting()) return std::nullopt;
     const int q = rt.port_read(status_address) & mask;
     if (q != p) gate.edges += 1;
     p = q;
@@ -109,12 +113,13 @@ void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
   for (;;) {
     const std::string key = rt.poll_key();
     if (key.empty()) {
-      const Gate gate = count_edges_in_gate(rt, m.status_address, line_mask(m));
+      const std::optional<Gate> gate = count_edges_in_gate(rt, m.status_address, line_mask(m));
+      if (!gate) continue;  // a key came: no reading, the next gate starts afresh
       s.set_colour(14);
       s.locate(17, 29);
       s.print_text(rt.clock_text());
       s.locate(17, 39);
-      s.print_text(number_text(gate_frequency_hz(gate)));
+      s.print_text(number_text(gate_frequency_hz(*gate)));
       s.print_text("      ", Break::Yes);
       continue;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "common/handoff.h"
@@ -60,7 +61,8 @@ struct Gate {
   float edges = 0;
   int ticks = 0;  // the gate's length in ticks of the seconds timer
 };
-Gate count_edges_in_gate(Runtime& rt, int status_address, int mask);
+// One gate on the line; nothing when a key came first.
+std::optional<Gate> count_edges_in_gate(Runtime& rt, int status_address, int mask);
 // The frequency a gate measured: half the edges over the gate's length, to the nearest half hertz.
 float gate_frequency_hz(const Gate& gate);
 

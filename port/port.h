@@ -7,6 +7,16 @@
 
 namespace voltwise {
 
+// Which clock a port's time follows.
+enum class TimeBase {
+  // The simulated bench's own time: it runs with the page (each register access spends its time
+  // on it), so the backend may rest while that time is ahead of the real clock.
+  Bench,
+  // The real clock: something outside answers in real time (a real port, a board, a live sound
+  // input), so the page samples it as fast as it goes.
+  Real,
+};
+
 // Time as the bus sees it: the simulated bench reads the clock to drive its signals and spends
 // the time a register access takes.
 class BusClock {
@@ -22,6 +32,8 @@ class Port {
   virtual ~Port() = default;
   virtual std::uint8_t read(int address) = 0;
   virtual void write(int address, std::uint8_t value) = 0;
+  // A device answers in real time unless it says otherwise.
+  virtual TimeBase time_base() const { return TimeBase::Real; }
 };
 
 // The three base addresses a port index selects, as the pages show them.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 
 namespace voltwise {
@@ -111,8 +112,10 @@ bool SimBench::input_level(int line, double t_s) const {
     case SignalSource::Kind::Low: return false;
     case SignalSource::Kind::High: return true;
     case SignalSource::Kind::Square: {
-      // High for the first half of each period.
+      // High for the first half of each period. The parity of the half periods gone by, taken
+      // as a whole number: a sampling loop asks this millions of times a second.
       const double half_periods = std::floor(t_s * src.hz * 2.0);
+      if (std::fabs(half_periods) < 9e15) return (static_cast<std::int64_t>(half_periods) & 1) == 0;
       return std::fmod(half_periods, 2.0) == 0.0;
     }
     case SignalSource::Kind::Adc: return false;  // the converter, deselected
@@ -156,14 +159,47 @@ std::uint8_t SimBench::status_byte(double t_s, int base) const {
   return static_cast<std::uint8_t>(v ^ 0x80u);  // input 4 reads inverted
 }
 
+double SimBench::steady_until(double t_s) const {
+  double until_s = std::numeric_limits<double>::infinity();
+  for (const SignalSource& src : settings_.inputs) {
+    switch (src.kind) {
+      case SignalSource::Kind::Low:
+      case SignalSource::Kind::High:
+      case SignalSource::Kind::Adc: break;
+      case SignalSource::Kind::Audio:
+      case SignalSource::Kind::File: return t_s;  // a sound is read afresh at every access
+      case SignalSource::Kind::Square: {
+        if (!(src.hz > 0)) break;
+        // The last moment before the next half period, as input_level computes it.
+        const double rate = src.hz * 2.0, half_period = std::floor(t_s * rate);
+        double edge_s = (half_period + 1) / rate;
+        while (edge_s > t_s && std::floor(edge_s * rate) > half_period)
+          edge_s = std::nextafter(edge_s, t_s);
+        until_s = std::min(until_s, edge_s);
+        break;
+      }
+    }
+  }
+  return until_s;
+}
+
 std::uint8_t SimBench::read(int address) {
   clock_.spend_us(settings_.access_us);
-  if (base_index(address - 1) >= 0) return status_byte(clock_.now_s(), address - 1);
-  return 0xFF;  // nothing answers at other addresses
+  const int base = address - 1;
+  if (base_index(base) < 0) return 0xFF;  // nothing answers at other addresses
+  const double t_s = clock_.now_s();
+  if (base != cached_base_ || t_s < cached_from_s_ || t_s > cached_until_s_) {
+    cached_status_ = status_byte(t_s, base);
+    cached_base_ = base;
+    cached_from_s_ = t_s;
+    cached_until_s_ = steady_until(t_s);
+  }
+  return cached_status_;
 }
 
 void SimBench::write(int address, std::uint8_t value) {
   clock_.spend_us(settings_.access_us);
+  cached_base_ = -1;  // the converter may answer differently now
   writes_.push_back({address, value});
   if (writes_.size() > kWriteRecord) writes_.pop_front();
   if (const int i = base_index(address); i >= 0) {

@@ -105,6 +105,8 @@ class SimBench : public Port {
   SimBench(SimSettings settings, BusClock& clock);
   std::uint8_t read(int address) override;
   void write(int address, std::uint8_t value) override;
+  // The bench's signals are made from bench time, unless a live sound input sets the pace.
+  TimeBase time_base() const override { return live() ? TimeBase::Real : TimeBase::Bench; }
 
   // The level an input line's source has at time t (true level, before the register's inversion).
   bool input_level(int line, double t_s) const;
@@ -125,8 +127,16 @@ class SimBench : public Port {
   std::uint8_t data_register(int base) const;
 
  private:
+  // Until when (inclusive) every input line's source keeps the level it has at t.
+  double steady_until(double t_s) const;
+
   SimSettings settings_;
   BusClock& clock_;
+  // The last status byte read, and the bench times over which it holds: a sampling loop reads
+  // the same byte many times between edges.
+  int cached_base_ = -1;
+  double cached_from_s_ = 0, cached_until_s_ = 0;
+  std::uint8_t cached_status_ = 0;
   std::deque<Write> writes_;
   std::array<std::uint8_t, 3> data_{};
   std::array<SerialConverter, 3> converters_{};

@@ -61,6 +61,16 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
   }
 }
 
+bool HeadlessBackend::key_waiting() {
+  return idle_left_ == 0 && next_ < steps_.size() && steps_[next_].kind == ScriptStep::Kind::Key;
+}
+
+void HeadlessBackend::sleep_until_s(const Screen& screen, double t_s) {
+  const auto until_us = static_cast<std::int64_t>(std::ceil((t_s - start_s_) * 1e6));
+  if (until_us > elapsed_us_) elapsed_us_ = until_us;
+  if (watch_frames_) watch_frames_(screen, elapsed_us_);
+}
+
 void HeadlessBackend::pace(const Screen& screen) {
   if (real_clock_) {
     sync_real_elapsed();

@@ -18,15 +18,18 @@ class HeadlessBackend : public Backend {
   // Virtual time that each kind of work takes.
   static constexpr std::int64_t kPollUs = 1000;
   static constexpr std::int64_t kServiceUs = 1;
-  static constexpr std::int64_t kFrameUs = 1000000 / 60;
+  static constexpr std::int64_t kFrameUs = 1000000 / kPassesPerSecond;
   static constexpr double kDefaultStartS = 10 * 3600.0;  // 10:00:00
 
   HeadlessBackend(std::vector<ScriptStep> steps, double start_s,
                   std::function<void(const Screen&, const std::string&)> take_shot);
 
   std::string poll_key(const Screen& screen, bool idle) override;
+  // A key is waiting when the script's next step is a key and no idle polls are left before it.
+  bool key_waiting() override;
   void pace(const Screen& screen) override;
   void service(const Screen& screen) override;
+  void sleep_until_s(const Screen& screen, double t_s) override;
   double now_s() override;
   void spend_us(double us) override;
   void show_page(const PageKeys& page) override;

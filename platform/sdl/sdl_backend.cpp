@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,20 @@
 namespace voltwise {
 
 namespace {
+
+// The bench's clock is compared with the real one after this much bench time or this many calls
+// from a flat-out loop, whichever comes first (reading the real clock costs more than an access).
+constexpr double kCheckEveryS = 100e-6;
+constexpr int kCheckEveryCalls = 16;
+// The bench may run this far ahead of the real clock before the backend rests.
+constexpr double kMaxLeadS = 2e-3;
+// A page that keeps the processor busy without its bench time getting ahead (it draws more than
+// it samples) runs this long a frame, then rests until the next frame.
+constexpr double kBusyBudgetS = 300e-6;
+constexpr auto kPassPeriod =
+    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(1)) /
+    kPassesPerSecond;
+
 
 constexpr const char* kWindowClass = "voltwise";
 constexpr const char* kProgramTitle = "Voltwise";
@@ -82,6 +97,18 @@ struct WindowParts {
     *this = {};
   }
 };
+
+// True when the machine has a graphics card the display libraries could draw with: a render
+// node this process may open. Without one, OpenGL is only ever emulated on the processor.
+bool graphics_card_present() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 && ::access(entry.path().c_str(), R_OK | W_OK) == 0)
+      return true;
+  }
+  return false;
+}
 
 // True when the renderer draws through OpenGL emulated on the processor (llvmpipe and the
 // like, as in a virtual machine or on a display without a driver): there SDL's own software
@@ -177,10 +204,14 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::stri
       return nullptr;
     }
   }
-  WindowParts parts = make_window(title, 0);
-  // A renderer the user chose (SDL_RENDER_DRIVER) is kept as it is.
-  if (parts.texture && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
-      emulated_opengl(parts.renderer)) {
+  // A renderer the user chose (SDL_RENDER_DRIVER) is kept as it is. Without a graphics card
+  // OpenGL could only be emulated on the processor, so the software renderer is taken at once
+  // and the OpenGL libraries are never loaded.
+  const bool renderer_chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  const bool software_only = !renderer_chosen && !graphics_card_present();
+  if (software_only) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  WindowParts parts = make_window(title, software_only ? SDL_RENDERER_SOFTWARE : 0);
+  if (parts.texture && !renderer_chosen && !software_only && emulated_opengl(parts.renderer)) {
     parts.destroy();
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     parts = make_window(title, SDL_RENDERER_SOFTWARE);
@@ -213,7 +244,9 @@ SdlBackend::SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* rend
   start_local_s_ = local_seconds_since_midnight();
   start_steady_ = Clock::now();
   next_frame_ = start_steady_;
+  next_pass_ = start_steady_;
   busy_until_ = start_steady_;
+  mark_ = start_steady_;
   update_frame_period();
 }
 
@@ -403,22 +436,97 @@ void SdlBackend::check_quit() const {
   if (quit_) throw QuitRequested{};
 }
 
+double SdlBackend::real_s(Clock::time_point t) const {
+  return std::chrono::duration<double>(t - start_steady_).count();
+}
+
+SdlBackend::Clock::time_point SdlBackend::real_point(double s) const {
+  return start_steady_ +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+void SdlBackend::count_running(Clock::time_point now) {
+  const double ran_s = real_s(now) - real_s(mark_);
+  const double spent_s = bench_s_ - mark_bench_s_;
+  if (ran_s > spent_s) {
+    bench_s_ = mark_bench_s_ + ran_s;
+    busy_s_ += ran_s;
+  } else {
+    busy_s_ = 0;
+  }
+  mark_ = now;
+  mark_bench_s_ = bench_s_;
+}
+
+void SdlBackend::resume(Clock::time_point now) {
+  mark_ = now;
+  mark_bench_s_ = bench_s_;
+  next_check_bench_s_ = bench_s_ + kCheckEveryS;
+  unchecked_calls_ = 0;
+}
+
+void SdlBackend::rested(Clock::time_point now) {
+  bench_s_ = std::max(bench_s_, real_s(now));
+  busy_s_ = 0;
+  resume(now);
+}
+
+bool SdlBackend::check_due() {
+  return time_base_ == TimeBase::Real || ++unchecked_calls_ >= kCheckEveryCalls ||
+         bench_s_ >= next_check_bench_s_;
+}
+
+void SdlBackend::checkpoint(const Screen& screen) {
+  auto now = Clock::now();
+  if (time_base_ == TimeBase::Real) {
+    if (now >= next_frame_) frame(screen, now);
+    return;
+  }
+  count_running(now);
+  if (now >= next_frame_) {
+    // Presenting is the backend's time, not the page's: the bench's clock stands still meanwhile,
+    // so sampling goes on where it stopped.
+    frame(screen, now);
+    now = Clock::now();
+  }
+  if (bench_s_ - real_s(now) > kMaxLeadS) {
+    // The page's accesses have run ahead of the real clock: rest until it catches up.
+    wait_until(real_point(bench_s_), screen, false);
+    busy_s_ = 0;
+  } else if (busy_s_ > kBusyBudgetS) {
+    // The page draws more than it samples and has had its share of this frame: it rests until
+    // the next one, and its clock catches up with the real one.
+    wait_until(next_frame_, screen, true);
+    now = Clock::now();
+    if (now >= next_frame_) frame(screen, now);
+    rested(Clock::now());
+    return;
+  }
+  resume(Clock::now());
+}
+
 std::string SdlBackend::poll_key(const Screen& screen, bool idle) {
   check_quit();
   if (keys_.empty()) {
-    auto now = Clock::now();
-    if (now >= next_frame_) frame(screen, now);
-    if (idle && keys_.empty()) {
+    if (idle) {
       // The page only waits for a key: show what it drew, then sleep until a key arrives or the
       // next frame is due.
-      drain_events(screen);
-      present_if_needed(screen);
-      wait_until(next_frame_, screen, true);
-      now = Clock::now();
-      if (now >= next_frame_)
-        frame(screen, now);
-      else
+      auto now = Clock::now();
+      if (time_base_ == TimeBase::Bench) count_running(now);
+      if (now >= next_frame_) frame(screen, now);
+      if (keys_.empty()) {
+        drain_events(screen);
         present_if_needed(screen);
+        wait_until(next_frame_, screen, true);
+        now = Clock::now();
+        if (now >= next_frame_)
+          frame(screen, now);
+        else
+          present_if_needed(screen);
+      }
+      rested(Clock::now());
+    } else if (check_due()) {
+      checkpoint(screen);
     }
     check_quit();
   }
@@ -430,23 +538,53 @@ std::string SdlBackend::poll_key(const Screen& screen, bool idle) {
 
 void SdlBackend::pace(const Screen& screen) {
   check_quit();
-  wait_until(next_frame_, screen, false);
+  auto now = Clock::now();
+  if (time_base_ == TimeBase::Bench) count_running(now);
+  // Passes follow one another at the fixed rate; a pass that ran late takes its time from the
+  // next one, but no debt builds up beyond that.
+  next_pass_ += kPassPeriod;
+  if (next_pass_ + kPassPeriod < now) next_pass_ = now;
+  wait_until(next_pass_, screen, false);
   frame(screen, Clock::now());
+  rested(Clock::now());
   check_quit();
 }
 
 void SdlBackend::service(const Screen& screen) {
-  const auto now = Clock::now();
-  if (now < next_frame_) return;
-  frame(screen, now);
+  if (!check_due()) return;
+  checkpoint(screen);
   check_quit();
 }
 
+void SdlBackend::sleep_until_s(const Screen& screen, double t_s) {
+  const Clock::time_point until = real_point(t_s - start_local_s_);
+  auto now = Clock::now();
+  if (time_base_ == TimeBase::Bench) count_running(now);
+  while (!quit_ && keys_.empty() && now < until) {
+    if (now >= next_frame_) frame(screen, now);
+    wait_until(std::min(until, next_frame_), screen, true);
+    now = Clock::now();
+  }
+  rested(now);
+  check_quit();
+}
+
+void SdlBackend::use_time_base(TimeBase base) {
+  if (base == TimeBase::Bench && time_base_ != TimeBase::Bench) rested(Clock::now());
+  time_base_ = base;
+}
+
 double SdlBackend::now_s() {
-  return start_local_s_ + std::chrono::duration<double>(Clock::now() - start_steady_).count();
+  if (time_base_ == TimeBase::Bench) return start_local_s_ + bench_s_;
+  return start_local_s_ + real_s(Clock::now());
 }
 
 void SdlBackend::spend_us(double us) {
+  if (time_base_ == TimeBase::Bench) {
+    bench_s_ += us * 1e-6;
+    return;
+  }
+  // On the real clock the access takes its time as on the bus.
   const auto now = Clock::now();
   if (busy_until_ < now) busy_until_ = now;
   busy_until_ +=

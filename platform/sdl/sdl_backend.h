@@ -29,8 +29,11 @@ class SdlBackend : public Backend {
   SdlBackend& operator=(const SdlBackend&) = delete;
 
   std::string poll_key(const Screen& screen, bool idle) override;
+  bool key_waiting() override { return !keys_.empty(); }
   void pace(const Screen& screen) override;
   void service(const Screen& screen) override;
+  void sleep_until_s(const Screen& screen, double t_s) override;
+  void use_time_base(TimeBase base) override;
   double now_s() override;
   void spend_us(double us) override;
   void show_page(const PageKeys& page) override;
@@ -57,6 +60,21 @@ class SdlBackend : public Backend {
   void frame(const Screen& screen, Clock::time_point now);
   void present_if_needed(const Screen& screen);
   void update_frame_period();
+  // Seconds since the start on the steady clock.
+  double real_s(Clock::time_point t) const;
+  Clock::time_point real_point(double s) const;
+  // The page's own running since the last count goes on the bench's clock, as far as its
+  // register accesses have not already spent that time.
+  void count_running(Clock::time_point now);
+  // Goes on counting from now: the backend's own time (presenting, resting) is not the page's.
+  void resume(Clock::time_point now);
+  // After a wait the page asked for: the bench's clock catches up with the real one.
+  void rested(Clock::time_point now);
+  // Shows a frame when one is due and rests while the bench is ahead of the real clock, or when
+  // the page has kept the processor busy without its bench time getting ahead.
+  void checkpoint(const Screen& screen);
+  // True when a flat-out loop should be looked at now (the real clock is read at most so often).
+  bool check_due();
   void toggle_fullscreen();
   void save_shot(const Screen& screen);
   void toggle_recording(const Screen& screen);
@@ -87,7 +105,18 @@ class SdlBackend : public Backend {
 
   Clock::duration frame_period_ = std::chrono::microseconds(16667);
   Clock::time_point next_frame_{};
+  Clock::time_point next_pass_{};
   Clock::time_point busy_until_{};
+
+  // The bench's clock (TimeBase::Bench), seconds on real_s's axis, and where it stood when the
+  // page's running was last counted.
+  double bench_s_ = 0;
+  double mark_bench_s_ = 0;
+  Clock::time_point mark_{};
+  double next_check_bench_s_ = 0;
+  int unchecked_calls_ = 0;
+  // Running time since the last rest during which register accesses did not keep the bench ahead.
+  double busy_s_ = 0;
   Clock::time_point title_restore_{};
   bool title_changed_ = false;
 

@@ -104,11 +104,15 @@ void WebBackend::set_entries(std::span<const PixelRect> entries) {
 WebBackend::WebBackend() {
   const double wall = wall_s();
   start_of_day_s_ = js_time_of_day_s() - wall;
-  bus_s_ = wall;
+  bench_s_ = wall;
+  resume(wall);
   last_yield_s_ = wall;
+  next_pass_s_ = wall;
 }
 
 double WebBackend::wall_s() { return js_wall_ms() / 1000.0; }
+
+void WebBackend::note_keys() { key_seen_ = js_key_waiting(); }
 
 void WebBackend::present(const Screen& screen) {
   if (auto text = text_feed_.update(screen, wall_s())) js_screen_text(text->c_str());
@@ -118,51 +122,130 @@ void WebBackend::present(const Screen& screen) {
   shown_background_ = screen.background();
 }
 
+void WebBackend::count_running(double wall) {
+  if (time_base_ != TimeBase::Bench) return;
+  const double ran_s = wall - mark_wall_s_, spent_s = bench_s_ - mark_bench_s_;
+  if (ran_s > spent_s) {
+    bench_s_ = mark_bench_s_ + ran_s;
+    busy_s_ += ran_s;
+  } else {
+    busy_s_ = 0;
+  }
+  mark_wall_s_ = wall;
+  mark_bench_s_ = bench_s_;
+}
+
+void WebBackend::resume(double wall) {
+  mark_wall_s_ = wall;
+  mark_bench_s_ = bench_s_;
+  next_check_bench_s_ = bench_s_ + kCheckEveryS;
+  unchecked_calls_ = 0;
+}
+
+void WebBackend::rested(double wall) {
+  bench_s_ = std::max(bench_s_, wall);
+  busy_s_ = 0;
+  resume(wall);
+}
+
+bool WebBackend::check_due() {
+  return time_base_ == TimeBase::Real || ++unchecked_calls_ >= kCheckEveryCalls ||
+         bench_s_ >= next_check_bench_s_;
+}
+
 void WebBackend::yield_if_due(const Screen& screen) {
   const double wall = wall_s();
-  const double ahead_s = bus_s_ - wall;
-  if (ahead_s > kFrameS) {
-    // The page has done more register work than the time passed allows: let the time catch up,
-    // waking a little early so that the bus time runs on without a gap.
+  count_running(wall);
+  const double ahead_s = time_base_ == TimeBase::Bench ? bench_s_ - wall : 0;
+  if (ahead_s > kMaxLeadS) {
+    // The page's accesses have run ahead of the wall clock: let it catch up, waking a little
+    // early so that the bench runs on without a gap.
     present(screen);
     emscripten_sleep(static_cast<unsigned>(std::max(0.0, ahead_s * 1000 - kWakeEarlyMs)));
+    busy_s_ = 0;
+  } else if (busy_s_ > kBusyBudgetS) {
+    // The page draws more than it samples and has had its share of this frame.
+    present(screen);
+    js_next_frame();
+    note_keys();
     last_yield_s_ = wall_s();
+    rested(last_yield_s_);
+    return;
   } else if (wall - last_yield_s_ >= kFrameS) {
+    // Show the picture and let the browser run; that time is not the page's.
     present(screen);
     emscripten_sleep(0);
-    last_yield_s_ = wall_s();
+  } else {
+    resume(wall);
+    return;
   }
+  note_keys();
+  last_yield_s_ = wall_s();
+  resume(last_yield_s_);
 }
 
 std::string WebBackend::poll_key(const Screen& screen, bool idle) {
   if (!js_key_waiting()) {
     if (idle) {
       // Only waiting for a key: show the picture and sleep until a key comes.
+      count_running(wall_s());
       present(screen);
       js_note_idle();
       js_wait_key_or(kIdleWaitMs);
       last_yield_s_ = wall_s();
-    } else {
+      rested(last_yield_s_);
+    } else if (check_due()) {
       yield_if_due(screen);
     }
   }
-  return key_text(js_take_key());
+  std::string key = key_text(js_take_key());
+  note_keys();
+  return key;
 }
 
 void WebBackend::pace(const Screen& screen) {
+  count_running(wall_s());
+  // Passes follow one another at the fixed rate whatever the display's frame rate: the pass
+  // runs at the first animation frame close enough to its time; no debt builds up beyond one.
+  next_pass_s_ += kPassS;
+  if (next_pass_s_ + kPassS < wall_s()) next_pass_s_ = wall_s();
   present(screen);
-  js_next_frame();
+  do {
+    js_next_frame();
+  } while (wall_s() < next_pass_s_ - kPassEarlyS);
+  note_keys();
   last_yield_s_ = wall_s();
+  rested(last_yield_s_);
 }
 
-void WebBackend::service(const Screen& screen) { yield_if_due(screen); }
+void WebBackend::service(const Screen& screen) {
+  if (check_due()) yield_if_due(screen);
+}
+
+void WebBackend::sleep_until_s(const Screen& screen, double t_s) {
+  count_running(wall_s());
+  present(screen);
+  const double until_wall_s = t_s - start_of_day_s_;
+  for (double wall = wall_s(); wall < until_wall_s && !js_key_waiting(); wall = wall_s())
+    js_wait_key_or(std::max(1.0, (until_wall_s - wall) * 1000));
+  note_keys();
+  last_yield_s_ = wall_s();
+  rested(last_yield_s_);
+}
+
+void WebBackend::use_time_base(TimeBase base) {
+  if (base == TimeBase::Bench && time_base_ != TimeBase::Bench) rested(wall_s());
+  time_base_ = base;
+}
 
 double WebBackend::now_s() {
-  bus_s_ = std::max(bus_s_, wall_s());
-  return start_of_day_s_ + bus_s_;
+  if (time_base_ == TimeBase::Bench) return start_of_day_s_ + bench_s_;
+  return start_of_day_s_ + wall_s();
 }
 
-void WebBackend::spend_us(double us) { bus_s_ += us / 1e6; }
+void WebBackend::spend_us(double us) {
+  if (time_base_ == TimeBase::Bench) bench_s_ += us / 1e6;
+}
 
 std::string WebBackend::wait_key() {
   for (;;) {

@@ -14,16 +14,31 @@ namespace voltwise {
 class WebBackend : public Backend {
  public:
   static constexpr double kFrameS = 1.0 / 60;
+  static constexpr double kPassS = 1.0 / kPassesPerSecond;
   // A page that only waits for a key sleeps this long at most before it is polled again.
   static constexpr double kIdleWaitMs = 250;
   // Timers fire late by a few milliseconds; a catch-up sleep is shortened by this much.
   static constexpr double kWakeEarlyMs = 4;
+  // The bench may run this far ahead of the wall clock before the page sleeps.
+  static constexpr double kMaxLeadS = 8e-3;
+  // The bench's clock is compared with the wall clock after this much bench time or this many
+  // calls from a flat-out loop, whichever comes first.
+  static constexpr double kCheckEveryS = 100e-6;
+  static constexpr int kCheckEveryCalls = 16;
+  // A page that keeps the processor busy without its bench time getting ahead runs this long a
+  // frame, then sleeps until the next one.
+  static constexpr double kBusyBudgetS = 1e-3;
+  // A pass is due at the first animation frame that comes less than this before its time.
+  static constexpr double kPassEarlyS = 4e-3;
 
   WebBackend();
 
   std::string poll_key(const Screen& screen, bool idle) override;
+  bool key_waiting() override { return key_seen_; }
   void pace(const Screen& screen) override;
   void service(const Screen& screen) override;
+  void sleep_until_s(const Screen& screen, double t_s) override;
+  void use_time_base(TimeBase base) override;
   double now_s() override;
   void spend_us(double us) override;
   void show_page(const PageKeys& page) override;
@@ -37,13 +52,26 @@ class WebBackend : public Backend {
  private:
   // Seconds on the page's monotonic clock.
   static double wall_s();
+  // Keys only arrive while the browser runs, so whether one waits is looked at after each yield.
+  void note_keys();
+  void count_running(double wall);
+  void resume(double wall);
+  void rested(double wall);
+  bool check_due();
   void yield_if_due(const Screen& screen);
 
-  // Bus time runs ahead of the wall clock by the register accesses' time and is held back to it
-  // in service(), so a sampling loop takes as long as it would on the real bus.
-  double bus_s_ = 0;
+  // The bench's clock (TimeBase::Bench) on the wall clock's axis; see common/backend.h. The
+  // page's own running counts on it, the browser's time between yields does not.
+  double bench_s_ = 0;
+  double mark_bench_s_ = 0;
+  double mark_wall_s_ = 0;
+  double next_check_bench_s_ = 0;
+  int unchecked_calls_ = 0;
+  double busy_s_ = 0;
   double start_of_day_s_ = 0;
   double last_yield_s_ = 0;
+  double next_pass_s_ = 0;
+  bool key_seen_ = false;
   std::uint64_t shown_generation_ = ~std::uint64_t{0};
   int shown_background_ = -1;
   ScreenTextFeed text_feed_;  // the screen's text for screen readers (screen_text.js)

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Measures what each page costs in the window: every page of the suite started in a window on a
+# private X server (Xvfb) with the simulated bench, then its processor time over SECONDS from
+# /proc (user + system, percent of one core), its resident memory and its thread count, each
+# measured once as it is shown and once with the window minimised. With a key-latency probe
+# (tools/key_latency, built beside the suite when the X test extension is there) it also gives
+# the time from a key press to the first changed picture, for one key each page answers.
+# Prints one table. Not a test: it takes its time (about 25 s a page).
+#
+#   tools/measure_pages.sh SUITE_DIR [SECONDS] [LATENCY_PROBE]
+# PAGES=REGEX measures only the pages whose names match.
+set -euo pipefail
+suite=$(cd "$1" && pwd)
+seconds=${2:-10}
+probe=${3:-}
+work=$(mktemp -d "${TMPDIR:-/tmp}/voltwise-measure.XXXXXX")
+xvfb_pid=""
+app_pid=""
+stop_app() {
+  if [ -n "$app_pid" ]; then
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+  fi
+}
+cleanup() {
+  stop_app
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 20 display <"$work/displayfd"
+export DISPLAY=":$display"
+for f in "$suite"/*; do
+  if [ -f "$f" ] && [ ! -x "$f" ]; then cp "$f" "$work/"; fi
+done
+
+# page | program | hand-off file (| for line ends) | keys (xdotool names) to reach it | probe key
+pages=(
+  "main menu|ZEMOMENU| 0| 0| 0| 0||Down"
+  "power sub-menu|ZEMOJ001| 0| 0| 0| 0||Down"
+  "transformer|ZEMOJ001| 0| 0| 0| 0|Return|Down"
+  "half-wave rectifier|ZEMOJ001| 0| 0| 0| 0|Down Return|c"
+  "bridge rectifier|ZEMOJ001| 0| 0| 0| 0|Next Return|c"
+  "negative and dual|ZEMOJ001| 0| 0| 0| 0|Right Return|m"
+  "port display|ZEMOE001| 0| 10| 0| 0||1"
+  "frequency counter|ZEMOE001| 1| 11| 0| 0||b"
+  "pulse recorder|ZEMOE001| 2| 12| 0| 0||plus"
+  "analogue scope|ZEMOE001| 3| 13| 0| 0||plus"
+  "converter demo|ZEMOE001| 4| 14| 0| 0||plus"
+  "converter demo, binary step|ZEMOE001| 4| 14| 0| 0|b|plus"
+  "logic demo|ZEMOE001| 5| 15| 0| 0||plus"
+  "simple diode|ZEMOF001| 0| 7| 0| 0||plus"
+  "LED|ZEMOF001| 1| 8| 0| 0||Up"
+  "zener|ZEMOF001| 2| 9| 0| 0||Up"
+)
+
+hz=$(getconf CLK_TCK)
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+cpu_percent() {  # pid seconds
+  local a b
+  a=$(ticks "$1")
+  sleep "$2"
+  b=$(ticks "$1")
+  awk -v t=$((b - a)) -v hz="$hz" -v s="$2" 'BEGIN { printf "%.1f", 100 * t / hz / s }'
+}
+status_field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
+
+printf '| %-28s | %7s | %9s | %7s | %7s | %11s |\n' page "CPU %" "minimised" "RSS MB" threads "key ms"
+printf '|%s|%s|%s|%s|%s|%s|\n' "------------------------------" "---------" "-----------" \
+  "---------" "---------" "-------------"
+for entry in "${pages[@]}"; do
+  IFS='|' read -r name program h1 h2 h3 h4 keys probe_key <<<"$entry"
+  if [ -n "${PAGES:-}" ] && ! grep -qE "$PAGES" <<<"$name"; then continue; fi
+  printf '%s\n%s\n%s\n%s\n' "$h1" "$h2" "$h3" "$h4" >"$work/ZEMOPATH.TXT"
+  (cd "$work" && exec "$suite/$program") >"$work/app.log" 2>&1 &
+  app_pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise' | head -1)
+  sleep 1
+  for k in $keys; do
+    xdotool key --window "$window" "$k"
+    sleep 0.5
+  done
+  sleep 1
+  shown=$(cpu_percent "$app_pid" "$seconds")
+  rss_kb=$(status_field "$app_pid" VmRSS)
+  threads=$(status_field "$app_pid" Threads)
+  latency="-"
+  if [ -n "$probe" ]; then
+    latency=$("$probe" "$window" "$probe_key" 2>/dev/null || echo "?")
+  fi
+  xdotool windowminimize "$window" 2>/dev/null || true
+  sleep 1
+  minimised=$(cpu_percent "$app_pid" "$seconds")
+  printf '| %-28s | %7s | %9s | %7.1f | %7s | %11s |\n' "$name" "$shown" "$minimised" \
+    "$(awk -v k="$rss_kb" 'BEGIN { print k / 1024 }')" "$threads" "$latency"
+  stop_app
+done
