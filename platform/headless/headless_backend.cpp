@@ -62,7 +62,15 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
 }
 
 bool HeadlessBackend::key_waiting() {
-  return idle_left_ == 0 && next_ < steps_.size() && steps_[next_].kind == ScriptStep::Kind::Key;
+  if (idle_left_ > 0) return false;
+  // The next poll's key, if it comes straight away: pointer keys that no list takes are passed
+  // over as poll_key passes them; a shot or an idle step comes first.
+  for (std::size_t i = next_; i < steps_.size(); ++i) {
+    const ScriptStep& step = steps_[i];
+    if (step.kind != ScriptStep::Kind::Key) return false;
+    if (!(is_pointer_key(step.key) && entries_ == 0)) return true;
+  }
+  return false;
 }
 
 void HeadlessBackend::sleep_until_s(const Screen& screen, double t_s) {

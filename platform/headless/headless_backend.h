@@ -25,7 +25,7 @@ class HeadlessBackend : public Backend {
                   std::function<void(const Screen&, const std::string&)> take_shot);
 
   std::string poll_key(const Screen& screen, bool idle) override;
-  // A key is waiting when the script's next step is a key and no idle polls are left before it.
+  // A key is waiting when the next poll would take one from the script at once.
   bool key_waiting() override;
   void pace(const Screen& screen) override;
   void service(const Screen& screen) override;

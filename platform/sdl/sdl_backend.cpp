@@ -36,7 +36,6 @@ constexpr auto kPassPeriod =
     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(1)) /
     kPassesPerSecond;
 
-
 constexpr const char* kWindowClass = "voltwise";
 constexpr const char* kProgramTitle = "Voltwise";
 
