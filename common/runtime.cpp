@@ -89,8 +89,22 @@ std::uint8_t Runtime::port_read(int address) {
   }
 }
 
+std::vector<int> Runtime::data_registers_set() const {
+  std::vector<int> out;
+  for (int i = 0; i < 3; ++i)
+    if (data_set_ & (1u << i)) out.push_back(kPortBases[i]);
+  return out;
+}
+
 void Runtime::port_write(int address, int value) {
   note_activity();
+  for (int i = 0; i < 3; ++i) {
+    if (address != kPortBases[i]) continue;
+    if ((value & 0xFF) != 0)
+      data_set_ |= 1u << i;
+    else
+      data_set_ &= ~(1u << i);
+  }
   if (++service_countdown_ % kServiceEvery == 0) backend_.service(screen);
   try {
     port_.write(address, static_cast<std::uint8_t>(value & 0xFF));

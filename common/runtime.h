@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/backend.h"
 #include "common/program.h"
@@ -57,6 +58,9 @@ class Runtime {
 
   std::uint8_t port_read(int address);
   void port_write(int address, int value);
+  // The data registers (base addresses) whose last byte written by this program was not 0: the
+  // outputs it leaves driven, in the order of kPortBases.
+  std::vector<int> data_registers_set() const;
 
   [[noreturn]] void switch_program(std::string_view name, std::string_view topic = {});
   [[noreturn]] void end_program();
@@ -70,6 +74,7 @@ class Runtime {
   Backend& backend_;
   Port& port_;
   TextFiles files_;
+  unsigned data_set_ = 0;  // bit i: the last byte written to kPortBases[i] was not 0
   std::uint64_t activity_ = 0;
   std::uint64_t seen_activity_ = 0;
   std::uint64_t seen_generation_ = 0;

@@ -25,10 +25,16 @@ void next_port(Runtime& rt, InterfaceModule& m, int row, int column) {
   s.set_colour(15);
 }
 
+void clear_outputs(Runtime& rt, const InterfaceModule& m) {
+  for (const int base : rt.data_registers_set())
+    if (base != m.base_address) rt.port_write(base, 0);
+  rt.port_write(m.base_address, 0);
+}
+
 void return_to_menu(Runtime& rt, InterfaceModule& m) {
   write_handoff(rt, {m.handoff[0], m.handoff[1], number_text(static_cast<float>(m.port_index)),
                      number_text(static_cast<float>(m.active_line))});
-  rt.port_write(m.base_address, 0);
+  clear_outputs(rt, m);
   rt.switch_program("ZEMOMENU");
 }
 

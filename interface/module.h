@@ -33,8 +33,12 @@ void select_port(InterfaceModule& m, int index);
 // The next port (0, 1, 2, 0, ...); its text is shown in yellow at (row, column). Nothing is
 // written to the new port.
 void next_port(Runtime& rt, InterfaceModule& m, int row, int column);
-// Writes the hand-off file, clears the current port's outputs and switches to ZEMOMENU.
+// Writes the hand-off file, clears the outputs (those the module left set on other ports, then
+// the current port's) and switches to ZEMOMENU.
 [[noreturn]] void return_to_menu(Runtime& rt, InterfaceModule& m);
+// Writes 0 to every data register the module left set, the current port's last (always). Used on
+// the ways out, so no output the student set stays driven after the module has gone.
+void clear_outputs(Runtime& rt, const InterfaceModule& m);
 
 // True for M, m and Escape: the keys that leave a page.
 bool is_menu_key(const std::string& key);

@@ -73,9 +73,23 @@ void run_interfacing_module(Runtime& rt) {
   using Page = void (*)(Runtime&, InterfaceModule&);
   constexpr Page kPages[6] = {run_port_display,   run_frequency_counter, run_pulse_recorder,
                               run_analogue_scope, run_converter_demo,    run_logic_demo};
-  if (topic >= 0 && topic <= 5 && topic == std::floor(topic))
-    kPages[static_cast<int>(topic)](rt, m);
-  return_to_menu(rt, m);
+  try {
+    if (topic >= 0 && topic <= 5 && topic == std::floor(topic))
+      kPages[static_cast<int>(topic)](rt, m);
+    return_to_menu(rt, m);
+  } catch (const SwitchProgram&) {
+    throw;  // the outputs are cleared on the way
+  } catch (const ScriptEnded&) {
+    throw;  // a scripted run stops to be looked at, with the page's outputs as they stand
+  } catch (...) {
+    // The window closed, or the hand-off file could not be written: the outputs go to 0 all
+    // the same. A port that fails here has already said so.
+    try {
+      clear_outputs(rt, m);
+    } catch (const ProgramFailure&) {
+    }
+    throw;
+  }
 }
 
 }  // namespace voltwise

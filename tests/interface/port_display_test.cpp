@@ -113,7 +113,8 @@ TEST(PortDisplay, PortKeyMovesLaterReadsAndWrites) {
   EXPECT_TRUE(writes_to(r, kBase1).empty());
 
   const auto changed = run_topic(d, 0, "P5PP+M", sim);
-  EXPECT_EQ(writes_to(changed, kBase1), (std::vector<int>{32}));
+  // The bit set on the second port is cleared on leaving, like the current port's.
+  EXPECT_EQ(writes_to(changed, kBase1), (std::vector<int>{32, 0}));
   // Start-up and the page's first refresh write 0.
   EXPECT_EQ(writes_to(changed, kBase0), (std::vector<int>{0, 0, 33, 0}));
   EXPECT_EQ(d.read("ZEMOPATH.TXT"), "0\n10\n 0\n 0\n");

@@ -1,0 +1,121 @@
+// Leaving the interfacing module by any way but the end of a key script leaves no output driven:
+// every data register the module left set goes back to 0, the current port's last.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "app/programs.h"
+#include "common/host.h"
+#include "interface/interface_support.h"
+
+namespace voltwise {
+namespace {
+
+using testing::handoff;
+using testing::kBase0;
+using testing::kBase1;
+using testing::kBase2;
+using testing::SuiteDir;
+
+// Keys, then the window is closed.
+class ClosingBackend : public Backend {
+ public:
+  explicit ClosingBackend(std::vector<std::string> keys) : keys_(std::move(keys)) {}
+  std::string poll_key(const Screen&, bool) override {
+    if (next_ < keys_.size()) return keys_[next_++];
+    if (idle_ < 20) {
+      ++idle_;
+      return {};
+    }
+    throw QuitRequested{};
+  }
+  void pace(const Screen&) override { t_s_ += 1.0 / 60; }
+  void service(const Screen&) override {}
+  double now_s() override { return t_s_; }
+  void spend_us(double us) override { t_s_ += us / 1e6; }
+
+ private:
+  std::vector<std::string> keys_;
+  std::size_t next_ = 0;
+  int idle_ = 0;
+  double t_s_ = 36000;
+};
+
+// The data registers as the lines would show them.
+class LatchPort : public Port {
+ public:
+  std::uint8_t read(int) override { return 0xFF; }
+  void write(int address, std::uint8_t value) override {
+    latched[address] = value;
+    writes.emplace_back(address, value);
+  }
+  std::map<int, int> latched;
+  std::vector<std::pair<int, int>> writes;
+};
+
+SuiteOutcome run_module(const SuiteDir& d, std::vector<std::string> keys, LatchPort& port) {
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(d.path());
+  ClosingBackend backend(std::move(keys));
+  Screen screen;
+  const auto out =
+      run_suite(suite_programs(), "ZEMOE001", screen, backend, port, std::vector<std::string>{});
+  std::filesystem::current_path(saved);
+  return out;
+}
+
+// Bits set on the first port, then on the second, then the port key again.
+const std::vector<std::string> kSetOnTwoPorts = {"5", "P", "3", "7", "P"};
+
+TEST(OutputsCleared, WhenTheWindowIsClosed) {
+  SuiteDir d;
+  d.write("ZEMOPATH.TXT", handoff(0));
+  LatchPort port;
+  const auto out = run_module(d, kSetOnTwoPorts, port);
+  EXPECT_EQ(out.kind, SuiteOutcome::Kind::Quit) << out.message;
+  EXPECT_EQ(port.latched, (std::map<int, int>{{kBase0, 0}, {kBase1, 0}, {kBase2, 0}}));
+  // The current port's register is the last one cleared; the hand-off file is not touched.
+  EXPECT_EQ(port.writes.back(), (std::pair<int, int>{kBase2, 0}));
+  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0));
+}
+
+TEST(OutputsCleared, WhenTheHandoffFileCannotBeWritten) {
+  SuiteDir d;
+  d.write("ZEMOPATH.TXT", handoff(0));
+  int pipe_fd[2];
+  ASSERT_EQ(pipe(pipe_fd), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fd[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{3, 3};  // a full disk for the new hand-off file
+    setrlimit(RLIMIT_FSIZE, &rl);
+    LatchPort port;
+    auto keys = kSetOnTwoPorts;
+    keys.push_back("M");
+    const auto out = run_module(d, keys, port);
+    std::string report = out.message + "\n";
+    for (const auto& [address, value] : port.latched) report += std::to_string(value) + " ";
+    (void)!write(pipe_fd[1], report.data(), report.size());
+    _exit(out.kind == SuiteOutcome::Kind::Failed ? 0 : 1);
+  }
+  close(pipe_fd[1]);
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = read(pipe_fd[0], buf, sizeof buf)) > 0;)
+    report.append(buf, static_cast<std::size_t>(n));
+  close(pipe_fd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+  EXPECT_NE(report.find("ZEMOPATH.TXT: cannot write"), std::string::npos) << report;
+  EXPECT_EQ(report.substr(report.find('\n') + 1), "0 0 0 ") << report;
+  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0));
+}
+
+}  // namespace
+}  // namespace voltwise
