@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 #include "app/programs.h"
@@ -33,7 +34,9 @@ class ClosingBackend : public Backend {
     }
     throw QuitRequested{};
   }
+  bool key_waiting() override { return next_ < keys_.size(); }
   void pace(const Screen&) override { t_s_ += 1.0 / 60; }
+  void sleep_until_s(const Screen&, double t_s) override { t_s_ = std::max(t_s_, t_s); }
   void service(const Screen&) override {}
   double now_s() override { return t_s_; }
   void spend_us(double us) override { t_s_ += us / 1e6; }
