@@ -68,6 +68,28 @@ TEST(FirmataBoardPort, SendsOneMessageForEachBoardPortAChangeTouches) {
   EXPECT_EQ(fake.port_messages(1).back(), 0x1C | 0x80);
 }
 
+TEST(FirmataBoardPort, KeepsOnlyTheNewestLevelsWhileTheLinkIsFull) {
+  // A page that toggles a data line flat out (the converter's clock, say) sends no more than
+  // the link carries, and the levels it leaves are the ones the board ends with.
+  FakeBoard fake(Script::Uno);
+  auto board = connect(fake);
+  ASSERT_TRUE(board);
+  const auto before = fake.port_messages(0).size();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20000; ++i) board->write(0x378, static_cast<std::uint8_t>(i & 3));
+  board->write(0x378, 0x21);
+  const double took_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(eventually([&] {
+    board->read(0x379);  // the page goes on reading
+    return !fake.port_messages(0).empty() && fake.port_messages(0).back() == 0x84;
+  }));
+  // 57600 baud: 1920 three-byte messages a second, and a burst of 16 at the start.
+  const auto sent = fake.port_messages(0).size() - before;
+  EXPECT_LE(sent, 16 + 1920 * (took_s + 0.05)) << took_s << " s";
+  EXPECT_GE(sent, 2u);
+}
+
 TEST(FirmataBoardPort, BuildsTheStatusRegisterFromTheReportedLevels) {
   // Input n is bit n + 3 at every status address, input 4 (A2) reads inverted, bits 0 to 2
   // read 0; input 1 is the converter (low while idle) or D11.
