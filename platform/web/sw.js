@@ -65,7 +65,8 @@ async function page(request) {
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), kNetworkWaitMs);
   try {
-    const response = await fetch(request, { signal: controller.signal });
+    // Asked of the server even where the browser's cache counts its copy as fresh.
+    const response = await fetch(request, { cache: 'no-cache', signal: controller.signal });
     if (response.ok) return response;
   } catch (e) {
     // No server: the kept copy below.

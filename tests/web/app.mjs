@@ -159,11 +159,14 @@ const tests = {
     return failures;
   },
 
-  // A new version on the server is used whole at the next visit, and kept in place of the old.
+  // A new version on the server is used whole at the next visit, and kept in place of the old;
+  // the server sends the usual Last-Modified and no Cache-Control, so the browser's own cache
+  // counts its files as fresh for days.
   async update({ context, args, work }) {
     const siteB = makeSecondVersion(args, work);
     const namesA = siteNames(args.site), namesB = siteNames(siteB);
-    const server = await new Server({ mounts: { '/': args.site } }).start();
+    const lastModified = new Date(Date.now() - 30 * 24 * 3600 * 1000).toUTCString();
+    const server = await new Server({ mounts: { '/': args.site }, headers: { 'Last-Modified': lastModified } }).start();
     const failures = [];
     try {
       let keysA;
@@ -239,6 +242,10 @@ const tests = {
         says: `The server refuses to send the file ${wasm} (403 Forbidden)` },
       { what: 'the script sent as text', answer: (n) => (n === `/${js}` ? { type: 'text/plain', headers: { 'X-Content-Type-Options': 'nosniff' } } : null),
         says: `The server sends the file ${js} as text/plain, so the browser will not run it` },
+      { what: 'the module cut short', answer: (n, f) => (n === `/${wasm}` ? { body: fs.readFileSync(f).subarray(0, 4096) } : null),
+        says: `The file ${wasm} on the server is incomplete (4096 of ${fs.statSync(path.join(args.site, wasm)).size} bytes)` },
+      { what: 'the script cut short', answer: (n, f) => (n === `/${js}` ? { body: fs.readFileSync(f).subarray(0, 20000) } : null),
+        says: `The file ${js} is damaged or cut short (` },
       { what: 'the script missing', answer: (n) => (n === `/${js}` ? { status: 404 } : null),
         says: `The file ${js} is missing on the server (404 Not Found)` },
       { what: 'no WebAssembly', init: () => { delete window.WebAssembly; },

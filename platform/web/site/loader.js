@@ -79,11 +79,23 @@
     if (total > 0) bar.value = Math.min(1, got / total);
   }
 
+  // A file of the wrong size (cut short while the site was being copied, and perhaps kept so by
+  // the browser's cache) is asked of the server once more.
   async function fetchFile(name) {
+    const bytes = await fetchOnce(name, 'default');
+    const want = expectedSize(name);
+    if (!want || bytes.length === want) return bytes;
+    const again = await fetchOnce(name, 'reload');
+    if (again.length === want) return again;
+    throw new LoadError(`The file ${served(name)} on the server is incomplete (${again.length} of ${want} bytes): ` +
+      'copy the whole site folder to the server again.');
+  }
+
+  async function fetchOnce(name, cache) {
     const url = served(name);
     let response;
     try {
-      response = await fetch(url);
+      response = await fetch(url, { cache });
     } catch (e) {
       throw new LoadError(unreachable(url));
     }
@@ -135,6 +147,13 @@
         'the server must send .js files as text/javascript.';
     return `The browser could not run the file ${url}.`;
   }
+
+  // A script that breaks while it runs (cut short) leaves its error here before the suite starts.
+  window.addEventListener('error', (e) => {
+    const url = served('voltwise.js');
+    if (!info.started && e.filename && new URL(e.filename).pathname.endsWith('/' + url))
+      fail(`The file ${url} is damaged or cut short (${e.message}): copy the whole site folder to the server again.`);
+  });
 
   function loadScript(name) {
     const url = served(name);
