@@ -1,5 +1,6 @@
 #include "platform/headless/headless_backend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -75,7 +76,15 @@ bool HeadlessBackend::key_waiting() {
 
 void HeadlessBackend::sleep_until_s(const Screen& screen, double t_s) {
   const auto until_us = static_cast<std::int64_t>(std::ceil((t_s - start_s_) * 1e6));
-  if (until_us > elapsed_us_) elapsed_us_ = until_us;
+  if (real_clock_) {
+    // The wait is on the wall clock, at most a second at a time (the caller asks again).
+    sync_real_elapsed();
+    const auto wait_us = std::clamp<std::int64_t>(until_us - elapsed_us_, 0, 1'000'000);
+    std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
+    sync_real_elapsed();
+  } else if (until_us > elapsed_us_) {
+    elapsed_us_ = until_us;
+  }
   if (watch_frames_) watch_frames_(screen, elapsed_us_);
 }
 
