@@ -69,11 +69,13 @@ TEST(HandoffFaults, AWriterKilledAtAnyPointLeavesAWholeFile) {
   SuiteDir d;
   d.write("ZEMOPATH.TXT", kA);
   std::set<std::string> seen;
-  for (int i = 0; i < 150; ++i) {
+  // On a loaded machine one write takes longer: the kills then spread further, until they have
+  // landed in writes of both kinds.
+  for (int i = 0; i < 150 || (seen.size() < 2 && i < 600); ++i) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) write_for_ever(d.path());
-    usleep(static_cast<useconds_t>(200 + (i * 997) % 5000));  // spread the kills over the cycle
+    usleep(static_cast<useconds_t>(200 + (i * 997) % (5000 + 100 * i)));  // spread over the cycle
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
