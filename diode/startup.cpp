@@ -29,15 +29,20 @@ void load_resistor_labels(Runtime& rt, DiodeModule& m) {
   rt.close_files();
 }
 
-// Values in ohms. The pages divide by them, so each must be a positive number.
+// The range a resistor can have. The pages divide by the values and by sums and products of
+// them, so a value must be finite and well away from 0 (a value beyond the single-precision range
+// reads as the largest one, and a tiny one would make the quotients overflow).
+constexpr float kLeastOhms = 0.01f, kMostOhms = 100e9f;
+
+// Values in ohms.
 void load_resistor_values(Runtime& rt, DiodeModule& m) {
   rt.open_text_file(kValuesFile, FileMode::Read);
   for (int k = 1; k <= kResistorCount; ++k) {
     const std::string item = rt.read_item();
     const float value = numeric_value(item);
-    if (!(value > 0) || !std::isfinite(value))
+    if (!(value >= kLeastOhms && value <= kMostOhms))
       rt.fail(std::string(kValuesFile) + ": item " + std::to_string(k) + " (\"" + item +
-              "\") is not a positive number of ohms");
+              "\") is not a resistance from 0.01 ohm to 100 gigohm");
     m.resistor_values[static_cast<std::size_t>(k - 1)] = value;
   }
   rt.close_files();

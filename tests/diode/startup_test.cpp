@@ -87,6 +87,13 @@ TEST(DiodeStartup, BrokenDataFilesEndTheProgram) {
       {"ZEMORES2", with(values, 6, "abc"), {"ZEMORES2", "item 7", "\"abc\""}},
       {"ZEMORES2", with(values, 216, "-4.7"), {"ZEMORES2", "item 217"}},
       {"ZEMORES2", with(values, 0, ""), {"ZEMORES2", "item 1"}},
+      // Beyond single precision, subnormal, or outside what a resistor can be.
+      {"ZEMORES2",
+       with(values, 9, "1e309"),
+       {"ZEMORES2", "item 10", "\"1e309\"", "0.01 ohm to 100 gigohm"}},
+      {"ZEMORES2", with(values, 10, "1e-40"), {"ZEMORES2", "item 11", "\"1e-40\""}},
+      {"ZEMORES2", with(values, 11, "0.001"), {"ZEMORES2", "item 12"}},
+      {"ZEMORES2", with(values, 12, "2E+11"), {"ZEMORES2", "item 13"}},
   };
   for (const auto& c : cases) {
     SuiteDir d;
