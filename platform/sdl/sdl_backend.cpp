@@ -17,6 +17,7 @@
 #include "common/png_shot.h"
 #include "common/program.h"
 #include "platform/sdl/key_translation.h"
+#include "platform/sdl/pictures_folder.h"
 #include "platform/sdl/window_icon.h"
 
 namespace voltwise {
@@ -69,20 +70,6 @@ double local_seconds_since_midnight() {
   std::tm local{};
   localtime_r(&ts.tv_sec, &local);
   return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
-}
-
-// The user's pictures folder, else the current folder.
-std::filesystem::path pictures_folder() {
-  std::string dir;
-  if (std::FILE* p = ::popen("xdg-user-dir PICTURES 2>/dev/null", "r")) {
-    std::array<char, 4096> buf{};
-    if (std::fgets(buf.data(), static_cast<int>(buf.size()), p)) dir = buf.data();
-    ::pclose(p);
-  }
-  while (!dir.empty() && (dir.back() == '\n' || dir.back() == '\r')) dir.pop_back();
-  std::error_code ec;
-  if (!dir.empty() && std::filesystem::is_directory(dir, ec)) return dir;
-  return std::filesystem::current_path(ec);
 }
 
 struct WindowParts {

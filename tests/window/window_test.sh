@@ -135,7 +135,7 @@ display=""
 read -r -t 20 display <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$display"
 
-# F12 saves a shot in the pictures folder that xdg-user-dir names, else in the current folder.
+# F12 saves a shot in the pictures folder that user-dirs.dirs names (read directly, no program run).
 mkdir -p "$work/xdg" "$work/pictures"
 echo "XDG_PICTURES_DIR=\"$work/pictures\"" >"$work/xdg/user-dirs.dirs"
 

@@ -1,0 +1,76 @@
+#include "platform/sdl/pictures_folder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace voltwise {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_folder(const fs::path& p) {
+  std::error_code ec;
+  return !p.empty() && fs::is_directory(p, ec);
+}
+
+// XDG_PICTURES_DIR="$HOME/Bilder" or ="/abs/path": the path, or nothing for anything else
+// (a relative path, a missing quote).
+std::optional<fs::path> pictures_entry(const fs::path& file, const std::string& home) {
+  std::ifstream in(file);
+  std::string line;
+  std::optional<fs::path> found;
+  constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
+  while (std::getline(in, line)) {
+    const auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, kKey.size(), kKey) != 0) continue;
+    std::string value;
+    bool closed = false;
+    for (std::size_t i = start + kKey.size(); i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        value += line[++i];
+      } else if (line[i] == '"') {
+        closed = true;
+        break;
+      } else {
+        value += line[i];
+      }
+    }
+    if (!closed) continue;
+    if (value.rfind("$HOME/", 0) == 0 || value == "$HOME") {
+      if (home.empty()) continue;
+      found = fs::path(home) / value.substr(value.size() > 5 ? 6 : 5);
+    } else if (!value.empty() && value.front() == '/') {
+      found = fs::path(value);
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+fs::path pictures_folder(const std::function<const char*(const char*)>& getenv) {
+  const char* home_env = getenv("HOME");
+  const std::string home = home_env && home_env[0] == '/' ? home_env : "";
+  // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
+  const char* config_env = getenv("XDG_CONFIG_HOME");
+  fs::path config;
+  if (config_env && config_env[0] == '/')
+    config = config_env;
+  else if (!home.empty())
+    config = fs::path(home) / ".config";
+  if (!config.empty()) {
+    if (const auto entry = pictures_entry(config / "user-dirs.dirs", home);
+        entry && is_folder(*entry))
+      return *entry;
+  }
+  if (!home.empty() && is_folder(fs::path(home) / "Pictures")) return fs::path(home) / "Pictures";
+  if (is_folder(home)) return home;
+  std::error_code ec;
+  return fs::current_path(ec);
+}
+
+}  // namespace voltwise
