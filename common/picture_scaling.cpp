@@ -65,51 +65,114 @@ struct Blend {
   }
 };
 
-void scale_row(const Colour* src, const std::array<std::uint32_t, 16>& colours,
-               const AxisScale& ax, std::uint32_t* out) {
-  const int w = ax.output_px();
-  for (int u = 0; u < w; ++u) {
-    const AxisScale::Tap* t = ax.begin(u);
-    const AxisScale::Tap* e = ax.end(u);
-    if (e - t == 1) {
-      out[u] = colours[src[t->source] & 15];
-      continue;
-    }
-    Blend b;
-    for (; t != e; ++t) b.add(colours[src[t->source] & 15], t->weight);
-    out[u] = b.result();
-  }
+// a weighing 256 - wb and b weighing wb, two channels a multiplication: the same sums as Blend.
+inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t wb) {
+  const std::uint32_t wa = 256 - wb;
+  const std::uint32_t even =
+      (((a & 0x00FF00FFu) * wa + (b & 0x00FF00FFu) * wb + 0x00800080u) >> 8) & 0x00FF00FFu;
+  const std::uint32_t odd =
+      (((a >> 8) & 0x00FF00FFu) * wa + ((b >> 8) & 0x00FF00FFu) * wb + 0x00800080u) & 0xFF00FF00u;
+  return even | odd;
 }
 
 }  // namespace
 
-void scale_picture(const Colour* pixels, const std::array<std::uint32_t, 16>& colours,
-                   std::uint32_t* out, int pitch_px, int w, int h) {
-  if (w <= 0 || h <= 0) return;
-  const AxisScale ax(kScreenWidth, w);
-  const AxisScale ay(kScreenHeight, h);
-  // Source rows scaled across, kept while the output rows that blend them are made.
+PictureScaler::PictureScaler(int w, int h)
+    : ax_(kScreenWidth, std::max(w, 0)),
+      ay_(kScreenHeight, std::max(h, 0)),
+      pair_of_weight_(257, -1) {
+  int tables = 0;
+  for (int u = 0; u < ax_.output_px(); ++u) {
+    if (ax_.end(u) - ax_.begin(u) != 2) continue;
+    int& at = pair_of_weight_[static_cast<std::size_t>(ax_.begin(u)[1].weight)];
+    if (at < 0) at = tables++;
+  }
+  pairs_.resize(static_cast<std::size_t>(tables) * 256);
   std::size_t slots = 2;
-  for (int v = 0; v < h; ++v)
-    slots = std::max(slots, static_cast<std::size_t>(ay.end(v) - ay.begin(v)) + 1);
-  const auto width = static_cast<std::size_t>(w);
-  std::vector<std::uint32_t> lines(slots * width);
-  std::vector<int> line_of(slots, -1);
+  for (int v = 0; v < ay_.output_px(); ++v)
+    slots = std::max(slots, static_cast<std::size_t>(ay_.end(v) - ay_.begin(v)) + 1);
+  lines_.resize(slots * static_cast<std::size_t>(ax_.output_px()));
+  line_of_.assign(slots, -1);
+}
+
+void PictureScaler::set_colours(const std::array<std::uint32_t, 16>& colours) {
+  if (have_colours_ && colours == colours_) return;
+  colours_ = colours;
+  have_colours_ = true;
+  for (int weight = 1; weight < 256; ++weight) {
+    const int at = pair_of_weight_[static_cast<std::size_t>(weight)];
+    if (at < 0) continue;
+    std::uint32_t* table = pairs_.data() + static_cast<std::size_t>(at) * 256;
+    for (std::size_t i = 0; i < 256; ++i)
+      table[i] = mix(colours[i >> 4], colours[i & 15], static_cast<std::uint32_t>(weight));
+  }
+}
+
+void PictureScaler::scale_row(const Colour* src, int u0, int u1, std::uint32_t* out) const {
+  for (int u = u0; u < u1; ++u) {
+    const AxisScale::Tap* t = ax_.begin(u);
+    const AxisScale::Tap* e = ax_.end(u);
+    std::uint32_t& o = out[u - u0];
+    if (e - t == 1) {
+      o = colours_[src[t->source] & 15];
+    } else if (e - t == 2) {
+      const std::uint32_t* table =
+          pairs_.data() +
+          static_cast<std::size_t>(pair_of_weight_[static_cast<std::size_t>(t[1].weight)]) * 256;
+      o = table[((src[t[0].source] & 15) << 4) | (src[t[1].source] & 15)];
+    } else {
+      Blend b;
+      for (; t != e; ++t) b.add(colours_[src[t->source] & 15], t->weight);
+      o = b.result();
+    }
+  }
+}
+
+PixelRect PictureScaler::reach(const PixelRect& source) const {
+  if (source.w <= 0 || source.h <= 0) return {};
+  const auto span = [](const AxisScale& axis, int first, int last) {
+    int lo = -1, hi = -1;
+    for (int u = 0; u < axis.output_px(); ++u) {
+      const AxisScale::Tap* t = axis.begin(u);
+      const AxisScale::Tap* e = axis.end(u);
+      if ((e - 1)->source < first) continue;
+      if (t->source > last) break;
+      if (lo < 0) lo = u;
+      hi = u;
+    }
+    return std::pair{lo, hi};
+  };
+  const auto [x0, x1] = span(ax_, source.x, source.x + source.w - 1);
+  const auto [y0, y1] = span(ay_, source.y, source.y + source.h - 1);
+  if (x0 < 0 || y0 < 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+void PictureScaler::scale(const Colour* pixels, const std::array<std::uint32_t, 16>& colours,
+                          std::uint32_t* out, int pitch_px, const PixelRect& region) {
+  if (region.w <= 0 || region.h <= 0) return;
+  set_colours(colours);
+  const int u0 = region.x, u1 = region.x + region.w;
+  const auto width = static_cast<std::size_t>(region.w);
+  const std::size_t slots = line_of_.size();
+  std::fill(line_of_.begin(), line_of_.end(), -1);
+  // Source rows scaled across (within the region), kept while the output rows that blend them
+  // are made.
   const auto line = [&](int y) -> const std::uint32_t* {
     const std::size_t slot = static_cast<std::size_t>(y) % slots;
-    std::uint32_t* l = lines.data() + slot * width;
-    if (line_of[slot] != y) {
-      scale_row(pixels + static_cast<std::ptrdiff_t>(y) * kScreenWidth, colours, ax, l);
-      line_of[slot] = y;
+    std::uint32_t* l = lines_.data() + slot * width;
+    if (line_of_[slot] != y) {
+      scale_row(pixels + static_cast<std::ptrdiff_t>(y) * kScreenWidth, u0, u1, l);
+      line_of_[slot] = y;
     }
     return l;
   };
   std::vector<std::pair<const std::uint32_t*, int>> rows;
   int previous_single = -1;
-  for (int v = 0; v < h; ++v) {
-    std::uint32_t* row = out + static_cast<std::ptrdiff_t>(v) * pitch_px;
-    const AxisScale::Tap* t = ay.begin(v);
-    const AxisScale::Tap* e = ay.end(v);
+  for (int v = region.y; v < region.y + region.h; ++v) {
+    std::uint32_t* row = out + static_cast<std::ptrdiff_t>(v - region.y) * pitch_px;
+    const AxisScale::Tap* t = ay_.begin(v);
+    const AxisScale::Tap* e = ay_.end(v);
     if (e - t == 1) {
       if (t->source == previous_single)
         std::memcpy(row, row - pitch_px, sizeof(std::uint32_t) * width);
@@ -119,14 +182,46 @@ void scale_picture(const Colour* pixels, const std::array<std::uint32_t, 16>& co
       continue;
     }
     previous_single = -1;
+    if (e - t == 2) {
+      const std::uint32_t* a = line(t[0].source);
+      const std::uint32_t* b = line(t[1].source);
+      const auto wb = static_cast<std::uint32_t>(t[1].weight);
+      for (std::size_t u = 0; u < width; ++u) row[u] = mix(a[u], b[u], wb);
+      continue;
+    }
     rows.clear();
     for (const AxisScale::Tap* i = t; i != e; ++i) rows.emplace_back(line(i->source), i->weight);
-    for (int u = 0; u < w; ++u) {
+    for (std::size_t u = 0; u < width; ++u) {
       Blend b;
       for (const auto& [l, weight] : rows) b.add(l[u], weight);
       row[u] = b.result();
     }
   }
+}
+
+PixelRect changed_rect(const Colour* before, const Colour* after) {
+  int x0 = kScreenWidth, x1 = -1, y0 = -1, y1 = -1;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const Colour* a = before + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    const Colour* b = after + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    if (std::memcmp(a, b, kScreenWidth) == 0) continue;
+    if (y0 < 0) y0 = y;
+    y1 = y;
+    int l = 0, r = kScreenWidth - 1;
+    while (a[l] == b[l]) ++l;
+    while (a[r] == b[r]) --r;
+    x0 = std::min(x0, l);
+    x1 = std::max(x1, r);
+  }
+  if (y0 < 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+void scale_picture(const Colour* pixels, const std::array<std::uint32_t, 16>& colours,
+                   std::uint32_t* out, int pitch_px, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  PictureScaler scaler(w, h);
+  scaler.scale(pixels, colours, out, pitch_px, {0, 0, w, h});
 }
 
 }  // namespace voltwise

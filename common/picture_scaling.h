@@ -52,4 +52,38 @@ class AxisScale {
 void scale_picture(const Colour* pixels, const std::array<std::uint32_t, 16>& colours,
                    std::uint32_t* out, int pitch_px, int w, int h);
 
+// The smallest rectangle holding every pixel where two 640 x 350 pictures differ (empty when
+// they are the same).
+PixelRect changed_rect(const Colour* before, const Colour* after);
+
+// The same scaling kept ready for one output size and palette, for a display that shows frame
+// after frame: it can make just the part of the output that changed source pixels reach.
+class PictureScaler {
+ public:
+  PictureScaler(int w, int h);
+  int width() const { return ax_.output_px(); }
+  int height() const { return ay_.output_px(); }
+
+  // The output pixels that the source pixels of `source` (a rectangle of the 640 x 350
+  // picture) weigh in.
+  PixelRect reach(const PixelRect& source) const;
+  // Makes the output pixels of `region`; `out` points at the region's top left pixel.
+  void scale(const Colour* pixels, const std::array<std::uint32_t, 16>& colours, std::uint32_t* out,
+             int pitch_px, const PixelRect& region);
+
+ private:
+  void set_colours(const std::array<std::uint32_t, 16>& colours);
+  void scale_row(const Colour* src, int u0, int u1, std::uint32_t* out) const;
+
+  AxisScale ax_;
+  AxisScale ay_;
+  std::array<std::uint32_t, 16> colours_{};
+  bool have_colours_ = false;
+  // Two colours blended at each weight a two-source column uses: [weight][first << 4 | second].
+  std::vector<std::uint32_t> pairs_;
+  std::vector<int> pair_of_weight_;  // index into pairs_ / 256 for each weight, or -1
+  std::vector<std::uint32_t> lines_;
+  std::vector<int> line_of_;
+};
+
 }  // namespace voltwise

@@ -376,14 +376,28 @@ void SdlBackend::present_if_needed(const Screen& screen) {
   // The picture is scaled here, by the same routine as everywhere else, and shown one to one.
   if (!update_texture(texture_, texture_w_, texture_h_, r.w, r.h, SDL_TEXTUREACCESS_STREAMING))
     return;  // shown again at the next change
+  if (!scaler_ || scaler_->width() != r.w || scaler_->height() != r.h) {
+    scaler_.emplace(r.w, r.h);
+    texture_valid_ = false;
+  }
   if (!texture_valid_) picture_changed = true;
   if (picture_changed) {
-    void* data = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &data, &pitch) != 0) return;
-    scale_picture(screen.pixels().data(), shown_colours(screen), static_cast<std::uint32_t*>(data),
-                  pitch / static_cast<int>(sizeof(std::uint32_t)), r.w, r.h);
-    SDL_UnlockTexture(texture_);
+    // Only what the changed pixels reach is made again, when the rest of the texture stands.
+    const Colour* pixels = screen.pixels().data();
+    PixelRect region{0, 0, r.w, r.h};
+    if (texture_valid_ && screen.background() == shown_background_ && !shown_pixels_.empty())
+      region = scaler_->reach(changed_rect(shown_pixels_.data(), pixels));
+    if (region.w > 0 && region.h > 0) {
+      const SDL_Rect lock{region.x, region.y, region.w, region.h};
+      void* data = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(texture_, &lock, &data, &pitch) != 0) return;
+      scaler_->scale(pixels, shown_colours(screen), static_cast<std::uint32_t*>(data),
+                     pitch / static_cast<int>(sizeof(std::uint32_t)), region);
+      SDL_UnlockTexture(texture_);
+    }
+    shown_pixels_.assign(pixels,
+                         pixels + static_cast<std::ptrdiff_t>(kScreenWidth) * kScreenHeight);
     texture_valid_ = true;
     shown_generation_ = screen.generation();
     shown_background_ = screen.background();

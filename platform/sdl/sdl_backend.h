@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ class SdlBackend : public Backend {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  // The scaling at the window's picture size, and the picture the texture shows.
+  std::optional<PictureScaler> scaler_;
+  std::vector<Colour> shown_pixels_;
   // The entries of the selection list waiting for keys, in picture pixels.
   std::vector<PixelRect> entries_;
   std::uint64_t entries_generation_ = 0;

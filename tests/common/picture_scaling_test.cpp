@@ -15,8 +15,20 @@ namespace {
 // Window and browser sizes, odd ones among them: the smallest window, the old smallest
 // picture, school laptops (1366 x 768, and its browser viewport), common desktops, 4K.
 constexpr std::array<std::pair<int, int>, 14> kSizes = {{
-    {160, 120}, {467, 350}, {640, 480}, {800, 600}, {933, 700}, {1001, 757}, {1024, 768},
-    {1280, 1024}, {1366, 625}, {1366, 768}, {1920, 1080}, {2560, 1440}, {3840, 2160}, {333, 999},
+    {160, 120},
+    {467, 350},
+    {640, 480},
+    {800, 600},
+    {933, 700},
+    {1001, 757},
+    {1024, 768},
+    {1280, 1024},
+    {1366, 625},
+    {1366, 768},
+    {1920, 1080},
+    {2560, 1440},
+    {3840, 2160},
+    {333, 999},
 }};
 
 TEST(PictureRect, LargestFourToThreeCentred) {
@@ -72,9 +84,11 @@ TEST(AxisScale, EverySourcePixelCountsAndWeightsAddUp) {
 TEST(AxisScale, EnlargedEdgesStaySharp) {
   // Enlarged, an output pixel blends at most two neighbouring source pixels, and only where it
   // straddles their edge: each edge between source pixels is one output pixel wide at most.
-  for (const auto& [source, output] :
-       {std::pair{kScreenHeight, 768}, {kScreenHeight, 960}, {kScreenWidth, 1024},
-        {kScreenWidth, 1366}, {kScreenHeight, 2160}}) {
+  for (const auto& [source, output] : {std::pair{kScreenHeight, 768},
+                                       {kScreenHeight, 960},
+                                       {kScreenWidth, 1024},
+                                       {kScreenWidth, 1366},
+                                       {kScreenHeight, 2160}}) {
     const AxisScale axis(source, output);
     EXPECT_EQ(axis.factor(), output / source);
     int blended = 0;
@@ -143,9 +157,37 @@ TEST(ScalePicture, NoSourceColumnOrRowIsLost) {
       return after != before;
     };
     for (int x = 0; x < kScreenWidth; ++x)
-      ASSERT_TRUE(changes_output(x, (x * 13) % kScreenHeight)) << w << " x " << h << ": column " << x;
+      ASSERT_TRUE(changes_output(x, (x * 13) % kScreenHeight))
+          << w << " x " << h << ": column " << x;
     for (int y = 0; y < kScreenHeight; ++y)
       ASSERT_TRUE(changes_output((y * 29) % kScreenWidth, y)) << w << " x " << h << ": row " << y;
+  }
+}
+
+TEST(PictureScaler, ChangedPartsComeOutAsAWholeScaleWould) {
+  // A display keeps its output and makes only what the changed source pixels reach: the result
+  // is the whole picture scaled again, pixel for pixel, at sizes that blend and that shrink.
+  const auto colours = test_colours();
+  for (const auto& [w, h] : {std::pair{896, 672}, {1001, 751}, {160, 120}, {1280, 700}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    auto pixels = test_pattern();
+    PictureScaler scaler(w, h);
+    std::vector<std::uint32_t> kept(static_cast<std::size_t>(w) * h), whole(kept.size());
+    scaler.scale(pixels.data(), colours, kept.data(), w, {0, 0, w, h});
+    for (const PixelRect& change :
+         {PixelRect{0, 0, 1, 1}, {639, 349, 1, 1}, {100, 40, 3, 200}, {317, 0, 1, 350}}) {
+      const auto before = pixels;
+      for (int y = change.y; y < change.y + change.h; ++y)
+        for (int x = change.x; x < change.x + change.w; ++x)
+          pixels[static_cast<std::size_t>(y * kScreenWidth + x)] ^= 5;
+      EXPECT_EQ(changed_rect(before.data(), pixels.data()), change);
+      const PixelRect region = scaler.reach(changed_rect(before.data(), pixels.data()));
+      scaler.scale(pixels.data(), colours, kept.data() + region.y * w + region.x, w, region);
+      scale_picture(pixels.data(), colours, whole.data(), w, w, h);
+      ASSERT_TRUE(kept == whole) << "after changing " << change.w << " x " << change.h << " at ("
+                                 << change.x << "," << change.y << ")";
+    }
+    EXPECT_EQ(changed_rect(pixels.data(), pixels.data()), PixelRect{});
   }
 }
 

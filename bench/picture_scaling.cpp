@@ -1,0 +1,57 @@
+// What showing one frame costs the window: the sharp-bilinear scaling of the 640 x 350 picture to
+// the window's picture size (done for every changed frame, whatever the renderer).
+#include "common/picture_scaling.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace voltwise {
+namespace {
+
+void BM_ScalePicture(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  std::vector<Colour> pixels(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<Colour>((i * 7 + i / 640) % 16);
+  std::array<std::uint32_t, 16> colours{};
+  for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0xFF000000u | (i * 0x111111u);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+  for (auto _ : state) {
+    scale_picture(pixels.data(), colours, out.data(), w, w, h);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(std::to_string(w) + " x " + std::to_string(h));
+}
+// The 1366 x 768 laptop's first window, its full screen, 1280 x 1024, full HD, 4K.
+BENCHMARK(BM_ScalePicture)
+    ->Args({896, 672})
+    ->Args({1024, 768})
+    ->Args({1280, 960})
+    ->Args({1440, 1080})
+    ->Args({2880, 2160})
+    ->Unit(benchmark::kMicrosecond);
+
+// Frame after frame at one size, as the window does: the scaler and its tables kept.
+void BM_ScalerKept(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  std::vector<Colour> pixels(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<Colour>((i * 7 + i / 640) % 16);
+  std::array<std::uint32_t, 16> colours{};
+  for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0xFF000000u | (i * 0x111111u);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+  PictureScaler scaler(w, h);
+  for (auto _ : state) {
+    scaler.scale(pixels.data(), colours, out.data(), w, {0, 0, w, h});
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_ScalerKept)->Args({896, 672})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace voltwise
+
+BENCHMARK_MAIN();
