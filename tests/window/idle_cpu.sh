@@ -33,7 +33,7 @@ done
 printf ' 0\n 0\n 0\n 0\n' >"$work/ZEMOPATH.TXT"
 (cd "$work" && exec "$suite/ZEMOMENU") >"$work/app.log" 2>&1 &
 app_pid=$!
-timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise$' >/dev/null
+timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise' >/dev/null
 sleep 2
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
