@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The launcher (bin/voltwise) of an installed suite: where the working folder goes, which paths
+# are whose, and what it repairs there.
+#   tools/launcher_test.sh BUILD_DIR
+set -uo pipefail
+build=$(readlink -f "${1:?usage: launcher_test.sh BUILD_DIR}")
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "launcher test: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "cmake --install failed"
+# One of the family's other programs, installed beside the suite's own.
+printf '#!/bin/sh\npwd >started.txt\n' >"$work/prefix/lib/voltwise/ZEMOA001"
+chmod +x "$work/prefix/lib/voltwise/ZEMOA001"
+chmod -R a-w "$work/prefix"
+voltwise="$work/prefix/bin/voltwise"
+home="$work/home"
+mkdir -p "$home" "$work/here"
+run() { (cd "$work/here" && env -u XDG_STATE_HOME HOME="$home" "$@"); }
+state="$home/.local/state/voltwise"
+
+# Relative paths given to the runner are the caller's, not the working folder's.
+run "$voltwise" --headless --keys "{DOWN}" --shot rel.png --port-log rel.log ZEMOMENU ||
+  fail "the runner did not start"
+[ -s "$work/here/rel.png" ] && [ -f "$work/here/rel.log" ] || fail "relative --shot/--port-log went elsewhere"
+[ ! -e "$state/rel.png" ] || fail "the picture went to the working folder"
+# A --dir of the caller's wins over the working folder.
+mkdir -p "$work/here/mine"
+cp "$state"/ZEMOPATH.TXT "$state"/ZEMOBIN "$state"/ZEMORES1 "$state"/ZEMORES2 "$work/here/mine/"
+run "$voltwise" --headless --dir mine --keys "{DOWN}{DOWN}{ENTER}" ZEMOMENU >/dev/null 2>&1
+[ "$(sed -n 2p "$work/here/mine/ZEMOPATH.TXT")" = " 2" ] || fail "--dir mine did not run in ./mine"
+[ "$(sed -n 2p "$state/ZEMOPATH.TXT")" != " 2" ] || fail "--dir mine ran in the working folder"
+
+# An outside program installed beside the programs is started, in the working folder.
+run "$voltwise" --headless --keys "{HOME}{ENTER}" ZEMOMENU || fail "starting ZEMOA001 failed"
+[ "$(cat "$state/started.txt" 2>/dev/null)" = "$state" ] || fail "ZEMOA001 beside the programs was not started"
+
+# A relative XDG_STATE_HOME is ignored; an absolute one is used.
+(cd "$work/here" && HOME="$home" XDG_STATE_HOME=relative "$voltwise" --folder >"$work/out") || fail "--folder failed"
+[ "$(cat "$work/out")" = "$state" ] || fail "a relative XDG_STATE_HOME was used: $(cat "$work/out")"
+[ ! -e "$work/here/relative" ] || fail "a relative XDG_STATE_HOME made a folder"
+(cd "$work/here" && HOME="$home" XDG_STATE_HOME="$work/xdg" "$voltwise" --folder >"$work/out")
+[ "$(cat "$work/out")" = "$work/xdg/voltwise" ] || fail "XDG_STATE_HOME was not used"
+
+# No HOME: one line, status 1, nothing made at /.local.
+out=$(cd "$work/here" && env -u HOME -u XDG_STATE_HOME "$voltwise" --folder 2>&1)
+status=$?
+[ $status -eq 1 ] && [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "without HOME: status $status, \"$out\""
+case "$out" in *HOME*) ;; *) fail "without HOME the line does not say so: $out" ;; esac
+
+# --folder prints the path as it is, backslashes and all.
+odd="$work/back\\slash \\n home"
+mkdir -p "$odd"
+(cd "$work/here" && env -u XDG_STATE_HOME HOME="$odd" "$voltwise" --folder >"$work/out")
+[ "$(cat "$work/out")" = "$odd/.local/state/voltwise" ] || fail "--folder mangled the path: $(cat "$work/out")"
+
+# --help: the usage on standard output, status 0; anything else: status 2.
+run "$voltwise" --help >"$work/out" 2>&1 || fail "--help did not end with status 0"
+grep -q '^usage: voltwise' "$work/out" || fail "--help printed no usage"
+run "$voltwise" --bogus >/dev/null 2>&1
+[ $? -eq 2 ] || fail "an unknown option did not end with status 2"
+
+# A dangling link at the hand-off file, and links to installed files that are gone, are repaired.
+rm -f "$state/ZEMOPATH.TXT"
+ln -s "$work/gone/ZEMOPATH.TXT" "$state/ZEMOPATH.TXT"
+ln -s "$work/prefix/share/voltwise/ZEMOOLD" "$state/ZEMOOLD"
+ln -sf "$work/old-prefix/lib/voltwise/ZEMOMENU" "$state/ZEMOMENU"
+run "$voltwise" --headless --keys "{DOWN}" ZEMOMENU || fail "a dangling hand-off link stopped the start"
+[ -f "$state/ZEMOPATH.TXT" ] && [ ! -L "$state/ZEMOPATH.TXT" ] || fail "the hand-off file was not put back"
+[ ! -L "$state/ZEMOOLD" ] || fail "a link to a removed data file was left"
+[ "$(readlink "$state/ZEMOMENU")" = "$(readlink "$state/ZEMOJ001" | sed 's/ZEMOJ001$/ZEMOMENU/')" ] ||
+  fail "the link to the program was not repaired"
+echo "launcher test: all passed"
