@@ -7,7 +7,8 @@
 //           {"op":"open","pin":"D10"}  {"op":"volts","channel":0,"v":2.5}
 //           {"op":"outputs"}  {"op":"stats"} (board and wall seconds, bytes each way, square-wave
 //           levels the board missed while it was not running)  {"op":"quit"}
-// Answers:  {"ready":true} once the link exists; one object for each outputs or stats command.
+// Answers:  {"ready":true} once the link exists and the firmware runs; one object for each
+//           outputs or stats command.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import readline from 'node:readline';
@@ -151,8 +152,10 @@ updateInputs();
 run();
 
 function answer(obj) { process.stdout.write(JSON.stringify(obj) + '\n'); }
+// Ready once the link exists and the firmware has started (it announces itself on the serial
+// port when it has): a real board restarts when its port is opened, this one is started already.
 const waitLink = setInterval(() => {
-  if (fs.existsSync(args.link)) { clearInterval(waitLink); answer({ ready: true }); }
+  if (fs.existsSync(args.link) && txBytes > 0) { clearInterval(waitLink); answer({ ready: true }); }
 }, 10);
 
 readline.createInterface({ input: process.stdin }).on('line', (line) => {

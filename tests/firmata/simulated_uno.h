@@ -58,7 +58,7 @@ class SimulatedUno {
       why_ = "cannot start node";
       return;
     }
-    if (read_line(std::chrono::seconds(10)).find("\"ready\":true") == std::string::npos) {
+    if (read_line(std::chrono::seconds(60)).find("\"ready\":true") == std::string::npos) {
       why_ = "the simulated board did not start";
       return;
     }
