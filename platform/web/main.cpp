@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/port_setup.h"
 #include "app/programs.h"
 #include "common/host.h"
 #include "common/runtime.h"
+#include "platform/web/sound_input.h"
 #include "platform/web/web_backend.h"
 #include "port/sim.h"
 
@@ -113,6 +115,10 @@ int run() {
   SimSettings settings = SimSettings::defaults();
   const std::string sim_text = sim_settings_text();
   if (auto bad = settings.apply(sim_text)) {
+    js_show_status(("Bench settings (?sim=): " + *bad).c_str());
+    return 1;
+  }
+  if (auto bad = open_sound_sources(settings, open_web_sound_input)) {
     js_show_status(("Bench settings (?sim=): " + *bad).c_str());
     return 1;
   }
