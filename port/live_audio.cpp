@@ -8,7 +8,8 @@ namespace voltwise {
 LiveAudio::LiveAudio(double rate, std::size_t block) : rate_(rate) {
   const auto blk = static_cast<std::int64_t>(std::min(std::max<std::size_t>(block, 1), kMaxBlock));
   max_behind_ = static_cast<std::int64_t>(rate * kMaxLatencyS);
-  target_behind_ = std::min(blk + static_cast<std::int64_t>(rate * kMarginS), max_behind_ / 2 + 1);
+  const auto margin = static_cast<std::int64_t>(rate * kMarginS);
+  target_behind_ = std::min(blk + margin, max_behind_ - margin);
 }
 
 void LiveAudio::push(const float* samples, std::size_t n, std::size_t stride) {

@@ -27,8 +27,9 @@ void WebSoundInput::take(double t_s) {
   if (!live_) {
     const double rate = js_audio_rate();
     if (rate <= 0) return;  // not granted (yet)
-    // The page hands its samples over when the program yields, about once a frame.
-    live_ = std::make_unique<LiveAudio>(rate, static_cast<std::size_t>(rate / 60));
+    // The page hands its samples over when the program yields, about once a frame, and the bus
+    // time may run up to a frame ahead of the wall clock: the reader keeps 25 ms of margin.
+    live_ = std::make_unique<LiveAudio>(rate, static_cast<std::size_t>(rate / 40));
   }
   for (;;) {
     const int n = js_audio_take(staging_.data(), static_cast<int>(staging_.size()));

@@ -10,7 +10,10 @@ Module.voltwiseAudio = (function () {
   // Samples kept for the program at most: older ones are dropped (the program was busy).
   const kQueueSeconds = 0.25;
 
-  const state = { name: '', asked: false, rate: 0, queue: [], queued: 0, failure: '', context: null };
+  const state = {
+    name: '', asked: false, rate: 0, queue: [], queued: 0, failure: '', context: null,
+    received: 0, taken: 0, dropped: 0, since: 0,
+  };
 
   function say(text) {
     state.failure = text;
@@ -56,14 +59,20 @@ Module.voltwiseAudio = (function () {
     node.port.onmessage = (e) => {
       state.queue.push(e.data);
       state.queued += e.data.length;
+      state.received += e.data.length;
       const limit = kQueueSeconds * context.sampleRate;
-      while (state.queued - state.queue[0].length > limit) state.queued -= state.queue.shift().length;
+      while (state.queued - state.queue[0].length > limit) {
+        const old = state.queue.shift().length;
+        state.queued -= old;
+        state.dropped += old;
+      }
     };
     source.connect(node);
     node.connect(context.destination);  // the worklet writes silence; it only listens
     await context.resume();
     state.context = context;
     state.rate = context.sampleRate;
+    state.since = performance.now();
   }
 
   function onGesture() {
@@ -98,9 +107,16 @@ Module.voltwiseAudio = (function () {
         else state.queue[0] = block.subarray(count);
         state.queued -= count;
       }
+      state.taken += n;
       return n;
     },
     // For tests: where the input stands.
-    status() { return { asked: state.asked, rate: state.rate, queued: state.queued, failure: state.failure }; },
+    status() {
+      return {
+        asked: state.asked, rate: state.rate, queued: state.queued, failure: state.failure,
+        received: state.received, taken: state.taken, dropped: state.dropped,
+        seconds: state.since ? (performance.now() - state.since) / 1000 : 0,
+      };
+    },
   };
 })();
