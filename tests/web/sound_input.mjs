@@ -2,9 +2,11 @@
 // this test writes (--use-file-for-fake-audio-capture), the page is served under the policy
 // default-src 'self' (with WebAssembly allowed), and the frequency counter with input 0 on the
 // sound input must read the tone once a key has been pressed (the gesture that lets the page ask
-// for the microphone). The counter in a browser reads what its gate loop sees between the page's
-// yields to the browser, so the tone is held against the bench's own 440 Hz square wave read in
-// the same browser at the same time: their typical readings must agree within 10 %. Then the same page where the
+// for the microphone). With a live input the bench runs on the real clock, and the counter reads
+// only what its gate loop sees between the page's yields to the browser; so the tone is held
+// against the bench's own 440 Hz square wave read the same way (on the real clock: another line
+// on the sound input) in the same browser at the same time: their typical readings must agree
+// within 10 %. Then the same page where the
 // microphone is refused (Permissions-Policy): the status line says so in one sentence, and the
 // counter goes on reading silence.
 //
@@ -120,7 +122,7 @@ const median = (values) => {
 // The square wave and the tone side by side, in two pages at once, so that both see the same
 // load of the machine.
 let square = NaN, tone = NaN, toneStatus = '', audio = null;
-const squareRun = run('in0=square:440', {}, async (page) => {
+const squareRun = run('in0=square:440,in4=audio', {}, async (page) => {
   const got = await readings(page);
   square = median(got);
   console.log(`the bench's 440 Hz square wave: counter readings ${got.join(' ')}`);
