@@ -23,7 +23,7 @@ Module.voltwiseKeybar = (function () {
     canvas: null, push: null, relayout: null, bar: null, toggle: null,
     keys: [], userOn: false, touch: false,
     entries: [], generation: 0, lastPick: { at: -1e9, x: 0, y: 0, generation: -1 }, wheel: 0,
-    repeat: { timer: 0, button: null },
+    repeat: { timer: 0, button: null }, pressed: 0,
   };
 
   function stopRepeat() {
@@ -33,6 +33,11 @@ Module.voltwiseKeybar = (function () {
   }
 
   function shown() { return state.touch || state.userOn; }
+
+  function press(code) {
+    ++state.pressed;
+    state.push(code);
+  }
 
   function makeButton(key) {
     const b = document.createElement('button');
@@ -49,19 +54,19 @@ Module.voltwiseKeybar = (function () {
     b.addEventListener('pointerdown', (e) => {
       e.preventDefault();
       stopRepeat();
-      state.push(key.code);
+      press(key.code);
       if (!key.repeat) return;
       state.repeat.button = b;
       state.repeat.timer = setTimeout(() => {
         if (state.repeat.button !== b) return;
-        state.repeat.timer = setInterval(() => state.push(key.code), kRepeatEveryMs);
+        state.repeat.timer = setInterval(() => press(key.code), kRepeatEveryMs);
       }, kRepeatDelayMs);
     });
     for (const end of ['pointerup', 'pointercancel', 'pointerleave', 'lostpointercapture'])
       b.addEventListener(end, () => { if (state.repeat.button === b) stopRepeat(); });
     b.addEventListener('contextmenu', (e) => e.preventDefault());
     // A keyboard user's Enter or Space on a focused button: the browser's click, once.
-    b.addEventListener('click', (e) => { if (e.detail === 0) state.push(key.code); });
+    b.addEventListener('click', (e) => { if (e.detail === 0) press(key.code); });
     return b;
   }
 
@@ -228,5 +233,9 @@ Module.voltwiseKeybar = (function () {
     // For tests: what the bar shows.
     shown() { return !!state.bar && !state.bar.hidden; },
     isPointerCode(code) { return code >= kPointerBase; },
+    // A key from the keyboard ends a held button's repeating.
+    keyboardKey() { stopRepeat(); },
+    // For tests: keys the bar has given so far.
+    pressed() { return state.pressed; },
   };
 })();

@@ -43,6 +43,7 @@ Module.voltwise = (function () {
     const code = keyCode(e);
     if (code === 0) return;
     e.preventDefault();
+    Module.voltwiseKeybar.keyboardKey();
     pushKey(code);
   }
 

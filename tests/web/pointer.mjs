@@ -123,6 +123,26 @@ async function touch(browser, check, base, device, name, waitUntilWaiting, pageS
   await waitUntilWaiting(page);
   await tapKey('M');
   await expectScreen(page, check, `${name}-m`, '{PICK 9}{PICK 9}+{ESC}{PICK 9}M', waitUntilWaiting, pageScreen);
+  // A held key repeats; when the page changes under it (Escape from the keyboard), it stops: the
+  // menu gets none of its repeats.
+  await tapEntry(9);
+  await waitUntilWaiting(page);
+  const held = page.locator('#keybar button[aria-label="Down"]');
+  const touchAt = { pointerType: 'touch', isPrimary: true, button: 0, pointerId: 7 };
+  const pressed = () => page.evaluate(() => window.Module.voltwiseKeybar.pressed());
+  const before = await pressed();
+  await held.dispatchEvent('pointerdown', touchAt);
+  await page.waitForTimeout(800);
+  await page.keyboard.press('Escape');
+  const atSwitch = await pressed();
+  await page.waitForTimeout(600);
+  const after = await pressed();
+  await page.evaluate(() => document.querySelectorAll('#keybar button').forEach(
+    (b) => b.dispatchEvent(new PointerEvent('pointerup', { pointerType: 'touch', pointerId: 7 }))));
+  if (atSwitch - before < 3) check.failures.push(`${name}: a held Down gave ${atSwitch - before} keys in 0.8 s`);
+  if (after !== atSwitch) check.failures.push(`${name}: a held key went on after the page changed`);
+  await expectScreen(page, check, `${name}-held`, '{PICK 9}{PICK 9}+{ESC}{PICK 9}M{PICK 9}{ESC}',
+    waitUntilWaiting, pageScreen);
   await context.close();
 }
 

@@ -318,8 +318,10 @@ for driver in x11 ""; do
 done
 # A display that is not there is named, in one line, without SDL's own complaints.
 missing=":$((display + 57))"
+# (Leak checking stays with the runs above: its report of the display libraries' suppressed
+# leaks would be a second line.)
 out=$(cd "$work/window" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$missing" \
-      "$lsan" timeout 10 "$suite/ZEMOMENU" 2>&1)
+      "$no_leak_check" timeout 10 "$suite/ZEMOMENU" 2>&1)
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "with DISPLAY=$missing, more than one line: $out"
 case "$out" in
   *"display $missing"*) echo "DISPLAY=$missing: $out" ;;

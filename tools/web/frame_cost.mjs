@@ -1,6 +1,7 @@
 // What presenting a frame costs the browser's page: opens a page of the suite in headless
 // Chromium, lets it run, and prints the frames presented and the average time the page spent on
-// each (uploading the picture and drawing it), with and without waiting for the drawing to finish.
+// each (uploading the picture and drawing it), with and without waiting for the drawing to finish;
+// then the time from a key to the picture that answers it, on the main menu.
 //
 //   NODE_PATH=tests/web/node_modules node tools/web/frame_cost.mjs SITE_DIR [seconds] [WxH] [dpr]
 // The page is the transformer principle (a moving page: a frame each display frame).
@@ -51,6 +52,29 @@ try {
   console.log(`window ${width} x ${height} at ${dpr}x, canvas ${canvas}, ${plain.kind}`);
   console.log(`presented ${plain.frames} frames in ${seconds} s: ${plain.ms.toFixed(3)} ms a frame on the page`);
   console.log(`waiting for each to be drawn (gl.finish): ${finished.ms.toFixed(3)} ms a frame`);
+
+  // Key to picture: from the key's event to the end of the next present.
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(1000);
+  await page.evaluate(() => {
+    const v = Module.voltwise, present = v.present;
+    window.latency = { down: 0, all: [] };
+    v.present = function (...a) {
+      present.apply(this, a);
+      if (window.latency.down) window.latency.all.push(performance.now() - window.latency.down);
+      window.latency.down = 0;
+    };
+    window.addEventListener('keydown', () => { window.latency.down = performance.now(); }, true);
+  });
+  for (let i = 0; i < 20; ++i) {
+    await page.keyboard.press(i % 2 ? 'ArrowUp' : 'ArrowDown');
+    await page.waitForTimeout(100);
+  }
+  const all = await page.evaluate(() => window.latency.all);
+  all.sort((a, b) => a - b);
+  console.log(`main menu, key to picture: median ${all[all.length >> 1].toFixed(2)} ms, ` +
+    `worst ${all[all.length - 1].toFixed(2)} ms (${all.length} keys)`);
 } finally {
   await browser.close();
   server.close();
