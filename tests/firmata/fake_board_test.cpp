@@ -4,6 +4,8 @@
 #include "firmata/fake_board.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -184,6 +186,21 @@ TEST(FirmataBoardFailures, ABoardUnpluggedMidRunEndsTheRun) {
       << r.message;
   EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0));
   EXPECT_LT(r.elapsed_us, 10'000'000);
+}
+
+TEST(FirmataBoardFailures, PermissionDeniedSaysWhichGroupToJoin) {
+  // Opened as a user outside the device's group: a test run as root acts as nobody for this.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to open the device as another user";
+  FakeBoard fake(Script::Uno);
+  ::chmod(fake.device().c_str(), 0600);
+  ASSERT_EQ(::seteuid(65534), 0);
+  std::string error;
+  const bool opened = open_serial_device(fake.device(), 57600, error) != nullptr;
+  ASSERT_EQ(::seteuid(0), 0);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(error, fake.device() +
+                       ": permission denied (add your user to group dialout with "
+                       "'sudo adduser $USER dialout', then log in again)");
 }
 
 // Discovery on a folder standing for /dev, its devices links to fake boards.
