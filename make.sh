@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 run_packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev zlib1g-dev
               libsndfile1-dev console-setup-linux)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-               xvfb xdotool x11-apps imagemagick python3-pil clang libclang-rt-14-dev
+               xvfb xdotool libxtst-dev x11-apps imagemagick python3-pil clang libclang-rt-14-dev
                emscripten chromium node:nodejs npm:npm socat)
 
 install_missing() {

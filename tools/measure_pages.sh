@@ -4,7 +4,8 @@
 # /proc (user + system, percent of one core), its resident memory and its thread count, each
 # measured once as it is shown and once with the window minimised. With a key-latency probe
 # (tools/key_latency, built beside the suite when the X test extension is there) it also gives
-# the time from a key press to the first changed picture, for one key each page answers.
+# the time from a key press to the picture showing its effect, for one key each page answers:
+# median/max of five presses in milliseconds.
 # Prints one table. Not a test: it takes its time (about 25 s a page).
 #
 #   tools/measure_pages.sh SUITE_DIR [SECONDS] [LATENCY_PROBE]
@@ -12,7 +13,8 @@
 set -euo pipefail
 suite=$(cd "$1" && pwd)
 seconds=${2:-10}
-probe=${3:-}
+probe=${3:-$suite/../key_latency}
+[ -x "$probe" ] || probe=""
 work=$(mktemp -d "${TMPDIR:-/tmp}/voltwise-measure.XXXXXX")
 xvfb_pid=""
 app_pid=""
@@ -47,7 +49,7 @@ pages=(
   "transformer|ZEMOJ001| 0| 0| 0| 0|Return|Down"
   "half-wave rectifier|ZEMOJ001| 0| 0| 0| 0|Down Return|c"
   "bridge rectifier|ZEMOJ001| 0| 0| 0| 0|Next Return|c"
-  "negative and dual|ZEMOJ001| 0| 0| 0| 0|Right Return|m"
+  "negative and dual|ZEMOJ001| 0| 0| 0| 0|Right Return|"
   "port display|ZEMOE001| 0| 10| 0| 0||1"
   "frequency counter|ZEMOE001| 1| 11| 0| 0||b"
   "pulse recorder|ZEMOE001| 2| 12| 0| 0||plus"
@@ -71,7 +73,8 @@ cpu_percent() {  # pid seconds
 }
 status_field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
 
-printf '| %-28s | %7s | %9s | %7s | %7s | %11s |\n' page "CPU %" "minimised" "RSS MB" threads "key ms"
+printf '| %-28s | %7s | %9s | %7s | %7s | %11s |\n' page "CPU %" "minimised" "RSS MB" threads \
+  "key ms"
 printf '|%s|%s|%s|%s|%s|%s|\n' "------------------------------" "---------" "-----------" \
   "---------" "---------" "-------------"
 for entry in "${pages[@]}"; do
@@ -91,7 +94,7 @@ for entry in "${pages[@]}"; do
   rss_kb=$(status_field "$app_pid" VmRSS)
   threads=$(status_field "$app_pid" Threads)
   latency="-"
-  if [ -n "$probe" ]; then
+  if [ -n "$probe" ] && [ -n "$probe_key" ]; then
     latency=$("$probe" "$window" "$probe_key" 2>/dev/null || echo "?")
   fi
   xdotool windowminimize "$window" 2>/dev/null || true

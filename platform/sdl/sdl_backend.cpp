@@ -533,6 +533,8 @@ std::string SdlBackend::poll_key(const Screen& screen, bool idle) {
   if (keys_.empty()) return {};
   std::string key = std::move(keys_.front());
   keys_.pop_front();
+  // What the page draws in answer is shown at the next look rather than the next frame.
+  next_frame_ = std::min(next_frame_, Clock::now());
   return key;
 }
 
@@ -542,10 +544,13 @@ void SdlBackend::pace(const Screen& screen) {
   if (time_base_ == TimeBase::Bench) count_running(now);
   // Passes follow one another at the fixed rate; a pass that ran late takes its time from the
   // next one, but no debt builds up beyond that.
-  next_pass_ += kPassPeriod;
+  if (!pass_slot_kept_) next_pass_ += kPassPeriod;
   if (next_pass_ + kPassPeriod < now) next_pass_ = now;
-  wait_until(next_pass_, screen, false);
-  frame(screen, Clock::now());
+  // A key ends the wait once a slot: the page answers it with one more pass, shown in this slot.
+  const bool answer_keys = !pass_slot_kept_;
+  wait_until(next_pass_, screen, answer_keys);
+  pass_slot_kept_ = answer_keys && !keys_.empty() && Clock::now() < next_pass_;
+  if (!pass_slot_kept_) frame(screen, Clock::now());
   rested(Clock::now());
   check_quit();
 }

@@ -110,6 +110,8 @@ class SdlBackend : public Backend {
   Clock::duration frame_period_ = std::chrono::microseconds(16667);
   Clock::time_point next_frame_{};
   Clock::time_point next_pass_{};
+  // A key came before the pass's slot: the slot waits for the pass that answers it.
+  bool pass_slot_kept_ = false;
   Clock::time_point busy_until_{};
 
   // The bench's clock (TimeBase::Bench), seconds on real_s's axis, and where it stood when the
