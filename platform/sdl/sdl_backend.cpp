@@ -26,13 +26,17 @@ namespace {
 
 // The bench's clock is compared with the real one after this much bench time or this many calls
 // from a flat-out loop, whichever comes first (reading the real clock costs more than an access).
-constexpr double kCheckEveryS = 100e-6;
-constexpr int kCheckEveryCalls = 16;
+constexpr double kCheckEveryS = 500e-6;
+constexpr int kCheckEveryCalls = 64;
 // The bench may run this far ahead of the real clock before the backend rests.
 constexpr double kMaxLeadS = 2e-3;
 // A page that keeps the processor busy without its bench time getting ahead (it draws more than
 // it samples) runs this long a frame, then rests until the next frame.
 constexpr double kBusyBudgetS = 300e-6;
+// The most of the page's own running counted between two looks at the real clock.
+constexpr double kMaxRunS = 250e-6;
+// What a call of service() costs on the bench's clock.
+constexpr double kServiceS = 1e-6;
 constexpr auto kPassPeriod =
     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(1)) /
     kPassesPerSecond;
@@ -446,7 +450,9 @@ SdlBackend::Clock::time_point SdlBackend::real_point(double s) const {
 }
 
 void SdlBackend::count_running(Clock::time_point now) {
-  const double ran_s = real_s(now) - real_s(mark_);
+  // A longer stretch than this between two looks was mostly not the page's: the system had put
+  // it aside for another program. Sampling goes on where it stopped and catches up.
+  const double ran_s = std::min(real_s(now) - real_s(mark_), kMaxRunS);
   const double spent_s = bench_s_ - mark_bench_s_;
   if (ran_s > spent_s) {
     bench_s_ = mark_bench_s_ + ran_s;
@@ -492,6 +498,7 @@ void SdlBackend::checkpoint(const Screen& screen) {
   if (bench_s_ - real_s(now) > kMaxLeadS) {
     // The page's accesses have run ahead of the real clock: rest until it catches up.
     wait_until(real_point(bench_s_), screen, false);
+    now = Clock::now();
     busy_s_ = 0;
   } else if (busy_s_ > kBusyBudgetS) {
     // The page draws more than it samples and has had its share of this frame: it rests until
@@ -502,7 +509,7 @@ void SdlBackend::checkpoint(const Screen& screen) {
     rested(Clock::now());
     return;
   }
-  resume(Clock::now());
+  resume(now);
 }
 
 std::string SdlBackend::poll_key(const Screen& screen, bool idle) {
@@ -556,6 +563,9 @@ void SdlBackend::pace(const Screen& screen) {
 }
 
 void SdlBackend::service(const Screen& screen) {
+  // A look at the timer or the screen from a flat-out loop takes its time on the bench, as in
+  // the headless runner.
+  if (time_base_ == TimeBase::Bench) bench_s_ += kServiceS;
   if (!check_due()) return;
   checkpoint(screen);
   check_quit();

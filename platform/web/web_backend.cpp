@@ -207,10 +207,19 @@ void WebBackend::pace(const Screen& screen) {
   count_running(wall_s());
   // Passes follow one another at the fixed rate whatever the display's frame rate: the pass
   // runs at the first animation frame close enough to its time; no debt builds up beyond one.
-  next_pass_s_ += kPassS;
+  // A key ends the wait once a slot: the page answers it with one more pass, shown in this slot.
+  if (!pass_slot_kept_) next_pass_s_ += kPassS;
   if (next_pass_s_ + kPassS < wall_s()) next_pass_s_ = wall_s();
+  // The pass is shown as soon as it is drawn; the browser puts it on the screen at its next frame.
   present(screen);
+  const bool answer_keys = !pass_slot_kept_;
+  pass_slot_kept_ = false;
+  // At least one animation frame a pass, so that the browser gets to show it.
   do {
+    if (answer_keys && js_key_waiting()) {
+      pass_slot_kept_ = true;
+      break;
+    }
     js_next_frame();
   } while (wall_s() < next_pass_s_ - kPassEarlyS);
   note_keys();

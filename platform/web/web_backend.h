@@ -71,6 +71,8 @@ class WebBackend : public Backend {
   double start_of_day_s_ = 0;
   double last_yield_s_ = 0;
   double next_pass_s_ = 0;
+  // A key came before the pass's slot: the slot waits for the pass that answers it.
+  bool pass_slot_kept_ = false;
   bool key_seen_ = false;
   std::uint64_t shown_generation_ = ~std::uint64_t{0};
   int shown_background_ = -1;

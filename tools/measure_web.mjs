@@ -1,0 +1,145 @@
+// What each page costs in the browser: the site served locally and opened in headless Chromium
+// with the simulated bench; for every page the processor time of all the browser's processes over
+// SECONDS (from /proc, percent of one core), then the key-to-picture latency: the time from a key
+// event in the page to the first shown picture that differs where the page does not move by
+// itself (median/max of five presses). Prints one table. Not a test (it takes its time).
+//
+//   node tools/measure_web.mjs --site DIR [--chromium PATH] [--seconds N] [--pages REGEX]
+//
+// playwright-core comes from tests/web/node_modules (npm ci there).
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(path.join(here, '../tests/web/package.json'));
+const { chromium } = require('playwright-core');
+
+const args = { site: '', chromium: '/usr/bin/chromium', seconds: '10', pages: '' };
+for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+if (!args.site) throw new Error('--site DIR is missing');
+const site = path.resolve(args.site);
+
+const down = (n) => Array(n).fill('ArrowDown');
+// page, keys from the main menu, the key whose answer is timed
+const pages = [
+  ['main menu', [], 'ArrowDown'],
+  ['power sub-menu', [...down(9), 'ArrowRight', 'Enter'], 'ArrowDown'],
+  ['transformer', [...down(9), 'ArrowRight', 'Enter', 'Enter'], 'ArrowDown'],
+  ['simple diode', [...down(7), 'Enter'], '+'],
+  ['LED', [...down(8), 'Enter'], 'ArrowUp'],
+  ['zener', [...down(9), 'Enter'], 'ArrowUp'],
+  ['port display', [...down(10), 'Enter'], '1'],
+  ['frequency counter', [...down(11), 'Enter'], 'b'],
+  ['pulse recorder', [...down(12), 'Enter'], '+'],
+  ['analogue scope', [...down(13), 'Enter'], '+'],
+  ['converter demo', [...down(14), 'Enter'], '+'],
+  ['converter demo, binary step', [...down(14), 'Enter', 'b'], '+'],
+  ['logic demo', [...down(15), 'Enter'], '+'],
+];
+
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+};
+const server = http.createServer((req, res) => {
+  const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+  const file = path.join(site, name === '/' ? 'index.html' : name);
+  if (!file.startsWith(site) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    res.writeHead(404).end();
+    return;
+  }
+  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+  fs.createReadStream(file).pipe(res);
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+const hz = 100;  // USER_HZ, the unit of /proc/PID/stat's times on Linux
+function treeTicks(root) {
+  const children = new Map();
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      children.set(Number(d), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
+    } catch { /* gone */ }
+  }
+  let total = 0;
+  const walk = (pid) => {
+    const p = children.get(pid);
+    if (p && pid !== root) total += p.ticks;
+    for (const [c, info] of children) if (info.ppid === pid) walk(c);
+  };
+  walk(root);
+  return total;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const browser = await chromium.launch({ executablePath: args.chromium, headless: true });
+// The browser's processes: everything started under this one, which itself is left out.
+const root = process.pid;
+const rows = [];
+for (const [name, keys, probe] of pages) {
+  if (args.pages && !new RegExp(args.pages).test(name)) continue;
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await page.goto(base);
+  await page.waitForFunction(() => window.Module && window.Module.voltwise && window.Module.voltwise.indices(),
+    null, { timeout: 60000 });
+  await sleep(1000);
+  for (const k of keys) {
+    await page.keyboard.press(k);
+    await sleep(300);
+  }
+  await sleep(1500);
+  const a = treeTicks(root);
+  await sleep(Number(args.seconds) * 1000);
+  const b = treeTicks(root);
+  const cpu = (100 * (b - a) / hz / Number(args.seconds)).toFixed(1);
+  // Pixels that change by themselves, then the presses.
+  await page.evaluate(() => {
+    const v = window.Module.voltwise;
+    const w = (window.__probe = { moving: null, last: null, pressAt: 0, answers: [] });
+    const present = v.present;
+    v.present = (...a) => {
+      present(...a);
+      const px = v.indices();
+      if (!px) return;
+      if (w.last && w.moving && !w.pressAt) {
+        for (let i = 0; i < px.length; ++i) if (px[i] !== w.last[i]) w.moving[i] = 1;
+      } else if (w.pressAt && w.last) {
+        for (let i = 0; i < px.length; ++i) {
+          if (!w.moving[i] && px[i] !== w.last[i]) {
+            w.answers.push(performance.now() - w.pressAt);
+            w.pressAt = 0;
+            break;
+          }
+        }
+      }
+      if (!w.pressAt) w.last = Uint8Array.from(px);
+      if (!w.moving) w.moving = new Uint8Array(px.length);
+    };
+    window.addEventListener('keydown', () => { w.pressAt = performance.now(); }, true);
+  });
+  await sleep(1500);
+  for (let i = 0; i < 5; ++i) {
+    await page.keyboard.press(probe);
+    await sleep(400);
+  }
+  const answers = await page.evaluate(() => window.__probe.answers.slice().sort((x, y) => x - y));
+  const latency = answers.length
+    ? `${answers[Math.floor(answers.length / 2)].toFixed(0)}/${answers[answers.length - 1].toFixed(0)}`
+    : '-';
+  rows.push([name, cpu, latency]);
+  await context.close();
+}
+await browser.close();
+server.close();
+console.log(`| ${'page'.padEnd(28)} | ${'CPU %'.padStart(7)} | ${'key ms'.padStart(7)} |`);
+console.log(`|${'-'.repeat(30)}|${'-'.repeat(9)}|${'-'.repeat(9)}|`);
+for (const [name, cpu, latency] of rows)
+  console.log(`| ${name.padEnd(28)} | ${cpu.padStart(7)} | ${latency.padStart(7)} |`);
