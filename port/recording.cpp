@@ -90,11 +90,13 @@ Recording::Recording(std::vector<float> samples, double rate)
 }
 
 std::size_t Recording::index_at(double t_s) const {
-  const double n = static_cast<double>(samples_.size());
-  double i = std::fmod(std::floor(t_s * rate_), n);
-  if (i < 0) i += n;
-  if (!(i >= 0 && i < n)) i = 0;  // a time that is not a number
-  return static_cast<std::size_t>(i);
+  const double i = std::floor(t_s * rate_);
+  // Far outside any day (or not a number): the loop's start.
+  if (!(std::fabs(i) < 9e15)) return 0;
+  const auto n = static_cast<std::int64_t>(samples_.size());
+  std::int64_t k = static_cast<std::int64_t>(i) % n;
+  if (k < 0) k += n;
+  return static_cast<std::size_t>(k);
 }
 
 }  // namespace voltwise
