@@ -112,8 +112,10 @@ bad_input() {
   (cd "$work/bad" && exec timeout 20 env "$@" "$suite/ZEMOE001") >"$work/bad.log" 2>&1
   local rc=$?
   [ $rc -eq 1 ] || fail "$* ended with status $rc, not 1: $(cat "$work/bad.log")"
+  # The program's own lines, without the report the sanitizers add at exit.
   local lines
-  lines=$(grep -v -e '^$' -e 'LeakSanitizer' "$work/bad.log" | wc -l)
+  lines=$(awk '/^(Suppressions used:|-----|=+[0-9]+=+)/ { exit } NF { n++ } END { print n + 0 }' \
+    "$work/bad.log")
   [ "$lines" -eq 1 ] || fail "$* said more than one line: $(cat "$work/bad.log")"
   grep -q -- "$says" "$work/bad.log" || fail "$* did not name $says: $(cat "$work/bad.log")"
   echo "ok: $(cat "$work/bad.log")"
