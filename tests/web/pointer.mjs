@@ -66,6 +66,12 @@ async function mouse(browser, check, base, waitUntilWaiting, pageScreen) {
   p = await entryPoint(page, 2, kSubmenuRows);
   await page.mouse.dblclick(p.x, p.y);
   await expectScreen(page, check, 'mouse-bi-phase', `${submenu}{ENTER}`, waitUntilWaiting, pageScreen);
+  // Resized frame after frame, down to 160 x 120: the picture follows, every row and column kept.
+  for (const [w, h] of [[700, 500], [333, 999], [1000, 300], [161, 121], [900, 700]])
+    await page.setViewportSize({ width: w, height: h });
+  await page.setViewportSize({ width: 160, height: 120 });
+  await expectScreen(page, check, 'mouse-tiny', `${submenu}{ENTER}`, waitUntilWaiting, pageScreen);
+  await page.setViewportSize({ width: 1280, height: 800 });
   if (await page.evaluate(() => getComputedStyle(document.getElementById('keybar')).display !== 'none'))
     check.failures.push('the key bar shows on a desktop without touch');
   // The corner button turns it on, and the picture makes room for it.
