@@ -317,7 +317,10 @@ for driver in x11 ""; do
   esac
 done
 # A display that is not there is named, in one line, without SDL's own complaints.
-missing=":$((display + 57))"
+# (A number no X server on this machine uses: neither its socket nor its lock file is there.)
+n=4999
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n - 1)); done
+missing=":$n"
 # (Leak checking stays with the runs above: its report of the display libraries' suppressed
 # leaks would be a second line.)
 out=$(cd "$work/window" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$missing" \
