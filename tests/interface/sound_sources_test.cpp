@@ -82,6 +82,27 @@ TEST(SoundSources, SilenceReadsSteady) {
   for (int x = 20; x <= 620; x += 20) EXPECT_EQ(trace_y(*r.screen, x, 14), 42 + 256 - 128) << x;
 }
 
+// A recorded square wave draws the same pulses as the bench's own of that frequency: ten whole
+// periods of 5 Hz loop seamlessly, so the recording keeps the bench's phase.
+TEST(SoundSources, PulseRecorderShowsARecordingsPulses) {
+  SuiteDir d;
+  const std::string file = (d.path() / "square5.wav").string();
+  ASSERT_TRUE(write_recording(
+      file, [](double t) { return square(5, t); }, 2));
+  const auto recorded = run_topic(d, 2, "{IDLE 3000}", "in0=file:" + file);
+  const auto bench = run_topic(d, 2, "{IDLE 3000}", "in0=square:5");
+  ASSERT_EQ(recorded.exit_status, 0) << recorded.message;
+  EXPECT_EQ(recorded.screen->pixels(), bench.screen->pixels());
+  // And they are pulses: the first band's trace is high in some columns and low in others.
+  int high = 0, low = 0;
+  for (int x = 8; x <= 630; ++x) {
+    high += recorded.screen->pixel(x, 42 - 8) == 14;
+    low += recorded.screen->pixel(x, 42 + 8) == 14;
+  }
+  EXPECT_GT(high, 20);
+  EXPECT_GT(low, 20);
+}
+
 // The same run gives the same pixels.
 TEST(SoundSources, RecordingRunsAreRepeatable) {
   SuiteDir d;
