@@ -18,10 +18,9 @@ std::string env(const char* name) {
   return v ? v : "";
 }
 
-#ifndef __EMSCRIPTEN__
-// The suite's frame with one line in it, while the board starts.
-void show_connecting(ConnectView& view, const std::string& text) {
-  Screen& s = view.screen;
+}  // namespace
+
+void show_board_connecting(Screen& s, const std::string& text) {
   s.screen_init();
   s.set_colour(15, 1);
   draw_frame(s);
@@ -30,6 +29,9 @@ void show_connecting(ConnectView& view, const std::string& text) {
   print_at(s, 12, 25, 11, "THE BOARD STARTS IN ABOUT 2 SECONDS");
 }
 
+namespace {
+#ifndef __EMSCRIPTEN__
+
 std::optional<PortSetup> make_firmata_port(BusClock& clock, std::string& error, ConnectView* view) {
   auto settings = FirmataSettings::parse(env("VOLTWISE_FIRMATA"), error);
   if (!settings) return std::nullopt;
@@ -37,7 +39,7 @@ std::optional<PortSetup> make_firmata_port(BusClock& clock, std::string& error, 
   auto on_wait = [&](const std::string& text) {
     if (!view) return;
     if (text != shown) {
-      show_connecting(*view, text);
+      show_board_connecting(view->screen, text);
       shown = text;
     }
     view->backend.pace(view->screen);

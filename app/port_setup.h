@@ -29,6 +29,9 @@ struct ConnectView {
   Backend& backend;
 };
 
+// The suite's frame with `text` in it, while a board starts.
+void show_board_connecting(Screen& screen, const std::string& text);
+
 // sim_text: bench settings given on the command line (they override VOLTWISE_SIM), may be empty.
 // open_audio opens live sound inputs; without it a setting that names one is an error. When a
 // recording, a sound input or a board cannot be opened, *source_failed (if given) is set,

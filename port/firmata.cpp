@@ -381,6 +381,7 @@ void FirmataBoard::write(int address, std::uint8_t value) {
   service();
 }
 
+#ifndef __EMSCRIPTEN__
 std::unique_ptr<FirmataBoard> connect_firmata_board(
     const FirmataSettings& settings, const std::string& dev_root, BusClock* bus_clock,
     const std::function<void(const std::string&)>& on_wait, std::string& error) {
@@ -456,5 +457,7 @@ std::unique_ptr<FirmataBoard> connect_firmata_board(
     board->wait_readable(5);
   }
 }
+
+#endif
 
 }  // namespace voltwise

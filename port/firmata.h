@@ -142,6 +142,7 @@ class FirmataBoard : public Port {
   Clock::time_point last_service_{};
 };
 
+#ifndef __EMSCRIPTEN__
 // Opens the board named in `settings`, or the first one under `dev_root` that answers (every
 // candidate is asked at once, so a search takes no longer than one answer's wait), and waits
 // until it is ready. `on_wait` is called every few milliseconds meanwhile with what is going on
@@ -150,5 +151,7 @@ class FirmataBoard : public Port {
 std::unique_ptr<FirmataBoard> connect_firmata_board(
     const FirmataSettings& settings, const std::string& dev_root, BusClock* bus_clock,
     const std::function<void(const std::string&)>& on_wait, std::string& error);
+
+#endif
 
 }  // namespace voltwise

@@ -1,11 +1,13 @@
-// The suite in a web browser: the simulated bench on the port, the hand-off file kept in the
-// browser's storage, the data files served with the page. The programs switch in-process; when
+// The suite in a web browser: the simulated bench on the port (or a board the user connects
+// through Web Serial), the hand-off file kept in the browser's storage, the data files served
+// with the page. The programs switch in-process; when
 // the suite ends (or a program fails) the page says so and a key starts the menu again.
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "common/runtime.h"
 #include "platform/web/sound_input.h"
 #include "platform/web/web_backend.h"
+#include "platform/web/web_serial.h"
 #include "port/sim.h"
 
 namespace voltwise {
@@ -35,21 +38,21 @@ EM_ASYNC_JS(void, js_open_storage, (const char* dir), {
 });
 EM_JS(void, js_keep_files, (), { Module.voltwise.keepFiles(); });
 EM_JS(void, js_show_status, (const char* text), { Module.voltwise.showStatus(UTF8ToString(text)); });
-// The bench settings in the page's address (?sim=...) into out (size bytes with the final zero);
-// returns the settings' length in bytes.
-EM_JS(int, js_sim_settings, (char* out, int size), {
-  const text = new URLSearchParams(location.search).get("sim") || "";
+// The setting `name` in the page's address (?sim=... for the bench, ?board=... for a board)
+// into out (size bytes with the final zero); returns the setting's length in bytes.
+EM_JS(int, js_address_setting, (const char* name, char* out, int size), {
+  const text = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
   stringToUTF8(text, out, size);
   return lengthBytesUTF8(text);
 });
 // clang-format on
 
-std::string sim_settings_text() {
+std::string address_setting(const char* name) {
   std::string text(256, '\0');
-  int length = js_sim_settings(text.data(), static_cast<int>(text.size()));
+  int length = js_address_setting(name, text.data(), static_cast<int>(text.size()));
   if (length >= static_cast<int>(text.size())) {
     text.assign(static_cast<std::size_t>(length) + 1, '\0');
-    length = js_sim_settings(text.data(), static_cast<int>(text.size()));
+    length = js_address_setting(name, text.data(), static_cast<int>(text.size()));
   }
   text.resize(static_cast<std::size_t>(length));
   return text;
@@ -113,7 +116,7 @@ int run() {
 
   WebBackend backend;
   SimSettings settings = SimSettings::defaults();
-  const std::string sim_text = sim_settings_text();
+  const std::string sim_text = address_setting("sim");
   if (auto bad = settings.apply(sim_text)) {
     js_show_status(("Bench settings (?sim=): " + *bad).c_str());
     return 1;
@@ -129,14 +132,45 @@ int run() {
     return 1;
   }
   const auto programs = kept_programs(std::make_index_sequence<kProgramCount>{});
-  for (;;) {
-    js_show_status("");
-    const SuiteOutcome out = run_suite(programs, "ZEMOMENU", screen, backend, bench,
-                                       std::vector<std::string>{});  // nothing to start here
+  // With a board connected the board is the port (on the real clock); without one, the bench.
+  std::unique_ptr<FirmataBoard> board;
+  std::string notice;
+  auto connect = [&] {
     js_keep_files();
-    backend.present(screen);
-    js_show_status(ending_text(out).c_str());
-    backend.wait_key();
+    std::string shown;
+    auto on_wait = [&](const std::string& text) {
+      if (text != shown) {
+        show_board_connecting(screen, text);
+        shown = text;
+      }
+      backend.pace(screen);
+    };
+    board = connect_web_board(address_setting("board"), &backend, on_wait, notice);
+    if (!board) notice += ". The simulated bench stays the port.";
+    screen.screen_init();
+  };
+  for (;;) {
+    js_show_status(notice.c_str());
+    notice.clear();
+    try {
+      Port& port = board ? static_cast<Port&>(*board) : bench;
+      const SuiteOutcome out = run_suite(programs, "ZEMOMENU", screen, backend, port,
+                                         std::vector<std::string>{});  // nothing to start here
+      js_keep_files();
+      backend.present(screen);
+      std::string text = ending_text(out);
+      if (board && board->stage() == FirmataBoard::Stage::Failed) {
+        // The board went away: the bench takes its place.
+        board.reset();
+        release_web_board();
+        text =
+            out.message + ". The simulated bench is the port again: press a key to start the menu.";
+      }
+      js_show_status(text.c_str());
+      backend.wait_key();
+    } catch (const BoardChosen&) {
+      connect();
+    }
   }
 }
 

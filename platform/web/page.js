@@ -11,11 +11,13 @@ Module.voltwise = (function () {
     Home: 'G', End: 'O', PageUp: 'I', PageDown: 'Q',
   };
   const kKeyQueueLimit = 64;
+  // takeKey's code for "a board was connected" (web_serial.js): the program leaves its page.
+  const kBoardChosen = -1;
 
   const state = {
     canvas: null, display: null,
     pixels: 0, background: 1,
-    keys: [], wake: null, idlePolls: 0, emptyPolls: 0,
+    keys: [], wake: null, idlePolls: 0, emptyPolls: 0, board: false,
     syncing: false, syncAgain: false, saves: 0, storageError: '',
   };
 
@@ -85,9 +87,17 @@ Module.voltwise = (function () {
       Module.voltwiseKeybar.setEntries(JSON.parse(json));
       state.keys = state.keys.filter((code) => !Module.voltwiseKeybar.isPointerCode(code));
     },
-    keyWaiting() { return state.keys.length > 0; },
+    keyWaiting() { return state.keys.length > 0 || state.board; },
+    boardChosen() {
+      state.board = true;
+      if (state.wake) state.wake();
+    },
     // The next key, 0 for none; counts the polls that found none since the last key.
     takeKey() {
+      if (state.board) {
+        state.board = false;
+        return kBoardChosen;
+      }
       if (state.keys.length === 0) {
         ++state.emptyPolls;
         return 0;
@@ -98,7 +108,7 @@ Module.voltwise = (function () {
     },
     noteIdle() { ++state.idlePolls; },
     waitKey(ms) {
-      if (state.keys.length > 0) return Promise.resolve();
+      if (state.keys.length > 0 || state.board) return Promise.resolve();
       return new Promise((resolve) => {
         const done = () => { clearTimeout(timer); state.wake = null; resolve(); };
         const timer = setTimeout(done, ms);

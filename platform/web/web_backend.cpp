@@ -198,9 +198,10 @@ std::string WebBackend::poll_key(const Screen& screen, bool idle) {
       yield_if_due(screen);
     }
   }
-  std::string key = key_text(js_take_key());
+  const int code = js_take_key();
   note_keys();
-  return key;
+  if (code == kBoardChosenCode) throw BoardChosen{};
+  return key_text(code);
 }
 
 void WebBackend::pace(const Screen& screen) {
@@ -258,7 +259,9 @@ void WebBackend::spend_us(double us) {
 
 std::string WebBackend::wait_key() {
   for (;;) {
-    if (std::string key = key_text(js_take_key()); !key.empty()) return key;
+    const int code = js_take_key();
+    if (code == kBoardChosenCode) throw BoardChosen{};
+    if (std::string key = key_text(code); !key.empty()) return key;
     js_note_idle();
     js_wait_key_or(kIdleWaitMs);
   }

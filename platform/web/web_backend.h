@@ -11,6 +11,11 @@
 
 namespace voltwise {
 
+// Thrown out of a page when the user has connected a board (platform/web/web_serial.js): the
+// suite starts again with the board as the port. Not a std::exception, so that no page takes it
+// for a failure on the way.
+struct BoardChosen {};
+
 class WebBackend : public Backend {
  public:
   static constexpr double kFrameS = 1.0 / 60;
@@ -78,6 +83,9 @@ class WebBackend : public Backend {
   int shown_background_ = -1;
   ScreenTextFeed text_feed_;  // the screen's text for screen readers (screen_text.js)
 };
+
+// The page's code for "a board was connected" in place of a key.
+inline constexpr int kBoardChosenCode = -1;
 
 // A key code from the page (see platform/web/page.js) as poll_key gives it: 0 none, 1 to 255 a
 // character, 256 + c the extended key c, 512 + c the pointer key c (keybar.js).
