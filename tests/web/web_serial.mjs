@@ -142,6 +142,18 @@ async function open(mode, query = '') {
   return { page, problems };
 }
 
+// How busy the page's main thread is (not the simulated board's worker), a figure for the log.
+async function busy(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const t0 = await task(), w0 = Date.now();
+  await sleep(2000);
+  const share = ((await task()) - t0) / ((Date.now() - w0) / 1000);
+  await cdp.detach();
+  return Math.round(share * 100);
+}
+
 async function waitStatus(page, want, ms) {
   await page.waitForFunction((text) => document.getElementById('status').textContent === text, want,
     { timeout: ms }).catch(() => {});
@@ -164,11 +176,13 @@ try {
       `baud ${await page.evaluate(() => window.fakeSerialPort.baud)}`);
     if (await page.evaluate(() => window.fakeSerialPort.baud) !== 57600) fail('the port was not opened at 57600 baud');
     if (!(await button.isDisabled())) fail('the button can be pressed while the board is connected');
+    console.log(`the page's main thread on the menu with the board: ${await busy(page)} % busy`);
     for (let i = 0; i < 10; ++i) await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => window.Module.voltwiseText.text().includes('&H378'), null, { timeout: 10000 })
       .catch(() => fail('the port display page did not come'));
     await sleep(500);
+    console.log(`the page's main thread on the port display page with the board: ${await busy(page)} % busy`);
     const latencies = [];
     for (const key of ['0', '2', '7']) {
       const before = (await page.evaluate(() => window.fakeSerialPort.outputs())).history.length;
