@@ -56,6 +56,8 @@ fs.copyFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), 'uno_wor
 
 const kLoad = 'load StandardFirmata onto the board from the Arduino IDE: File > Examples > Firmata > StandardFirmata';
 const kSilent = `Web Serial port USB 2341:0043: no Firmata answer within 5 s (${kLoad}). The simulated bench stays the port.`;
+const kBusy = 'Web Serial port USB 2341:0043 could not be opened (Failed to open serial port.): close any ' +
+  'other program that uses the board (the Arduino IDE\'s serial monitor, say) and choose it again.';
 const kRefused = 'No serial port was chosen, so the simulated bench stays the port: press "Connect a board" and choose the board\'s port.';
 
 function fail(text) {
@@ -64,7 +66,8 @@ function fail(text) {
 }
 
 // The page's navigator.serial: mode 'uno' (the simulated board), 'silent' (a port that never
-// answers), 'refuse' (the user closes the chooser) or 'none' (a browser without Web Serial).
+// answers), 'refuse' (the user closes the chooser), 'busy' (a port another program holds) or
+// 'none' (a browser without Web Serial).
 function fakeSerial(mode) {
   if (mode === 'none') {
     Object.defineProperty(navigator, 'serial', { value: undefined, configurable: true });
@@ -74,6 +77,7 @@ function fakeSerial(mode) {
     constructor() { this.worker = null; this.asked = new Map(); this.next = 0; this.baud = 0; }
     getInfo() { return { usbVendorId: 0x2341, usbProductId: 0x0043 }; }
     async open(options) {
+      if (mode === 'busy') throw new DOMException('Failed to open serial port.', 'NetworkError');
       this.baud = options.baudRate;
       window.fakeSerialPort = this;
       let control;
@@ -223,25 +227,38 @@ try {
     await page.close();
   }
 
-  // The user closes the chooser: one sentence, the bench stays.
-  {
-    const { page } = await open('refuse');
+  // The user closes the chooser, or the port will not open: one sentence, the bench stays, and
+  // the button is offered again.
+  for (const [mode, want] of [['refuse', kRefused], ['busy', kBusy]]) {
+    const { page } = await open(mode);
     await page.locator('#board').click();
-    const said = await waitStatus(page, kRefused, 5000);
-    if (said !== kRefused) fail(`a refused choice shows "${said}"`);
+    const said = await waitStatus(page, want, 5000);
+    if (said !== want) fail(`${mode}: the page shows "${said}"`);
+    if (await page.locator('#board').isDisabled()) fail(`${mode}: the button is not offered again`);
     await page.close();
   }
 
   // A port where nothing answers (no StandardFirmata): after 5 s one sentence, the bench again.
   {
-    const { page } = await open('silent');
+    const { page } = await open('silent', '?board=baud=115200');
     const clicked = Date.now();
     await page.locator('#board').click();
     const said = await waitStatus(page, kSilent, 15000);
     console.log(`no answer: "${said}" after ${Date.now() - clicked} ms`);
     if (said !== kSilent) fail(`a silent port shows "${said}"`);
+    if (await page.evaluate(() => window.fakeSerialPort.baud) !== 115200) fail('?board=baud=115200 did not set the speed');
     if (await page.locator('#board').isDisabled()) fail('the button is not offered again after the silent port');
     if ((await screenText(page)).includes('CONNECTING')) fail('the connecting page stays after the failure');
+    await page.close();
+  }
+
+  // A setting the board code does not know, found once the port is open.
+  {
+    const { page } = await open('silent', '?board=speed=9600');
+    await page.locator('#board').click();
+    const want = 'Board settings (?board=): "speed=9600" is not one of DEVICE, baud=N, in1=adc, in1=pin. The simulated bench stays the port.';
+    const said = await waitStatus(page, want, 5000);
+    if (said !== want) fail(`a bad setting shows "${said}"`);
     await page.close();
   }
 
