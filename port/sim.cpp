@@ -188,18 +188,21 @@ std::uint8_t SimBench::read(int address) {
   const int base = address - 1;
   if (base_index(base) < 0) return 0xFF;  // nothing answers at other addresses
   const double t_s = clock_.now_s();
-  if (base != cached_base_ || t_s < cached_from_s_ || t_s > cached_until_s_) {
-    cached_status_ = status_byte(t_s, base);
-    cached_base_ = base;
+  if (t_s < cached_from_s_ || t_s > cached_until_s_) {
     cached_from_s_ = t_s;
     cached_until_s_ = steady_until(t_s);
+    cached_base_ = -1;
+  }
+  if (base != cached_base_) {
+    cached_status_ = status_byte(t_s, base);
+    cached_base_ = base;
   }
   return cached_status_;
 }
 
 void SimBench::write(int address, std::uint8_t value) {
   clock_.spend_us(settings_.access_us);
-  cached_base_ = -1;  // the converter may answer differently now
+  cached_base_ = -1;  // the converter may answer differently now; the sources hold as they were
   writes_.push_back({address, value});
   if (writes_.size() > kWriteRecord) writes_.pop_front();
   if (const int i = base_index(address); i >= 0) {

@@ -132,8 +132,8 @@ class SimBench : public Port {
 
   SimSettings settings_;
   BusClock& clock_;
-  // The last status byte read, and the bench times over which it holds: a sampling loop reads
-  // the same byte many times between edges.
+  // The bench times over which every source holds its level, and the last status byte read in
+  // them (until a write): a sampling loop reads the same byte many times between edges.
   int cached_base_ = -1;
   double cached_from_s_ = 0, cached_until_s_ = 0;
   std::uint8_t cached_status_ = 0;
