@@ -370,6 +370,8 @@ bool SdlBackend::update_texture(SDL_Texture*& texture, int& w, int& h, int want_
 }
 
 void SdlBackend::present_if_needed(const Screen& screen) {
+  // A minimised or hidden window shows nothing: the picture is made again when it comes back.
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return;
   bool picture_changed = !texture_valid_ || screen.generation() != shown_generation_ ||
                          screen.background() != shown_background_;
   if (!picture_changed && !window_dirty_) return;
