@@ -40,6 +40,19 @@ TEST(FrequencyCounter, GateFrequencyIsEdgesOverTheGatesLength) {
   }
 }
 
+// A key waiting ends the gate at once: that gate's count is not shown and the key acts now.
+TEST(FrequencyCounter, AKeyEndsTheGateWithoutAReading) {
+  SuiteDir d;
+  const auto full = run_topic(d, 1, "{IDLE 1}", "in0=square:100");
+  ASSERT_EQ(full.exit_status, 0) << full.message;
+  EXPECT_NEAR(shown_frequency(*full.screen), 100, 0.5);
+  const auto cut = run_topic(d, 1, "{IDLE 1}b", "in0=square:100");
+  ASSERT_EQ(cut.exit_status, 0) << cut.message;
+  EXPECT_EQ(screen_text(*cut.screen, 17, 29, 12), "10:00:00   0");
+  EXPECT_EQ(screen_text(*cut.screen, 7, 28, 15), "AND VALUE   16 ");
+  EXPECT_LT(cut.elapsed_us, 100000);
+}
+
 TEST(FrequencyCounter, SteadyInputShowsZeroAfterEveryGate) {
   for (const char* sim : {"in0=high", "in0=low"}) {
     SuiteDir d;

@@ -222,5 +222,28 @@ TEST(SimBench, RecordsWritesAndSpendsTheAccessTime) {
   EXPECT_EQ(bench.writes().back().value, static_cast<std::uint8_t>(4999));
 }
 
+// A loop reads the same status byte many times between edges; what it reads is always what the
+// lines hold at that moment, on every port, right up to each edge and after every write.
+TEST(SimBench, ReadsTheLinesAsTheyAreAtEveryAccess) {
+  FakeClock clock;
+  clock.t_s = 36000;
+  SimBench bench(settings("in0=square:100,in2=square:7,in3=square:1000,access_us=0.5"), clock);
+  const int ports[] = {0x378, 0x278};
+  for (int i = 0; i < 200000; ++i) {
+    const int base = ports[(i / 5000) % 2];
+    if (i % 777 == 0) bench.write(base, static_cast<std::uint8_t>(i % 4));  // the converter's lines
+    const std::uint8_t got = bench.read(base + 1);  // read at the clock's time after the access
+    ASSERT_EQ(got, bench.status_byte(clock.t_s, base)) << "at " << clock.t_s;
+  }
+  // On an edge, just before and just after it.
+  for (const double t_s : {36000.005, 36000.005 - 1e-9, 36000.005 + 1e-9, 36000.0005, 36001.0}) {
+    for (const double step_s : {0.0, 0.25e-6}) {
+      clock.t_s = t_s - 0.5e-6 - step_s;
+      const std::uint8_t got = bench.read(kStatus);
+      EXPECT_EQ(got, bench.status_byte(clock.t_s)) << clock.t_s;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace voltwise

@@ -1,0 +1,76 @@
+// The run-time's timer and the backend's clock: a loop that only watches the timer rests until
+// the next tick, and the backend learns which clock the port follows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/runtime.h"
+#include "port/sim.h"
+
+namespace voltwise {
+namespace {
+
+// A clock that moves only when time is spent or slept away.
+class StillBackend : public Backend {
+ public:
+  std::string poll_key(const Screen&, bool) override { return {}; }
+  bool key_waiting() override { return false; }
+  void pace(const Screen&) override {}
+  void service(const Screen&) override {}
+  void sleep_until_s(const Screen&, double t_s) override {
+    ++sleeps;
+    now = std::max(now, t_s);
+  }
+  double now_s() override { return now; }
+  void spend_us(double us) override { now += us / 1e6; }
+  TimeBase base() const { return time_base_; }
+  double now = 36000.01;
+  int sleeps = 0;
+};
+
+class PlainPort : public Port {
+ public:
+  std::uint8_t read(int) override { return 0; }
+  void write(int, std::uint8_t) override {}
+};
+
+TEST(RuntimeTimer, ALoopThatOnlyWatchesTheTimerSleepsToTheNextTick) {
+  Screen screen;
+  StillBackend backend;
+  PlainPort port;
+  Runtime rt("ZEMOE001", screen, backend, port);
+  // Read twice in a row, as a loop that has just seen a new tick does: no rest yet.
+  const float start = rt.timer_seconds();
+  EXPECT_EQ(rt.timer_seconds(), start);
+  EXPECT_EQ(backend.sleeps, 0);
+  // On this clock nothing moves by itself, so without the rest the loop would never end.
+  int reads = 0;
+  while (rt.timer_seconds() == start && reads < 1000) ++reads;
+  EXPECT_LT(reads, 3);
+  EXPECT_EQ(backend.sleeps, 1);
+  EXPECT_NEAR(rt.timer_seconds() - start, 1 / 18.2, 0.004);  // a float's step at 10:00
+  // Other work between the reads is no wait: the loop runs on.
+  const int before = backend.sleeps;
+  for (int i = 0; i < 100; ++i) {
+    rt.port_read(0x379);
+    rt.timer_seconds();
+    rt.timer_seconds();
+    screen.plot_point({1, 1}, 15);
+    rt.timer_seconds();
+  }
+  EXPECT_EQ(backend.sleeps, before);
+}
+
+TEST(RuntimeTimer, TheBackendFollowsThePortsClock) {
+  Screen screen;
+  StillBackend backend;
+  PlainPort device;
+  Runtime on_device("ZEMOE001", screen, backend, device);
+  EXPECT_EQ(backend.base(), TimeBase::Real);
+  SimBench bench(SimSettings::defaults(), backend);
+  Runtime on_bench("ZEMOE001", screen, backend, bench);
+  EXPECT_EQ(backend.base(), TimeBase::Bench);
+}
+
+}  // namespace
+}  // namespace voltwise
