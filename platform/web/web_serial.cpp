@@ -26,6 +26,7 @@ EM_JS(int, js_serial_take, (std::uint8_t* into, int max), { return Module.voltwi
 EM_JS(int, js_serial_write, (const std::uint8_t* from, int n), { return Module.voltwiseSerial.write(from, n); });
 EM_ASYNC_JS(void, js_serial_wait, (int ms), { await Module.voltwiseSerial.wait(ms); });
 EM_JS(void, js_serial_release, (), { Module.voltwiseSerial.release(); });
+EM_JS(void, js_serial_ready, (), { Module.voltwiseSerial.ready(); });
 // clang-format on
 
 std::string page_text(int (*get)(char*, int)) {
@@ -82,7 +83,10 @@ std::unique_ptr<FirmataBoard> connect_web_board(
   const std::string waiting = "CONNECTING TO THE BOARD ON " + upper(board->device());
   for (;;) {
     const auto stage = board->advance(FirmataBoard::Clock::now(), true);
-    if (stage == FirmataBoard::Stage::Ready) return board;
+    if (stage == FirmataBoard::Stage::Ready) {
+      js_serial_ready();
+      return board;
+    }
     if (stage == FirmataBoard::Stage::Failed) {
       error = board->failure();
       board.reset();

@@ -104,7 +104,7 @@ Module.voltwiseSerial = (function () {
       reader: port.readable.getReader(), writer: port.writable.getWriter(),
     });
     readLoop(state.reader);
-    showButton(false, 'Board connected');
+    showButton(false, 'Connecting to the board');
     say('');
     Module.voltwise.boardChosen();
   }
@@ -169,6 +169,8 @@ Module.voltwiseSerial = (function () {
         state.wake = done;
       });
     },
+    // The board answered and is the port now.
+    ready() { if (state.port) showButton(false, 'Board connected'); },
     // The program is done with the port (the board failed or went away): it is closed and may
     // be chosen again.
     release() {

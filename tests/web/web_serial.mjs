@@ -179,7 +179,8 @@ try {
     console.log(`connected in ${Date.now() - clicked} ms; status "${await status(page)}"; ` +
       `baud ${await page.evaluate(() => window.fakeSerialPort.baud)}`);
     if (await page.evaluate(() => window.fakeSerialPort.baud) !== 57600) fail('the port was not opened at 57600 baud');
-    if (!(await button.isDisabled())) fail('the button can be pressed while the board is connected');
+    if (!(await button.isDisabled()) || (await button.textContent()) !== 'Board connected')
+      fail(`the button says "${await button.textContent()}" (enabled: ${!(await button.isDisabled())}) with the board connected`);
     console.log(`the page's main thread on the menu with the board: ${await busy(page)} % busy`);
     for (let i = 0; i < 10; ++i) await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
