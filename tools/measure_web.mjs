@@ -1,6 +1,8 @@
 // What each page costs in the browser: the site served locally and opened in headless Chromium
 // with the simulated bench; for every page the processor time of all the browser's processes over
-// SECONDS (from /proc, percent of one core), then the key-to-picture latency: the time from a key
+// SECONDS (from /proc, percent of one core; "page %" the page's own renderer process, without
+// the browser's graphics process, which draws WebGL on the processor when there is no graphics
+// card), then the key-to-picture latency: the time from a key
 // event in the page to the first shown picture that differs where the page does not move by
 // itself (median/max of five presses). Prints one table. Not a test (it takes its time).
 //
@@ -65,17 +67,21 @@ function treeTicks(root) {
     try {
       const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
       const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      children.set(Number(d), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
+      const renderer = fs.readFileSync(`/proc/${d}/cmdline`, 'utf8').includes('--type=renderer');
+      children.set(Number(d), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]), renderer });
     } catch { /* gone */ }
   }
-  let total = 0;
+  let total = 0, page = 0;
   const walk = (pid) => {
     const p = children.get(pid);
-    if (p && pid !== root) total += p.ticks;
+    if (p && pid !== root) {
+      total += p.ticks;
+      if (p.renderer) page += p.ticks;
+    }
     for (const [c, info] of children) if (info.ppid === pid) walk(c);
   };
   walk(root);
-  return total;
+  return { total, page };
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -99,19 +105,23 @@ for (const [name, keys, probe] of pages) {
   const a = treeTicks(root);
   await sleep(Number(args.seconds) * 1000);
   const b = treeTicks(root);
-  const cpu = (100 * (b - a) / hz / Number(args.seconds)).toFixed(1);
+  const percent = (ticks) => (100 * ticks / hz / Number(args.seconds)).toFixed(1);
+  const cpu = percent(b.total - a.total), pageCpu = percent(b.page - a.page);
   // Pixels that change by themselves, then the presses.
   await page.evaluate(() => {
     const v = window.Module.voltwise;
-    const w = (window.__probe = { moving: null, last: null, pressAt: 0, answers: [] });
+    const shown = v.indices();
+    const w = (window.__probe = {
+      moving: new Uint8Array(shown.length), last: Uint8Array.from(shown), pressAt: 0, answers: [],
+    });
     const present = v.present;
     v.present = (...a) => {
       present(...a);
       const px = v.indices();
       if (!px) return;
-      if (w.last && w.moving && !w.pressAt) {
+      if (!w.pressAt) {
         for (let i = 0; i < px.length; ++i) if (px[i] !== w.last[i]) w.moving[i] = 1;
-      } else if (w.pressAt && w.last) {
+      } else {
         for (let i = 0; i < px.length; ++i) {
           if (!w.moving[i] && px[i] !== w.last[i]) {
             w.answers.push(performance.now() - w.pressAt);
@@ -121,7 +131,6 @@ for (const [name, keys, probe] of pages) {
         }
       }
       if (!w.pressAt) w.last = Uint8Array.from(px);
-      if (!w.moving) w.moving = new Uint8Array(px.length);
     };
     window.addEventListener('keydown', () => { w.pressAt = performance.now(); }, true);
   });
@@ -134,12 +143,12 @@ for (const [name, keys, probe] of pages) {
   const latency = answers.length
     ? `${answers[Math.floor(answers.length / 2)].toFixed(0)}/${answers[answers.length - 1].toFixed(0)}`
     : '-';
-  rows.push([name, cpu, latency]);
+  rows.push([name, cpu, pageCpu, latency]);
   await context.close();
 }
 await browser.close();
 server.close();
-console.log(`| ${'page'.padEnd(28)} | ${'CPU %'.padStart(7)} | ${'key ms'.padStart(7)} |`);
-console.log(`|${'-'.repeat(30)}|${'-'.repeat(9)}|${'-'.repeat(9)}|`);
-for (const [name, cpu, latency] of rows)
-  console.log(`| ${name.padEnd(28)} | ${cpu.padStart(7)} | ${latency.padStart(7)} |`);
+console.log(`| ${'page'.padEnd(28)} | ${'CPU %'.padStart(7)} | ${'page %'.padStart(7)} | ${'key ms'.padStart(7)} |`);
+console.log(`|${'-'.repeat(30)}|${'-'.repeat(9)}|${'-'.repeat(9)}|${'-'.repeat(9)}|`);
+for (const [name, cpu, pageCpu, latency] of rows)
+  console.log(`| ${name.padEnd(28)} | ${cpu.padStart(7)} | ${pageCpu.padStart(7)} | ${latency.padStart(7)} |`);

@@ -229,6 +229,7 @@ void WebBackend::pace(const Screen& screen) {
 }
 
 void WebBackend::service(const Screen& screen) {
+  if (time_base_ == TimeBase::Bench) bench_s_ += kServiceS;
   if (check_due()) yield_if_due(screen);
 }
 

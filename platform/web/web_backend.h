@@ -24,12 +24,15 @@ class WebBackend : public Backend {
   static constexpr double kIdleWaitMs = 250;
   // Timers fire late by a few milliseconds; a catch-up sleep is shortened by this much.
   static constexpr double kWakeEarlyMs = 4;
-  // The bench may run this far ahead of the wall clock before the page sleeps.
-  static constexpr double kMaxLeadS = 8e-3;
+  // The bench may run this far ahead of the wall clock before the page sleeps (each hand-over to
+  // the browser costs the page dearly, so it sleeps about once a frame).
+  static constexpr double kMaxLeadS = 17e-3;
   // The bench's clock is compared with the wall clock after this much bench time or this many
   // calls from a flat-out loop, whichever comes first.
-  static constexpr double kCheckEveryS = 100e-6;
-  static constexpr int kCheckEveryCalls = 16;
+  static constexpr double kCheckEveryS = 500e-6;
+  static constexpr int kCheckEveryCalls = 64;
+  // What a call of service() costs on the bench's clock, as in the window and the headless runner.
+  static constexpr double kServiceS = 1e-6;
   // A page that keeps the processor busy without its bench time getting ahead runs this long a
   // frame, then sleeps until the next one.
   static constexpr double kBusyBudgetS = 1e-3;
