@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "common/palette.h"
+#include "common/picture_scaling.h"
 
 namespace voltwise {
 
@@ -156,21 +156,11 @@ bool GifRecorder::put_frame(const Frame& frame, int delay_cs) {
   int x0 = 0, y0 = 0, x1 = kScreenWidth - 1, y1 = kScreenHeight - 1;
   const bool first = !has_canvas_;
   if (!first) {
-    x0 = kScreenWidth;
-    y0 = kScreenHeight;
-    x1 = y1 = -1;
-    for (int y = 0; y < kScreenHeight; ++y) {
-      const Colour* a = &frame[static_cast<std::size_t>(y * kScreenWidth)];
-      const Colour* b = &canvas_[static_cast<std::size_t>(y * kScreenWidth)];
-      if (std::memcmp(a, b, kScreenWidth) == 0) continue;
-      y0 = std::min(y0, y);
-      y1 = y;
-      int l = 0, r = kScreenWidth - 1;
-      while (a[l] == b[l]) ++l;
-      while (a[r] == b[r]) --r;
-      x0 = std::min(x0, l);
-      x1 = std::max(x1, r);
-    }
+    const PixelRect changed = changed_rect(canvas_.data(), frame.data());
+    x0 = changed.x;
+    y0 = changed.y;
+    x1 = changed.x + changed.w - 1;  // -1 when nothing changed
+    y1 = changed.y + changed.h - 1;
   }
   // The rectangle in the file's pixels; a frame with no change is one transparent pixel.
   int ox0 = 0, oy0 = 0, ox1 = 0, oy1 = 0;
