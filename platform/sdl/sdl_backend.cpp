@@ -24,6 +24,16 @@ namespace voltwise {
 
 namespace {
 
+// A new file in the user's pictures folder, named after the time of day it is made.
+std::filesystem::path new_picture_path(const char* extension) {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char name[64];
+  std::strftime(name, sizeof name, "voltwise-%Y%m%d-%H%M%S", &local);
+  return pictures_folder() / (std::string(name) + extension);
+}
+
 // The bench's clock is compared with the real one after this much bench time or this many calls
 // from a flat-out loop, whichever comes first (reading the real clock costs more than an access).
 constexpr double kCheckEveryS = 500e-6;
@@ -619,12 +629,7 @@ void SdlBackend::toggle_fullscreen() {
 }
 
 void SdlBackend::save_shot(const Screen& screen) {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char name[64];
-  std::strftime(name, sizeof name, "voltwise-%Y%m%d-%H%M%S.png", &local);
-  const std::filesystem::path path = pictures_folder() / name;
+  const std::filesystem::path path = new_picture_path(".png");
   // The picture as shown, in its 4:3 shape, so that every viewer shows it unsquashed.
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kShotWidth) * kShotHeight);
   scale_picture(screen.pixels().data(), shown_colours(screen), pixels.data(), kShotWidth,
@@ -654,12 +659,7 @@ void SdlBackend::toggle_recording(const Screen& screen) {
     show_note(e ? *e : "recording saved to " + path);
     return;
   }
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char name[64];
-  std::strftime(name, sizeof name, "voltwise-%Y%m%d-%H%M%S.gif", &local);
-  const std::filesystem::path path = pictures_folder() / name;
+  const std::filesystem::path path = new_picture_path(".gif");
   if (auto e = recording_.start(path.string())) {
     show_note(*e);
     return;
