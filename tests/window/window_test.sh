@@ -148,7 +148,9 @@ case "$wm_class" in
   *"\"$desktop_class\""*) echo "window class: $wm_class" ;;
   *) fail "the window class ($wm_class) is not the desktop entry's StartupWMClass ($desktop_class)" ;;
 esac
-xprop -id "$win" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (64 x 64)' || fail "the window has no icon"
+# Read the whole property first: under pipefail, grep -q leaving early would kill xprop with SIGPIPE.
+icon=$(xprop -id "$win" _NET_WM_ICON 2>/dev/null)
+[[ "$icon" == *'Icon (64 x 64)'* ]] || fail "the window has no icon"
 xdotool key --delay 50 "${keys[@]}"
 echo "window as opened ($geometry):"
 matches menu || fail "the window's picture differs from the headless shot"
