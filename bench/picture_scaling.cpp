@@ -5,8 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "common/screen.h"
 
 namespace voltwise {
 namespace {
@@ -50,6 +53,30 @@ void BM_ScalerKept(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScalerKept)->Args({896, 672})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
+
+// A page as the suite draws them: texts and a box on black, a wave across most of the width.
+void BM_ScalerKeptPage(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  Screen screen;
+  screen.set_colour(11);
+  for (int row = 1; row <= 3; ++row) {
+    screen.locate(row, 3);
+    screen.print_text("ANALOGUE WAVEFORM VIA 378   DISPLAY RATE 4");
+  }
+  screen.draw_box({4, 26}, {634, 324}, 15);
+  for (int x = 6; x < 632; ++x)
+    screen.draw_line({x, static_cast<int>(175 + 120 * std::sin(x / 40.0))},
+                     {x + 1, static_cast<int>(175 + 120 * std::sin((x + 1) / 40.0))}, 14);
+  std::array<std::uint32_t, 16> colours{};
+  for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0xFF000000u | (i * 0x111111u);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+  PictureScaler scaler(w, h);
+  for (auto _ : state) {
+    scaler.scale(screen.pixels().data(), colours, out.data(), w, {0, 0, w, h});
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_ScalerKeptPage)->Args({896, 672})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace voltwise

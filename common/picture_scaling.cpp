@@ -49,6 +49,19 @@ AxisScale::AxisScale(int source_px, int output_px) : source_px_(std::max(source_
 
 namespace {
 
+// For each source pixel of an axis, the first and last output pixel it weighs in ({-1, -1} when
+// none: a source pixel is never left out, but an empty output has no pixels).
+std::vector<std::pair<int, int>> reach_of(const AxisScale& axis) {
+  std::vector<std::pair<int, int>> reach(static_cast<std::size_t>(axis.source_px()), {-1, -1});
+  for (int u = 0; u < axis.output_px(); ++u)
+    for (const AxisScale::Tap* t = axis.begin(u); t != axis.end(u); ++t) {
+      auto& [lo, hi] = reach[static_cast<std::size_t>(t->source)];
+      if (lo < 0) lo = u;
+      hi = u;
+    }
+  return reach;
+}
+
 // The weighted sum of colours, each 8-bit channel on its own.
 struct Blend {
   std::uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
@@ -75,17 +88,52 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t wb) {
   return even | odd;
 }
 
+// Two lines of colours blended, b weighing wb 256ths: byte by byte, the same sums as mix(),
+// in a form the compiler turns into vector instructions.
+void mix_lines(const std::uint32_t* a, const std::uint32_t* b, int wb, std::uint32_t* out,
+               std::size_t n) {
+  const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
+  auto* po = reinterpret_cast<std::uint8_t*>(out);
+  const auto wb16 = static_cast<std::uint16_t>(wb), wa16 = static_cast<std::uint16_t>(256 - wb);
+  for (std::size_t i = 0; i < n * 4; ++i)
+    po[i] = static_cast<std::uint8_t>(
+        static_cast<std::uint16_t>(pa[i] * wa16 + pb[i] * wb16 + 128) >> 8);
+}
+
 }  // namespace
 
 PictureScaler::PictureScaler(int w, int h)
     : ax_(kScreenWidth, std::max(w, 0)),
       ay_(kScreenHeight, std::max(h, 0)),
       pair_of_weight_(257, -1) {
-  int tables = 0;
+  // A one-source column reads the table of weight 0 (its first colour unmixed), so that every
+  // column of an enlarged picture takes the same two lookups.
+  int tables = 1;
+  pair_of_weight_[0] = 0;
+  two_taps_ = true;
   for (int u = 0; u < ax_.output_px(); ++u) {
-    if (ax_.end(u) - ax_.begin(u) != 2) continue;
-    int& at = pair_of_weight_[static_cast<std::size_t>(ax_.begin(u)[1].weight)];
+    const AxisScale::Tap* t = ax_.begin(u);
+    const std::ptrdiff_t n = ax_.end(u) - t;
+    if (n > 2) two_taps_ = false;
+    if (n == 1) columns_.push_back({t[0].source, t[0].source, 0});
+    if (n != 2) continue;
+    int& at = pair_of_weight_[static_cast<std::size_t>(t[1].weight)];
     if (at < 0) at = tables++;
+    columns_.push_back({t[0].source, t[1].source, at * 256});
+  }
+  if (!two_taps_) columns_.clear();
+  // The columns made from one block of source pixels alone: where the block is one colour they
+  // are that colour, whatever their weights.
+  block_end_.assign(columns_.size(), -1);
+  for (std::size_t u = 0; u < columns_.size();) {
+    const int block = columns_[u].first / kBlock;
+    std::size_t e = u;
+    while (e < columns_.size() && columns_[e].first / kBlock == block &&
+           columns_[e].second / kBlock == block)
+      ++e;
+    if (e > u + 1) block_end_[u] = static_cast<int>(e);
+    u = std::max(e, u + 1);
   }
   pairs_.resize(static_cast<std::size_t>(tables) * 256);
   std::size_t slots = 2;
@@ -93,13 +141,15 @@ PictureScaler::PictureScaler(int w, int h)
     slots = std::max(slots, static_cast<std::size_t>(ay_.end(v) - ay_.begin(v)) + 1);
   lines_.resize(slots * static_cast<std::size_t>(ax_.output_px()));
   line_of_.assign(slots, -1);
+  reach_x_ = reach_of(ax_);
+  reach_y_ = reach_of(ay_);
 }
 
 void PictureScaler::set_colours(const std::array<std::uint32_t, 16>& colours) {
   if (have_colours_ && colours == colours_) return;
   colours_ = colours;
   have_colours_ = true;
-  for (int weight = 1; weight < 256; ++weight) {
+  for (int weight = 0; weight < 256; ++weight) {
     const int at = pair_of_weight_[static_cast<std::size_t>(weight)];
     if (at < 0) continue;
     std::uint32_t* table = pairs_.data() + static_cast<std::size_t>(at) * 256;
@@ -109,6 +159,28 @@ void PictureScaler::set_colours(const std::array<std::uint32_t, 16>& colours) {
 }
 
 void PictureScaler::scale_row(const Colour* src, int u0, int u1, std::uint32_t* out) const {
+  if (two_taps_) {
+    const std::uint32_t* pairs = pairs_.data();
+    for (int u = u0; u < u1;) {
+      const int e = block_end_[static_cast<std::size_t>(u)];
+      if (e >= 0 && e <= u1) {
+        std::uint64_t block = 0;
+        const auto first = static_cast<unsigned>(columns_[static_cast<std::size_t>(u)].first);
+        std::memcpy(&block, src + (first & ~unsigned{kBlock - 1}), sizeof block);
+        const std::uint64_t index = block & 0xFF;
+        if (block == index * 0x0101010101010101ull) {
+          const std::uint32_t colour = colours_[index & 15];
+          for (std::uint32_t* o = out + (u - u0); o != out + (e - u0); ++o) *o = colour;
+          u = e;
+          continue;
+        }
+      }
+      const Column& c = columns_[static_cast<std::size_t>(u)];
+      out[u - u0] = pairs[c.table + (((src[c.first] & 15) << 4) | (src[c.second] & 15))];
+      ++u;
+    }
+    return;
+  }
   for (int u = u0; u < u1; ++u) {
     const AxisScale::Tap* t = ax_.begin(u);
     const AxisScale::Tap* e = ax_.end(u);
@@ -130,20 +202,20 @@ void PictureScaler::scale_row(const Colour* src, int u0, int u1, std::uint32_t* 
 
 PixelRect PictureScaler::reach(const PixelRect& source) const {
   if (source.w <= 0 || source.h <= 0) return {};
-  const auto span = [](const AxisScale& axis, int first, int last) {
+  const auto span = [](const std::vector<std::pair<int, int>>& reach, int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, static_cast<int>(reach.size()) - 1);
     int lo = -1, hi = -1;
-    for (int u = 0; u < axis.output_px(); ++u) {
-      const AxisScale::Tap* t = axis.begin(u);
-      const AxisScale::Tap* e = axis.end(u);
-      if ((e - 1)->source < first) continue;
-      if (t->source > last) break;
-      if (lo < 0) lo = u;
-      hi = u;
+    for (int i = first; i <= last; ++i) {
+      const auto [a, b] = reach[static_cast<std::size_t>(i)];
+      if (a < 0) continue;
+      if (lo < 0) lo = a;
+      hi = b;
     }
     return std::pair{lo, hi};
   };
-  const auto [x0, x1] = span(ax_, source.x, source.x + source.w - 1);
-  const auto [y0, y1] = span(ay_, source.y, source.y + source.h - 1);
+  const auto [x0, x1] = span(reach_x_, source.x, source.x + source.w - 1);
+  const auto [y0, y1] = span(reach_y_, source.y, source.y + source.h - 1);
   if (x0 < 0 || y0 < 0) return {};
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
@@ -183,10 +255,7 @@ void PictureScaler::scale(const Colour* pixels, const std::array<std::uint32_t, 
     }
     previous_single = -1;
     if (e - t == 2) {
-      const std::uint32_t* a = line(t[0].source);
-      const std::uint32_t* b = line(t[1].source);
-      const auto wb = static_cast<std::uint32_t>(t[1].weight);
-      for (std::size_t u = 0; u < width; ++u) row[u] = mix(a[u], b[u], wb);
+      mix_lines(line(t[0].source), line(t[1].source), t[1].weight, row, width);
       continue;
     }
     rows.clear();
@@ -215,6 +284,79 @@ PixelRect changed_rect(const Colour* before, const Colour* after) {
   }
   if (y0 < 0) return {};
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) {
+  constexpr int kTilesAcross = (kScreenWidth + kChangeTileWidth - 1) / kChangeTileWidth;
+  constexpr int kBands = (kScreenHeight + kChangeTileHeight - 1) / kChangeTileHeight;
+  static_assert(kTilesAcross <= 64);
+  // Stretches of changed tiles this close are joined: one rectangle costs less than two edges.
+  constexpr int kJoinGap = 1;
+  struct Open {
+    int t0, t1, b0, b1;  // tiles across and bands down, inclusive
+  };
+  std::vector<Open> done, open, next;
+  for (int band = 0; band < kBands; ++band) {
+    std::uint64_t changed = 0;
+    const int y_end = std::min(kScreenHeight, (band + 1) * kChangeTileHeight);
+    for (int y = band * kChangeTileHeight; y < y_end; ++y) {
+      const Colour* a = before + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+      const Colour* b = after + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+      if (std::memcmp(a, b, kScreenWidth) == 0) continue;
+      for (int t = 0; t < kTilesAcross; ++t) {
+        if (changed >> t & 1) continue;
+        const int x0 = t * kChangeTileWidth;
+        const int w = std::min(kChangeTileWidth, kScreenWidth - x0);
+        if (std::memcmp(a + x0, b + x0, static_cast<std::size_t>(w)) != 0)
+          changed |= std::uint64_t{1} << t;
+      }
+    }
+    // This band's stretches, each joined to the open rectangle above it that it overlaps.
+    next.clear();
+    for (int t = 0; t < kTilesAcross;) {
+      if (!(changed >> t & 1)) {
+        ++t;
+        continue;
+      }
+      int t1 = t;
+      for (int u = t + 1; u < kTilesAcross && u <= t1 + kJoinGap + 1; ++u)
+        if (changed >> u & 1) t1 = u;
+      Open run{t, t1, band, band};
+      for (auto it = open.begin(); it != open.end();) {
+        if (it->t1 + kJoinGap + 1 >= run.t0 && run.t1 + kJoinGap + 1 >= it->t0) {
+          run = {std::min(run.t0, it->t0), std::max(run.t1, it->t1), it->b0, band};
+          it = open.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      // Joining may have widened the run over rectangles already made in this band.
+      for (auto it = next.begin(); it != next.end();) {
+        if (it->t1 + kJoinGap + 1 >= run.t0 && run.t1 + kJoinGap + 1 >= it->t0) {
+          run = {std::min(run.t0, it->t0), std::max(run.t1, it->t1), std::min(run.b0, it->b0),
+                 band};
+          it = next.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      next.push_back(run);
+      t = t1 + 1;
+    }
+    // What did not go on into this band is finished.
+    done.insert(done.end(), open.begin(), open.end());
+    open.swap(next);
+  }
+  done.insert(done.end(), open.begin(), open.end());
+  std::vector<PixelRect> rects;
+  rects.reserve(done.size());
+  for (const Open& o : done) {
+    const int x0 = o.t0 * kChangeTileWidth, y0 = o.b0 * kChangeTileHeight;
+    const int x1 = std::min(kScreenWidth, (o.t1 + 1) * kChangeTileWidth);
+    const int y1 = std::min(kScreenHeight, (o.b1 + 1) * kChangeTileHeight);
+    rects.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
+  return rects;
 }
 
 void scale_picture(const Colour* pixels, const std::array<std::uint32_t, 16>& colours,

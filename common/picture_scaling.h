@@ -56,6 +56,14 @@ void scale_picture(const Colour* pixels, const std::array<std::uint32_t, 16>& co
 // they are the same).
 PixelRect changed_rect(const Colour* before, const Colour* after);
 
+// Where two 640 x 350 pictures differ, as a few rectangles that together hold every changed
+// pixel and little else: the picture is looked at in tiles of kChangeTileWidth x
+// kChangeTileHeight pixels, neighbouring changed tiles of a band of rows are joined, and bands
+// whose joined stretches overlap are joined downwards. Two changes far apart give two small
+// rectangles rather than one that spans the picture. Empty when the pictures are the same.
+constexpr int kChangeTileWidth = 16, kChangeTileHeight = 14;
+std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after);
+
 // The same scaling kept ready for one output size and palette, for a display that shows frame
 // after frame: it can make just the part of the output that changed source pixels reach.
 class PictureScaler {
@@ -82,8 +90,21 @@ class PictureScaler {
   // Two colours blended at each weight a two-source column uses: [weight][first << 4 | second].
   std::vector<std::uint32_t> pairs_;
   std::vector<int> pair_of_weight_;  // index into pairs_ / 256 for each weight, or -1
+  // When no output column covers more than two source columns (the picture is enlarged): each
+  // column's two sources and its table in pairs_.
+  struct Column {
+    int first = 0, second = 0, table = 0;
+  };
+  bool two_taps_ = false;
+  std::vector<Column> columns_;
+  // Source pixels are looked at kBlock at a time: block_end_[u] is the end of the columns from u
+  // on that only one block makes, when u is the first of them (else -1).
+  static constexpr int kBlock = 8;
+  std::vector<int> block_end_;
   std::vector<std::uint32_t> lines_;
   std::vector<int> line_of_;
+  // For each source column and row: the first and last output pixel it weighs in.
+  std::vector<std::pair<int, int>> reach_x_, reach_y_;
 };
 
 }  // namespace voltwise

@@ -137,6 +137,43 @@ void Screen::draw_line(Point from, Point to, std::optional<Colour> colour) {
     x1 = static_cast<int>(std::lround(fx1));
     y1 = static_cast<int>(std::lround(fy1));
   }
+  const auto on_screen = [](int x, int y) {
+    return x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight;
+  };
+  if (on_screen(x0, y0) && on_screen(x1, y1)) {
+    // The whole line is on the screen: the same pixels without a check for each.
+    Colour* p = pixels_.data();
+    const Colour k = c & 15;
+    if (x0 == x1) {
+      for (int y = std::min(y0, y1), e = std::max(y0, y1); y <= e; ++y)
+        p[static_cast<std::size_t>(y * kScreenWidth + x0)] = k;
+      return;
+    }
+    if (y0 == y1) {
+      std::fill(p + y0 * kScreenWidth + std::min(x0, x1),
+                p + y0 * kScreenWidth + std::max(x0, x1) + 1, k);
+      return;
+    }
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? kScreenWidth : -kScreenWidth;
+    int err = dx + dy;
+    int at = y0 * kScreenWidth + x0;
+    const int end = y1 * kScreenWidth + x1;
+    for (;;) {
+      p[static_cast<std::size_t>(at)] = k;
+      if (at == end) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        at += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        at += sy;
+      }
+    }
+    return;
+  }
   const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;

@@ -130,6 +130,16 @@ bool emulated_opengl(SDL_Renderer* renderer) {
   return false;
 }
 
+// Without a graphics card the picture is scaled straight into the window's own pixels and only
+// what changed is sent to the display: no renderer copies the whole picture each frame. That
+// needs a window surface of 32-bit pixels (every X display of today has them).
+constexpr Uint32 kDirectToWindow = ~Uint32{0};
+
+bool window_surface_usable(SDL_Window* window) {
+  const SDL_Surface* surface = SDL_GetWindowSurface(window);
+  return surface != nullptr && surface->format->BytesPerPixel == 4;
+}
+
 WindowParts make_window(const std::string& title, Uint32 renderer_flags) {
   WindowParts parts;
   int w = 0, h = 0;
@@ -138,6 +148,12 @@ WindowParts make_window(const std::string& title, Uint32 renderer_flags) {
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!parts.window) return parts;
+  if (renderer_flags == kDirectToWindow) {
+    if (window_surface_usable(parts.window)) return parts;
+    // The window's pixels cannot be written directly: SDL's software renderer converts them.
+    SDL_DestroyWindow(parts.window);
+    return make_window(title, SDL_RENDERER_SOFTWARE);
+  }
   parts.renderer = SDL_CreateRenderer(parts.window, -1, renderer_flags);
   if (!parts.renderer && renderer_flags == 0)
     parts.renderer = SDL_CreateRenderer(parts.window, -1, SDL_RENDERER_SOFTWARE);
@@ -210,13 +226,13 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::stri
   const bool renderer_chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
   const bool software_only = !renderer_chosen && !graphics_card_present();
   if (software_only) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  WindowParts parts = make_window(title, software_only ? SDL_RENDERER_SOFTWARE : 0);
+  WindowParts parts = make_window(title, software_only ? kDirectToWindow : 0);
   if (parts.texture && !renderer_chosen && !software_only && emulated_opengl(parts.renderer)) {
     parts.destroy();
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    parts = make_window(title, SDL_RENDERER_SOFTWARE);
+    parts = make_window(title, kDirectToWindow);
   }
-  if (!parts.texture) {
+  if (!parts.window || (parts.renderer && !parts.texture)) {
     error = "cannot open a window" + display_named() + " (" + SDL_GetError() +
             "); without a display, run the programs with voltwise-headless";
     parts.destroy();
@@ -238,9 +254,9 @@ SdlBackend::SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* rend
                        SDL_Texture* texture)
     : title_(std::move(title)), window_(window), renderer_(renderer), texture_(texture) {
   SDL_RendererInfo info{};
-  software_ =
-      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  SDL_QueryTexture(texture_, nullptr, nullptr, &texture_w_, &texture_h_);
+  software_ = renderer_ == nullptr || (SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                                       (info.flags & SDL_RENDERER_SOFTWARE) != 0);
+  if (texture_) SDL_QueryTexture(texture_, nullptr, nullptr, &texture_w_, &texture_h_);
   start_local_s_ = local_seconds_since_midnight();
   start_steady_ = Clock::now();
   next_frame_ = start_steady_;
@@ -259,8 +275,8 @@ SdlBackend::~SdlBackend() {
     else
       std::fprintf(stderr, "recording saved to %s\n", path.c_str());
   }
-  SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(renderer_);
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -317,7 +333,7 @@ void SdlBackend::handle_pointer(const SDL_Event& event) {
   // Window coordinates in the renderer's pixels (they differ on high-density displays).
   int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
   SDL_GetWindowSize(window_, &win_w, &win_h);
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  output_size(out_w, out_h);
   if (win_w <= 0 || win_h <= 0) return;
   const long long x = static_cast<long long>(event.button.x) * out_w / win_w;
   const long long y = static_cast<long long>(event.button.y) * out_h / win_h;
@@ -379,14 +395,88 @@ bool SdlBackend::update_texture(SDL_Texture*& texture, int& w, int& h, int want_
   return true;
 }
 
+void SdlBackend::output_size(int& w, int& h) const {
+  w = h = 0;
+  if (renderer_) {
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  } else if (const SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    w = surface->w;
+    h = surface->h;
+  }
+}
+
+std::vector<PixelRect> SdlBackend::changed_regions(const Screen& screen, bool whole) const {
+  if (whole || screen.background() != shown_background_ || shown_pixels_.empty())
+    return {{0, 0, scaler_->width(), scaler_->height()}};
+  std::vector<PixelRect> regions = changed_rects(shown_pixels_.data(), screen.pixels().data());
+  for (PixelRect& r : regions) r = scaler_->reach(r);
+  std::erase_if(regions, [](const PixelRect& r) { return r.w <= 0 || r.h <= 0; });
+  return regions;
+}
+
+void SdlBackend::note_shown(const Screen& screen) {
+  const Colour* pixels = screen.pixels().data();
+  shown_pixels_.assign(pixels, pixels + static_cast<std::ptrdiff_t>(kScreenWidth) * kScreenHeight);
+  texture_valid_ = true;
+  shown_generation_ = screen.generation();
+  shown_background_ = screen.background();
+}
+
+void SdlBackend::present_to_window(const Screen& screen, bool picture_changed) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
+  // A new surface (the window changed size) holds nothing of the last picture.
+  if (surface != shown_surface_) {
+    shown_surface_ = surface;
+    window_dirty_ = true;
+  }
+  const PixelRect r = picture_rect(surface->w, surface->h);
+  if (r.w <= 0 || r.h <= 0) return;
+  if (!scaler_ || scaler_->width() != r.w || scaler_->height() != r.h) {
+    scaler_.emplace(r.w, r.h);
+    window_dirty_ = true;
+  }
+  const bool whole = window_dirty_ || !texture_valid_;
+  if (!picture_changed && !whole) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const std::vector<PixelRect> regions = changed_regions(screen, whole);
+  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  // The palette in the window's own pixel layout: the scaler mixes each byte on its own.
+  const auto argb = shown_colours(screen);
+  std::array<std::uint32_t, 16> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    colours[i] =
+        SDL_MapRGB(surface->format, (argb[i] >> 16) & 0xFF, (argb[i] >> 8) & 0xFF, argb[i] & 0xFF);
+  const int pitch_px = surface->pitch / 4;
+  std::vector<SDL_Rect> sent;
+  for (const PixelRect& region : regions) {
+    auto* at = static_cast<std::uint32_t*>(surface->pixels) +
+               static_cast<std::ptrdiff_t>(r.y + region.y) * pitch_px + r.x + region.x;
+    scaler_->scale(screen.pixels().data(), colours, at, pitch_px, region);
+    sent.push_back({r.x + region.x, r.y + region.y, region.w, region.h});
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  note_shown(screen);
+  if (whole)
+    SDL_UpdateWindowSurface(window_);
+  else if (!sent.empty())
+    SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
+  window_dirty_ = false;
+}
+
 void SdlBackend::present_if_needed(const Screen& screen) {
   // A minimised or hidden window shows nothing: the picture is made again when it comes back.
   if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return;
+  if (!renderer_) {
+    present_to_window(screen, screen.generation() != shown_generation_ ||
+                                  screen.background() != shown_background_);
+    return;
+  }
   bool picture_changed = !texture_valid_ || screen.generation() != shown_generation_ ||
                          screen.background() != shown_background_;
   if (!picture_changed && !window_dirty_) return;
   int out_w = 0, out_h = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  output_size(out_w, out_h);
   const PixelRect r = picture_rect(out_w, out_h);
   if (r.w <= 0 || r.h <= 0) return;
   // The picture is scaled here, by the same routine as everywhere else, and shown one to one.
@@ -400,10 +490,7 @@ void SdlBackend::present_if_needed(const Screen& screen) {
   if (picture_changed) {
     // Only what the changed pixels reach is made again, when the rest of the texture stands.
     const Colour* pixels = screen.pixels().data();
-    PixelRect region{0, 0, r.w, r.h};
-    if (texture_valid_ && screen.background() == shown_background_ && !shown_pixels_.empty())
-      region = scaler_->reach(changed_rect(shown_pixels_.data(), pixels));
-    if (region.w > 0 && region.h > 0) {
+    for (const PixelRect& region : changed_regions(screen, !texture_valid_)) {
       const SDL_Rect lock{region.x, region.y, region.w, region.h};
       void* data = nullptr;
       int pitch = 0;
@@ -412,11 +499,7 @@ void SdlBackend::present_if_needed(const Screen& screen) {
                      pitch / static_cast<int>(sizeof(std::uint32_t)), region);
       SDL_UnlockTexture(texture_);
     }
-    shown_pixels_.assign(pixels,
-                         pixels + static_cast<std::ptrdiff_t>(kScreenWidth) * kScreenHeight);
-    texture_valid_ = true;
-    shown_generation_ = screen.generation();
-    shown_background_ = screen.background();
+    note_shown(screen);
   }
   // A graphics card's back buffer starts undefined each frame; the software renderer's keeps
   // the bars until the window changes.

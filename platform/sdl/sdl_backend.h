@@ -60,6 +60,13 @@ class SdlBackend : public Backend {
   // Handles pending events, shows the picture if it changed and books the next frame.
   void frame(const Screen& screen, Clock::time_point now);
   void present_if_needed(const Screen& screen);
+  // Without a renderer: the picture scaled into the window's own pixels, only what changed sent.
+  void present_to_window(const Screen& screen, bool picture_changed);
+  // The window's size in the pixels the picture is drawn in.
+  void output_size(int& w, int& h) const;
+  // Where the shown picture must be made again at the scaler's size (all of it when whole).
+  std::vector<PixelRect> changed_regions(const Screen& screen, bool whole) const;
+  void note_shown(const Screen& screen);
   void update_frame_period();
   // Seconds since the start on the steady clock.
   double real_s(Clock::time_point t) const;
@@ -86,8 +93,10 @@ class SdlBackend : public Backend {
 
   std::string title_;
   SDL_Window* window_ = nullptr;
+  // No renderer when the picture goes straight into the window's pixels.
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  const void* shown_surface_ = nullptr;  // the window surface last drawn on
   // The scaling at the window's picture size, and the picture the texture shows.
   std::optional<PictureScaler> scaler_;
   std::vector<Colour> shown_pixels_;

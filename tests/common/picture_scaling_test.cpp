@@ -191,5 +191,126 @@ TEST(PictureScaler, ChangedPartsComeOutAsAWholeScaleWould) {
   }
 }
 
+// A picture as pages draw them: large areas of one colour, texts and lines, and a patch of
+// fine pattern, so that uniform stretches, their edges and blends all occur.
+std::vector<Colour> page_pattern() {
+  std::vector<Colour> pixels(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+  auto at = [&](int x, int y) -> Colour& {
+    return pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
+  };
+  for (int y = 30; y < 120; ++y)
+    for (int x = 50; x < 301; ++x) at(x, y) = 1;
+  for (int x = 0; x < kScreenWidth; ++x) at(x, 175 + (x * x / 97) % 60) = 14;
+  for (int y = 200; y < 260; ++y)
+    for (int x = 333; x < 461; ++x) at(x, y) = static_cast<Colour>((x * 7 + y * 3 + x * y) % 16);
+  for (int y = 0; y < kScreenHeight; ++y) at(7 + y % 9, y) = 15;
+  return pixels;
+}
+
+TEST(PictureScaler, EveryOutputPixelIsItsWeightedSources) {
+  // Each output pixel, from the axes' taps alone: each channel the weighted sum of the source
+  // colours, rounded, whatever shortcuts the scaler takes for stretches of one colour.
+  const auto pixels = page_pattern();
+  std::array<std::uint32_t, 16> colours{};
+  for (std::uint32_t i = 0; i < 16; ++i)
+    colours[i] = (i * 0x01020304u * 13) ^ 0x80402010u;  // every channel differs
+  for (const auto& [w, h] : {std::pair{896, 672}, {1001, 751}, {1440, 1080}, {467, 350}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+    scale_picture(pixels.data(), colours, out.data(), w, w, h);
+    const AxisScale ax(kScreenWidth, w), ay(kScreenHeight, h);
+    long wrong = 0;
+    for (int v = 0; v < h; ++v)
+      for (int u = 0; u < w; ++u) {
+        std::uint32_t expected = 0;
+        for (int channel = 0; channel < 4; ++channel) {
+          long sum = 0;
+          for (const AxisScale::Tap* ty = ay.begin(v); ty != ay.end(v); ++ty) {
+            long across = 0;
+            for (const AxisScale::Tap* tx = ax.begin(u); tx != ax.end(u); ++tx)
+              across += tx->weight * ((colours[pixels[static_cast<std::size_t>(
+                                           ty->source * kScreenWidth + tx->source)]] >>
+                                       (8 * channel)) &
+                                      0xFF);
+            // Across first, rounded to a channel value, then down, as a display would blend.
+            sum += ty->weight * ((across + 128) >> 8);
+          }
+          expected |= static_cast<std::uint32_t>((sum + 128) >> 8) << (8 * channel);
+        }
+        if (out[static_cast<std::size_t>(v * w + u)] != expected && ++wrong < 4)
+          ADD_FAILURE() << "output (" << u << "," << v << ")";
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(ChangedRects, HoldEveryChangeAndKeepFarChangesApart) {
+  const auto before = page_pattern();
+  const auto area = [](const std::vector<PixelRect>& rects) {
+    long a = 0;
+    for (const PixelRect& r : rects) a += static_cast<long>(r.w) * r.h;
+    return a;
+  };
+  EXPECT_TRUE(changed_rects(before.data(), before.data()).empty());
+  struct Case {
+    const char* what;
+    std::vector<PixelRect> changes;
+    std::size_t rects;  // how many rectangles at most
+    long most_area;     // and how many pixels they hold at most
+  };
+  const std::vector<Case> cases = {
+      {"one pixel", {{0, 0, 1, 1}}, 1, 16 * 14},
+      {"the last pixel", {{639, 349, 1, 1}}, 1, 16 * 14},
+      {"two waves far apart", {{20, 40, 180, 280}, {450, 40, 180, 280}}, 2, 2L * 208 * 294},
+      {"two columns, one above the other", {{100, 10, 2, 30}, {100, 300, 2, 30}}, 2, 2L * 16 * 56},
+      {"a diagonal", {{0, 0, 640, 1}}, 1, 640 * 14},
+      {"everything", {{0, 0, 640, 350}}, 1, 640L * 350},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto after = before;
+    for (const PixelRect& ch : c.changes)
+      for (int y = ch.y; y < ch.y + ch.h; ++y)
+        for (int x = ch.x; x < ch.x + ch.w; ++x)
+          after[static_cast<std::size_t>(y * kScreenWidth + x)] ^= 9;
+    const auto rects = changed_rects(before.data(), after.data());
+    EXPECT_LE(rects.size(), c.rects);
+    EXPECT_LE(area(rects), c.most_area);
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        if (before[static_cast<std::size_t>(y * kScreenWidth + x)] ==
+            after[static_cast<std::size_t>(y * kScreenWidth + x)])
+          continue;
+        bool held = false;
+        for (const PixelRect& r : rects) held = held || r.contains(x, y);
+        ASSERT_TRUE(held) << "(" << x << "," << y << ") changed outside every rectangle";
+      }
+  }
+}
+
+TEST(ChangedRects, ScalingThemKeepsTheWholePicture) {
+  // The window makes only what each rectangle reaches: frame after frame of moving waves, the
+  // output is the whole picture scaled again.
+  const auto colours = test_colours();
+  const int w = 1001, h = 751;
+  auto pixels = page_pattern();
+  PictureScaler scaler(w, h);
+  std::vector<std::uint32_t> kept(static_cast<std::size_t>(w) * h), whole(kept.size());
+  scaler.scale(pixels.data(), colours, kept.data(), w, {0, 0, w, h});
+  for (int frame = 0; frame < 6; ++frame) {
+    const auto before = pixels;
+    for (int x = 20; x < 200; ++x)
+      pixels[static_cast<std::size_t>(((x * frame) % 280 + 40) * kScreenWidth + x)] = 10;
+    for (int x = 450; x < 630; ++x)
+      pixels[static_cast<std::size_t>(((x + frame * 37) % 280 + 40) * kScreenWidth + x)] = 12;
+    for (const PixelRect& changed : changed_rects(before.data(), pixels.data())) {
+      const PixelRect region = scaler.reach(changed);
+      scaler.scale(pixels.data(), colours, kept.data() + region.y * w + region.x, w, region);
+    }
+    scale_picture(pixels.data(), colours, whole.data(), w, w, h);
+    ASSERT_TRUE(kept == whole) << "frame " << frame;
+  }
+}
+
 }  // namespace
 }  // namespace voltwise
