@@ -7,6 +7,10 @@
 // itself (median/max of five presses). Prints one table. Not a test (it takes its time).
 //
 //   node tools/measure_web.mjs --site DIR [--chromium PATH] [--seconds N] [--pages REGEX]
+//        [--presenter webgl|webgl-software|2d] [--flags "CHROMIUM FLAGS"]
+//
+// --presenter draws the picture that way (see platform/web/display.js; the page's own choice
+// otherwise); "GPU %" is the browser's graphics process alone.
 //
 // playwright-core comes from tests/web/node_modules (npm ci there).
 import fs from 'node:fs';
@@ -19,7 +23,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '../tests/web/package.json'));
 const { chromium } = require('playwright-core');
 
-const args = { site: '', chromium: '/usr/bin/chromium', seconds: '10', pages: '' };
+const args = { site: '', chromium: '/usr/bin/chromium', seconds: '10', pages: '', presenter: '', flags: '' };
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 if (!args.site) throw new Error('--site DIR is missing');
 const site = path.resolve(args.site);
@@ -67,25 +71,29 @@ function treeTicks(root) {
     try {
       const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
       const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const renderer = fs.readFileSync(`/proc/${d}/cmdline`, 'utf8').includes('--type=renderer');
-      children.set(Number(d), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]), renderer });
+      const cmdline = fs.readFileSync(`/proc/${d}/cmdline`, 'utf8');
+      const renderer = cmdline.includes('--type=renderer'), gpu = cmdline.includes('--type=gpu-process');
+      children.set(Number(d), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]), renderer, gpu });
     } catch { /* gone */ }
   }
-  let total = 0, page = 0;
+  let total = 0, page = 0, gpu = 0;
   const walk = (pid) => {
     const p = children.get(pid);
     if (p && pid !== root) {
       total += p.ticks;
       if (p.renderer) page += p.ticks;
+      if (p.gpu) gpu += p.ticks;
     }
     for (const [c, info] of children) if (info.ppid === pid) walk(c);
   };
   walk(root);
-  return { total, page };
+  return { total, page, gpu };
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-const browser = await chromium.launch({ executablePath: args.chromium, headless: true });
+const browser = await chromium.launch({
+  executablePath: args.chromium, headless: true, args: args.flags.split(' ').filter(Boolean),
+});
 // The browser's processes: everything started under this one, which itself is left out.
 const root = process.pid;
 const rows = [];
@@ -93,6 +101,7 @@ for (const [name, keys, probe] of pages) {
   if (args.pages && !new RegExp(args.pages).test(name)) continue;
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
+  if (args.presenter) await page.addInitScript((p) => { window.Module = { voltwisePresenter: p }; }, args.presenter);
   await page.goto(base);
   await page.waitForFunction(() => window.Module && window.Module.voltwise && window.Module.voltwise.indices(),
     null, { timeout: 60000 });
@@ -106,7 +115,7 @@ for (const [name, keys, probe] of pages) {
   await sleep(Number(args.seconds) * 1000);
   const b = treeTicks(root);
   const percent = (ticks) => (100 * ticks / hz / Number(args.seconds)).toFixed(1);
-  const cpu = percent(b.total - a.total), pageCpu = percent(b.page - a.page);
+  const cpu = percent(b.total - a.total), pageCpu = percent(b.page - a.page), gpuCpu = percent(b.gpu - a.gpu);
   // Pixels that change by themselves, then the presses.
   await page.evaluate(() => {
     const v = window.Module.voltwise;
@@ -143,12 +152,12 @@ for (const [name, keys, probe] of pages) {
   const latency = answers.length
     ? `${answers[Math.floor(answers.length / 2)].toFixed(0)}/${answers[answers.length - 1].toFixed(0)}`
     : '-';
-  rows.push([name, cpu, pageCpu, latency]);
+  rows.push([name, cpu, pageCpu, gpuCpu, latency]);
   await context.close();
 }
 await browser.close();
 server.close();
-console.log(`| ${'page'.padEnd(28)} | ${'CPU %'.padStart(7)} | ${'page %'.padStart(7)} | ${'key ms'.padStart(7)} |`);
-console.log(`|${'-'.repeat(30)}|${'-'.repeat(9)}|${'-'.repeat(9)}|${'-'.repeat(9)}|`);
-for (const [name, cpu, pageCpu, latency] of rows)
-  console.log(`| ${name.padEnd(28)} | ${cpu.padStart(7)} | ${pageCpu.padStart(7)} | ${latency.padStart(7)} |`);
+console.log(`| ${'page'.padEnd(28)} | ${'CPU %'.padStart(7)} | ${'page %'.padStart(7)} | ${'GPU %'.padStart(7)} | ${'key ms'.padStart(7)} |`);
+console.log(`|${'-'.repeat(30)}|${'-'.repeat(9)}|${'-'.repeat(9)}|${'-'.repeat(9)}|${'-'.repeat(9)}|`);
+for (const [name, cpu, pageCpu, gpuCpu, latency] of rows)
+  console.log(`| ${name.padEnd(28)} | ${cpu.padStart(7)} | ${pageCpu.padStart(7)} | ${gpuCpu.padStart(7)} | ${latency.padStart(7)} |`);

@@ -2,10 +2,15 @@
 // indices shown as the largest 4:3 rectangle of the free part of the page, in device pixels, with
 // sharp-bilinear scaling: enlarged by the largest whole factor in each direction that fits, then
 // scaled the rest of the way linearly, each output pixel averaging what it covers, exactly as the
-// suite's own scaling routine (common/picture_scaling.cpp) does. With WebGL the 8-bit picture
-// itself is uploaded and the palette is looked up on the graphics card, so a frame costs the page
-// little more than one copy of 224 000 bytes; without WebGL a 2D canvas converts only the rows
-// that changed and lets the canvas do the scaling.
+// suite's own scaling routine (common/picture_scaling.cpp) does. Only the rows that changed are
+// converted to colours and uploaded, and nothing is drawn when the picture stays the same.
+//
+// With WebGL, an enlarged picture (the usual case) costs one filtered fetch an output pixel: an
+// output pixel covers at most two neighbouring source pixels a direction, so the area average is
+// the graphics card's own linear filter at a coordinate worked out once a size (axis tables);
+// a picture smaller than the source averages up to 8 x 8 source pixels an output pixel. Without
+// WebGL, or where WebGL runs on the processor only (it then costs more than a 2D canvas), a 2D
+// canvas does the same scaling.
 Module.voltwiseDisplay = (function () {
   'use strict';
   const kWidth = 640, kHeight = 350;
@@ -24,23 +29,103 @@ Module.voltwiseDisplay = (function () {
     return { x: Math.floor((w - pw) / 2), y: Math.floor((h - ph) / 2), w: pw, h: ph };
   }
 
+  // For each output pixel of one direction that is at least as long as the source: where a
+  // linear filter must fetch, as 256 x the source position (from the first pixel's centre) of
+  // the pixel pair's blend, the second pixel weighing the low byte in 256ths. The weights are
+  // the suite's own: an output pixel u covers [u * enlarged, (u + 1) * enlarged) in 1/output
+  // units, enlarged pixel j covers [j * output, (j + 1) * output), and the first weight is
+  // rounded as the C++ rounds its running total.
+  function axisPositions(source, output) {
+    const factor = Math.max(1, Math.floor(output / source));
+    const enlarged = source * factor;
+    const positions = new Uint32Array(output);
+    for (let u = 0; u < output; ++u) {
+      const a = u * enlarged, b = a + enlarged;
+      const s = Math.floor(Math.floor(a / output) / factor);
+      const boundary = (s + 1) * factor * output;
+      let second = 0;
+      if (boundary < b) second = 256 - Math.floor(((boundary - a) * 256 + Math.floor(enlarged / 2)) / enlarged);
+      positions[u] = s * 256 + second;
+    }
+    return positions;
+  }
+
+  // The colour indices as RGBA words, converting only rows that changed since the last call.
+  function rowConverter() {
+    const shown = new Uint8Array(kWidth * kHeight);
+    const rgba = new Uint32Array(kWidth * kHeight);
+    const bytes = new Uint8Array(rgba.buffer);
+    const words = new Uint32Array(16);
+    const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+    let shownBackground = -1;
+    return {
+      rgba: bytes,
+      // The changed rows as [first, last], or null when none changed.
+      update(indices, background) {
+        const all = background !== shownBackground;
+        if (all) {
+          for (let i = 0; i < 16; ++i) {
+            const c = kPalette[i === 0 ? background & 15 : i];
+            const r = c >> 16, g = (c >> 8) & 255, b = c & 255;
+            words[i] = little ? ((255 << 24) | (b << 16) | (g << 8) | r) >>> 0 : ((r << 24) | (g << 16) | (b << 8) | 255) >>> 0;
+          }
+          shownBackground = background;
+        }
+        const aligned = indices.byteOffset % 4 === 0;
+        const now32 = aligned ? new Uint32Array(indices.buffer, indices.byteOffset, kWidth * kHeight / 4) : null;
+        const shown32 = new Uint32Array(shown.buffer);
+        let first = kHeight, last = -1;
+        for (let y = 0; y < kHeight; ++y) {
+          const start = y * kWidth;
+          if (!all) {
+            let same = true;
+            if (now32) {
+              for (let x = start >> 2, end = (start + kWidth) >> 2; same && x < end; ++x) same = shown32[x] === now32[x];
+            } else {
+              for (let x = start; same && x < start + kWidth; ++x) same = shown[x] === indices[x];
+            }
+            if (same) continue;
+          }
+          if (first > y) first = y;
+          last = y;
+          for (let x = start; x < start + kWidth; ++x) rgba[x] = words[indices[x] & 15];
+          shown.set(indices.subarray(start, start + kWidth), start);
+        }
+        return last < 0 ? null : [first, last];
+      },
+    };
+  }
+
   const kVertex = `
     attribute vec2 aCorner;
     void main() { gl_Position = vec4(aCorner, 0.0, 1.0); }`;
-  // For output pixel u (counted from the top left) the covered stretch of the enlarged picture is
-  // [u * enlarged / out, (u + 1) * enlarged / out); each enlarged pixel j in it weighs its overlap
-  // and shows source pixel floor(j / factor).
-  const kFragment = `
+  // An enlarged picture: one linear fetch at the positions of the axis tables (a little past
+  // the exact place, so that a filter that keeps only 8 bits of the blend cannot fall short).
+  const kEnlarged = `
     precision highp float;
-    uniform sampler2D uIndices;
-    uniform sampler2D uPalette;
+    uniform sampler2D uColours;
+    uniform sampler2D uAcross;
+    uniform sampler2D uDown;
+    uniform vec2 uOut;
+    const vec2 kSource = vec2(${kWidth}.0, ${kHeight}.0);
+    float position(sampler2D table, float u, float size) {
+      vec3 b = floor(texture2D(table, vec2((u + 0.5) / size, 0.5)).rgb * 255.0 + 0.5);
+      return (b.r + 256.0 * b.g + 65536.0 * b.b + 0.5) / 256.0 + 0.5;
+    }
+    void main() {
+      vec2 u = vec2(floor(gl_FragCoord.x), uOut.y - 1.0 - floor(gl_FragCoord.y));
+      vec2 s = vec2(position(uAcross, u.x, uOut.x), position(uDown, u.y, uOut.y));
+      gl_FragColor = vec4(texture2D(uColours, s / kSource).rgb, 1.0);
+    }`;
+  // Any size: for output pixel u (counted from the top left) the covered stretch of the enlarged
+  // picture is [u * enlarged / out, (u + 1) * enlarged / out); each enlarged pixel j in it weighs
+  // its overlap and shows source pixel floor(j / factor), fetched at its centre.
+  const kGeneral = `
+    precision highp float;
+    uniform sampler2D uColours;
     uniform vec2 uOut;
     uniform vec2 uFactor;
     const vec2 kSource = vec2(${kWidth}.0, ${kHeight}.0);
-    vec3 colourAt(vec2 s) {
-      float i = floor(texture2D(uIndices, (s + 0.5) / kSource).r * 255.0 + 0.5);
-      return texture2D(uPalette, vec2((i + 0.5) / 16.0, 0.5)).rgb;
-    }
     void main() {
       vec2 u = vec2(floor(gl_FragCoord.x), uOut.y - 1.0 - floor(gl_FragCoord.y));
       vec2 enlarged = kSource * uFactor;
@@ -57,7 +142,7 @@ Module.voltwiseDisplay = (function () {
           if (jx >= b.x) break;
           float wx = min(b.x, jx + 1.0) - max(a.x, jx);
           float sx = min(floor((jx + 0.5) / uFactor.x), kSource.x - 1.0);
-          sum += colourAt(vec2(sx, sy)) * (wx * wy);
+          sum += texture2D(uColours, (vec2(sx, sy) + 0.5) / kSource).rgb * (wx * wy);
         }
       }
       gl_FragColor = vec4(sum / ((b.x - a.x) * (b.y - a.y)), 1.0);
@@ -71,63 +156,110 @@ Module.voltwiseDisplay = (function () {
     return shader;
   }
 
-  function webglPresenter(canvas) {
-    const gl = canvas.getContext('webgl', {
-      alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false,
-    });
-    if (!gl) return null;
+  function link(gl, vertex, fragmentText) {
     const program = gl.createProgram();
-    gl.attachShader(program, compile(gl, gl.VERTEX_SHADER, kVertex));
-    gl.attachShader(program, compile(gl, gl.FRAGMENT_SHADER, kFragment));
+    gl.attachShader(program, vertex);
+    gl.attachShader(program, compile(gl, gl.FRAGMENT_SHADER, fragmentText));
+    gl.bindAttribLocation(program, 0, 'aCorner');
     gl.linkProgram(program);
     if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
-    gl.useProgram(program);
+    return program;
+  }
+
+  // The context attributes; software says whether a WebGL that runs on the processor will do.
+  function webglContext(canvas, software) {
+    return canvas.getContext('webgl', {
+      alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false,
+      failIfMajorPerformanceCaveat: !software,
+    });
+  }
+
+  function webglPresenter(canvas, software) {
+    const gl = webglContext(canvas, software);
+    if (!gl) return null;
+    const vertex = compile(gl, gl.VERTEX_SHADER, kVertex);
+    const enlargedProgram = link(gl, vertex, kEnlarged);
+    const generalProgram = link(gl, vertex, kGeneral);
     const corners = gl.createBuffer();
     gl.bindBuffer(gl.ARRAY_BUFFER, corners);
     gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
-    const aCorner = gl.getAttribLocation(program, 'aCorner');
-    gl.enableVertexAttribArray(aCorner);
-    gl.vertexAttribPointer(aCorner, 2, gl.FLOAT, false, 0, 0);
-    const texture = (unit, w, h, format) => {
+    gl.enableVertexAttribArray(0);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+    const texture = (unit, filter) => {
       const t = gl.createTexture();
       gl.activeTexture(gl.TEXTURE0 + unit);
       gl.bindTexture(gl.TEXTURE_2D, t);
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, filter);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, filter);
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
-      gl.texImage2D(gl.TEXTURE_2D, 0, format, w, h, 0, format, gl.UNSIGNED_BYTE, null);
       return t;
     };
-    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
-    texture(0, kWidth, kHeight, gl.LUMINANCE);
-    texture(1, 16, 1, gl.RGBA);
-    gl.uniform1i(gl.getUniformLocation(program, 'uIndices'), 0);
-    gl.uniform1i(gl.getUniformLocation(program, 'uPalette'), 1);
-    const uOut = gl.getUniformLocation(program, 'uOut');
-    const uFactor = gl.getUniformLocation(program, 'uFactor');
-    const palette = new Uint8Array(64);
-    let shownBackground = -1;
-    return {
-      kind: 'webgl',
-      upload(indices, background) {
-        gl.activeTexture(gl.TEXTURE0);
-        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, kWidth, kHeight, gl.LUMINANCE, gl.UNSIGNED_BYTE, indices);
-        if (background !== shownBackground) {
-          for (let i = 0; i < 16; ++i) {
-            const c = kPalette[i === 0 ? background & 15 : i];
-            palette.set([c >> 16, (c >> 8) & 255, c & 255, 255], i * 4);
-          }
-          gl.activeTexture(gl.TEXTURE1);
-          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 16, 1, gl.RGBA, gl.UNSIGNED_BYTE, palette);
-          shownBackground = background;
+    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
+    texture(0, gl.LINEAR);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, kWidth, kHeight, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+    texture(1, gl.NEAREST);
+    texture(2, gl.NEAREST);
+    gl.activeTexture(gl.TEXTURE0);
+    const uniforms = (program, names) => {
+      const u = {};
+      for (const n of names) u[n] = gl.getUniformLocation(program, n);
+      return u;
+    };
+    const enlargedU = uniforms(enlargedProgram, ['uColours', 'uAcross', 'uDown', 'uOut']);
+    const generalU = uniforms(generalProgram, ['uColours', 'uOut', 'uFactor']);
+    gl.useProgram(enlargedProgram);
+    gl.uniform1i(enlargedU.uColours, 0);
+    gl.uniform1i(enlargedU.uAcross, 1);
+    gl.uniform1i(enlargedU.uDown, 2);
+    gl.useProgram(generalProgram);
+    gl.uniform1i(generalU.uColours, 0);
+    const maxTable = gl.getParameter(gl.MAX_TEXTURE_SIZE);
+    const rows = rowConverter();
+    let tablesFor = '';
+    // The axis tables of the enlarged path for this size, or false where it does not apply.
+    const useTables = (w, h) => {
+      if (w < kWidth || h < kHeight || w > maxTable || h > maxTable) return false;
+      if (tablesFor === `${w}x${h}`) return true;
+      const table = (unit, positions) => {
+        const bytes = new Uint8Array(positions.length * 4);
+        for (let i = 0; i < positions.length; ++i) {
+          const p = positions[i];
+          bytes[i * 4] = p & 255;
+          bytes[i * 4 + 1] = (p >> 8) & 255;
+          bytes[i * 4 + 2] = p >> 16;
+          bytes[i * 4 + 3] = 255;
         }
+        gl.activeTexture(gl.TEXTURE0 + unit);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, positions.length, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+      };
+      table(1, axisPositions(kWidth, w));
+      table(2, axisPositions(kHeight, h));
+      gl.activeTexture(gl.TEXTURE0);
+      tablesFor = `${w}x${h}`;
+      return true;
+    };
+    return {
+      kind: software ? 'webgl (software)' : 'webgl',
+      upload(indices, background) {
+        const changed = rows.update(indices, background);
+        if (!changed) return false;
+        const first = changed[0], last = changed[1];
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, kWidth, last - first + 1, gl.RGBA, gl.UNSIGNED_BYTE,
+          rows.rgba.subarray(first * kWidth * 4, (last + 1) * kWidth * 4));
+        return true;
       },
       draw() {
         const w = canvas.width, h = canvas.height;
         gl.viewport(0, 0, w, h);
-        gl.uniform2f(uOut, w, h);
-        gl.uniform2f(uFactor, Math.max(1, Math.floor(w / kWidth)), Math.max(1, Math.floor(h / kHeight)));
+        if (useTables(w, h)) {
+          gl.useProgram(enlargedProgram);
+          gl.uniform2f(enlargedU.uOut, w, h);
+        } else {
+          gl.useProgram(generalProgram);
+          gl.uniform2f(generalU.uOut, w, h);
+          gl.uniform2f(generalU.uFactor, Math.max(1, Math.floor(w / kWidth)), Math.max(1, Math.floor(h / kHeight)));
+        }
         gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
       },
       // The pixels as drawn, top row first (for tests and tools).
@@ -143,94 +275,291 @@ Module.voltwiseDisplay = (function () {
     };
   }
 
+  // One direction of the suite's scaling for a 2D canvas: for each output pixel its source
+  // pixels and their weights in 256ths (as common/picture_scaling.cpp), and for each source
+  // pixel the output pixels it reaches.
+  function axisTaps(source, output) {
+    const factor = Math.max(1, Math.floor(output / source));
+    const enlarged = source * factor;
+    const first = new Int32Array(output + 1), sources = [], weights = [];
+    const lo = new Int32Array(source).fill(-1), hi = new Int32Array(source).fill(-1);
+    for (let u = 0; u < output; ++u) {
+      const a = u * enlarged, b = a + enlarged;
+      let soFar = 0, given = 0, last = -1, overlap = 0;
+      const flush = () => {
+        soFar += overlap;
+        const total = Math.floor((soFar * 256 + Math.floor(enlarged / 2)) / enlarged);
+        if (total > given) {
+          sources.push(last);
+          weights.push(total - given);
+          if (lo[last] < 0) lo[last] = u;
+          hi[last] = u;
+        }
+        given = total;
+      };
+      for (let j = Math.floor(a / output); j * output < b; ++j) {
+        const s = Math.floor(j / factor);
+        if (s !== last && last >= 0) flush();
+        if (s !== last) overlap = 0;
+        overlap += Math.min(b, (j + 1) * output) - Math.max(a, j * output);
+        last = s;
+      }
+      flush();
+      first[u + 1] = sources.length;
+    }
+    return { first, sources: Int32Array.from(sources), weights: Int32Array.from(weights), lo, hi, output };
+  }
+
+  // a weighing 256 - wb and b weighing wb, each 8-bit channel rounded: the suite's own blend.
+  function mix(a, b, wb) {
+    const wa = 256 - wb;
+    const even = ((((a & 0x00ff00ff) * wa + (b & 0x00ff00ff) * wb + 0x00800080) >>> 8) & 0x00ff00ff);
+    const odd = (((a >>> 8) & 0x00ff00ff) * wa + ((b >>> 8) & 0x00ff00ff) * wb + 0x00800080) & 0xff00ff00;
+    return (even | odd) >>> 0;
+  }
+
+  // The suite's sharp-bilinear scaling on the page, region by region, into w x h RGBA words.
+  function pictureScaler(w, h) {
+    const ax = axisTaps(kWidth, w), ay = axisTaps(kHeight, h);
+    const out = new Uint32Array(w * h);
+    let maxRows = 1;
+    for (let v = 0; v < h; ++v) maxRows = Math.max(maxRows, ay.first[v + 1] - ay.first[v]);
+    const slots = maxRows + 1;
+    const lines = Array.from({ length: slots }, () => new Uint32Array(w));
+    const lineOf = new Int32Array(slots);
+    // Blends of every colour pair for every weight (an enlarged picture blends two a pixel).
+    const pairs = new Uint32Array(257 * 256);
+    let colours = null;
+    const setColours = (words) => {
+      colours = words;
+      for (let wb = 0; wb <= 256; ++wb)
+        for (let i = 0; i < 256; ++i) pairs[wb * 256 + i] = mix(words[i >> 4], words[i & 15], wb);
+    };
+    const scaleRow = (indices, y, u0, u1, line) => {
+      const row = y * kWidth, first = ax.first, sources = ax.sources, weights = ax.weights;
+      for (let u = u0; u < u1; ++u) {
+        const t = first[u], n = first[u + 1] - t;
+        if (n === 1) {
+          line[u] = colours[indices[row + sources[t]] & 15];
+        } else if (n === 2) {
+          line[u] = pairs[weights[t + 1] * 256 + (((indices[row + sources[t]] & 15) << 4) | (indices[row + sources[t + 1]] & 15))];
+        } else {
+          let c = 0, r = 0, g = 0, b = 0, a = 0;
+          for (let k = t; k < t + n; ++k) {
+            c = colours[indices[row + sources[k]] & 15];
+            const wk = weights[k];
+            r += (c & 255) * wk; g += ((c >>> 8) & 255) * wk; b += ((c >>> 16) & 255) * wk; a += (c >>> 24) * wk;
+          }
+          line[u] = (((r + 128) >> 8) | (((g + 128) >> 8) << 8) | (((b + 128) >> 8) << 16) | (((a + 128) >> 8) << 24)) >>> 0;
+        }
+      }
+    };
+    return {
+      out,
+      setColours,
+      // The output rectangle [u0, v0, u1, v1) that source pixels x0..x1, y0..y1 reach.
+      reach(x0, y0, x1, y1) { return [ax.lo[x0], ay.lo[y0], ax.hi[x1] + 1, ay.hi[y1] + 1]; },
+      scale(indices, u0, v0, u1, v1) {
+        lineOf.fill(-1);
+        const line = (y) => {
+          const slot = y % slots;
+          if (lineOf[slot] !== y) {
+            scaleRow(indices, y, u0, u1, lines[slot]);
+            lineOf[slot] = y;
+          }
+          return lines[slot];
+        };
+        const first = ay.first, sources = ay.sources, weights = ay.weights;
+        for (let v = v0; v < v1; ++v) {
+          const t = first[v], n = first[v + 1] - t, o = v * w;
+          if (n === 1) {
+            out.set(line(sources[t]).subarray(u0, u1), o + u0);
+          } else if (n === 2) {
+            const a = line(sources[t]), b = line(sources[t + 1]), wb = weights[t + 1];
+            for (let u = u0; u < u1; ++u) out[o + u] = mix(a[u], b[u], wb);
+          } else {
+            const ls = [];
+            for (let k = t; k < t + n; ++k) ls.push(line(sources[k]));
+            for (let u = u0; u < u1; ++u) {
+              let r = 0, g = 0, b = 0, a = 0;
+              for (let k = 0; k < n; ++k) {
+                const c = ls[k][u], wk = weights[t + k];
+                r += (c & 255) * wk; g += ((c >>> 8) & 255) * wk; b += ((c >>> 16) & 255) * wk; a += (c >>> 24) * wk;
+              }
+              out[o + u] = (((r + 128) >> 8) | (((g + 128) >> 8) << 8) | (((b + 128) >> 8) << 16) | (((a + 128) >> 8) << 24)) >>> 0;
+            }
+          }
+        }
+      },
+    };
+  }
+
+  // The 2D canvas's changed regions are found in blocks of this many source rows and columns.
+  const kBandRows = 14, kBlockColumns = 16;
+
+  // A 2D canvas: the page scales the changed regions itself and puts only those pixels.
   function canvasPresenter(canvas) {
     const context = canvas.getContext('2d', { alpha: false });
-    const source = document.createElement('canvas');
-    source.width = kWidth;
-    source.height = kHeight;
-    const sourceContext = source.getContext('2d', { alpha: false });
-    const image = sourceContext.createImageData(kWidth, kHeight);
-    const enlarged = document.createElement('canvas');
-    const enlargedContext = enlarged.getContext('2d', { alpha: false });
     const shown = new Uint8Array(kWidth * kHeight);
-    let shownBackground = -1;
+    const words = new Uint32Array(16);
+    const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+    let scaler = null, image = null, shownBackground = -1;
+    // The changed parts as source rectangles [x0, y0, x1, y1]: for each band of rows, each run
+    // of changed blocks of columns.
+    const blocks = new Uint8Array(kWidth / kBlockColumns);
+    const changedRects = (indices) => {
+      const rects = [];
+      const aligned = indices.byteOffset % 4 === 0;
+      const now32 = aligned ? new Uint32Array(indices.buffer, indices.byteOffset, kWidth * kHeight / 4) : null;
+      const shown32 = new Uint32Array(shown.buffer);
+      const kWords = kBlockColumns / 4;
+      for (let b0 = 0; b0 < kHeight; b0 += kBandRows) {
+        let y0 = -1, y1 = -1;
+        blocks.fill(0);
+        for (let y = b0; y < Math.min(kHeight, b0 + kBandRows); ++y) {
+          const start = y * kWidth;
+          let changed = false;
+          for (let k = 0; k < blocks.length; ++k) {
+            let same = true;
+            if (now32) {
+              for (let x = (start >> 2) + k * kWords, end = x + kWords; same && x < end; ++x) same = shown32[x] === now32[x];
+            } else {
+              for (let x = start + k * kBlockColumns, end = x + kBlockColumns; same && x < end; ++x) same = shown[x] === indices[x];
+            }
+            if (!same) {
+              blocks[k] = 1;
+              changed = true;
+            }
+          }
+          if (!changed) continue;
+          if (y0 < 0) y0 = y;
+          y1 = y;
+        }
+        if (y0 < 0) continue;
+        for (let k = 0; k < blocks.length; ++k) {
+          if (!blocks[k]) continue;
+          let e = k;
+          while (e + 1 < blocks.length && blocks[e + 1]) ++e;
+          rects.push([k * kBlockColumns, y0, (e + 1) * kBlockColumns - 1, y1]);
+          k = e;
+        }
+      }
+      return rects;
+    };
+    const put = (indices, x0, y0, x1, y1) => {
+      const r = scaler.reach(x0, y0, x1, y1);
+      if (r[0] < 0 || r[1] < 0) return;
+      scaler.scale(indices, r[0], r[1], r[2], r[3]);
+      context.putImageData(image, 0, 0, r[0], r[1], r[2] - r[0], r[3] - r[1]);
+    };
+    const setColours = (background) => {
+      for (let i = 0; i < 16; ++i) {
+        const c = kPalette[i === 0 ? background & 15 : i];
+        const r = c >> 16, g = (c >> 8) & 255, b = c & 255;
+        words[i] = little ? ((255 << 24) | (b << 16) | (g << 8) | r) >>> 0 : ((r << 24) | (g << 16) | (b << 8) | 255) >>> 0;
+      }
+      scaler.setColours(words);
+      shownBackground = background;
+    };
+    // A scaler for the canvas's size; true when it is new (the canvas is then blank).
+    const sized = () => {
+      const w = canvas.width, h = canvas.height;
+      if (scaler && image.width === w && image.height === h) return false;
+      scaler = pictureScaler(w, h);
+      image = new ImageData(new Uint8ClampedArray(scaler.out.buffer), w, h);
+      if (shownBackground >= 0) setColours(shownBackground);
+      return true;
+    };
     return {
       kind: '2d',
       upload(indices, background) {
-        const all = background !== shownBackground;
-        shownBackground = background;
-        const rgba = image.data;
-        let first = kHeight, last = -1;
-        for (let y = 0; y < kHeight; ++y) {
-          const start = y * kWidth;
-          let same = !all;
-          for (let x = 0; same && x < kWidth; ++x) same = shown[start + x] === indices[start + x];
-          if (same) continue;
-          first = Math.min(first, y);
-          last = y;
-          for (let x = start, o = start * 4; x < start + kWidth; ++x, o += 4) {
-            const c = kPalette[indices[x] === 0 ? background & 15 : indices[x] & 15];
-            rgba[o] = c >> 16;
-            rgba[o + 1] = (c >> 8) & 255;
-            rgba[o + 2] = c & 255;
-            rgba[o + 3] = 255;
-          }
-          shown.set(indices.subarray(start, start + kWidth), start);
+        const all = sized() || background !== shownBackground;
+        if (background !== shownBackground) setColours(background);
+        if (all) {
+          put(indices, 0, 0, kWidth - 1, kHeight - 1);
+        } else {
+          const rects = changedRects(indices);
+          if (rects.length === 0) return false;
+          for (const r of rects) put(indices, r[0], r[1], r[2], r[3]);
         }
-        if (last >= 0) sourceContext.putImageData(image, 0, 0, 0, first, kWidth, last - first + 1);
+        shown.set(indices);
+        return true;
       },
+      // Draws the last picture again if the canvas changed size (its pixels are then gone).
       draw() {
-        const kx = Math.max(1, Math.floor(canvas.width / kWidth));
-        const ky = Math.max(1, Math.floor(canvas.height / kHeight));
-        if (enlarged.width !== kWidth * kx || enlarged.height !== kHeight * ky) {
-          enlarged.width = kWidth * kx;
-          enlarged.height = kHeight * ky;
-        }
-        enlargedContext.imageSmoothingEnabled = false;
-        enlargedContext.drawImage(source, 0, 0, enlarged.width, enlarged.height);
-        context.imageSmoothingEnabled = true;
-        context.drawImage(enlarged, 0, 0, canvas.width, canvas.height);
+        if (sized() && shownBackground >= 0) put(shown, 0, 0, kWidth - 1, kHeight - 1);
       },
       read() {
-        this.draw();
         return new Uint8Array(context.getImageData(0, 0, canvas.width, canvas.height).data.buffer);
       },
       finish() {},
     };
   }
 
+  // Whether WebGL runs on a graphics card here, tried on a canvas of its own (a canvas that has
+  // had a WebGL context cannot have a 2D one). Browsers that flag a software renderer refuse the
+  // context; others name it (Chromium's SwiftShader, Mesa's llvmpipe, Windows' basic renderer).
+  function webglOnGraphicsCard() {
+    const gl = webglContext(document.createElement('canvas'), false);
+    if (!gl) return false;
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+    const lose = gl.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return !/swiftshader|llvmpipe|softpipe|software|basic render/i.test(renderer);
+  }
+
+  // How to draw: WebGL on a graphics card, else a 2D canvas (WebGL on the processor costs the
+  // browser's graphics process several cores at 60 frames a second, the 2D canvas a fraction of
+  // one). Module.voltwisePresenter (set before the program loads, for tests and tools) may ask
+  // for 'webgl' (a graphics card only), 'webgl-software' (any WebGL) or '2d'.
+  function presenterFor(canvas) {
+    const wanted = (typeof Module !== 'undefined' && Module.voltwisePresenter) || 'auto';
+    let software = null;
+    try {
+      if (wanted === 'webgl-software') software = true;
+      else if (wanted === 'webgl' || (wanted !== '2d' && webglOnGraphicsCard())) software = false;
+      if (software !== null) {
+        const p = webglPresenter(canvas, software);
+        if (p) return p;
+      }
+    } catch (e) {
+      console.warn('Voltwise: WebGL cannot draw the picture, a 2D canvas does:', e);
+    }
+    return canvasPresenter(canvas);
+  }
+
   return {
     pictureRect,
-    // A presenter for the canvas: WebGL where the browser has it, else a 2D canvas.
+    axisPositions,
+    pictureScaler,
     create(canvas) {
-      let presenter = null;
-      try {
-        presenter = webglPresenter(canvas);
-      } catch (e) {
-        console.warn('Voltwise: WebGL cannot draw the picture, a 2D canvas does:', e);
-      }
-      if (!presenter) presenter = canvasPresenter(canvas);
-      const cost = { frames: 0, ms: 0 };
+      const presenter = presenterFor(canvas);
+      const cost = { frames: 0, ms: 0, drawn: 0 };
       let have = false;
       return {
         kind: presenter.kind,
         cost,
         present(indices, background) {
           const t0 = performance.now();
-          presenter.upload(indices, background);
-          presenter.draw();
-          // For tools/web/frame_cost.mjs: the drawing's own time too.
-          if (Module.voltwiseFinishFrames) presenter.finish();
+          if (presenter.upload(indices, background) || !have) {
+            presenter.draw();
+            ++cost.drawn;
+            // For tools/web/frame_cost.mjs: the drawing's own time too.
+            if (Module.voltwiseFinishFrames) presenter.finish();
+          }
           cost.ms += performance.now() - t0;
           ++cost.frames;
           have = true;
         },
-        // Places the picture in the free area (CSS pixels of the page) at whole device pixels.
+        // Places the picture in the free area (CSS pixels of the page) at whole device pixels;
+        // draws again only when the canvas changed size.
         place(area) {
           const dpr = window.devicePixelRatio || 1;
           const r = pictureRect(Math.floor(area.width * dpr), Math.floor(area.height * dpr));
           const w = Math.max(r.w, 1), h = Math.max(r.h, 1);
-          if (canvas.width !== w || canvas.height !== h) {
+          const resized = canvas.width !== w || canvas.height !== h;
+          if (resized) {
             canvas.width = w;
             canvas.height = h;
           }
@@ -240,7 +569,10 @@ Module.voltwiseDisplay = (function () {
           style.top = `${area.top + r.y / dpr}px`;
           style.width = `${w / dpr}px`;
           style.height = `${h / dpr}px`;
-          if (have) presenter.draw();
+          if (have && resized) {
+            presenter.draw();
+            ++cost.drawn;
+          }
         },
         read() {
           return { width: canvas.width, height: canvas.height, rgba: presenter.read() };

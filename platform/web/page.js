@@ -174,10 +174,10 @@ Module.voltwise = (function () {
     background() { return state.background; },
     // The picture as drawn on the canvas: { width, height, rgba }.
     canvasPixels() { return state.display ? state.display.read() : null; },
-    // What presenting has cost: frames and milliseconds in all, and how it draws.
+    // What presenting has cost: frames offered and drawn, milliseconds in all, and how it draws.
     presentCost() {
       const d = state.display;
-      return d ? { frames: d.cost.frames, ms: d.cost.ms, kind: d.kind } : null;
+      return d ? { frames: d.cost.frames, drawn: d.cost.drawn, ms: d.cost.ms, kind: d.kind } : null;
     },
     status() {
       return {

@@ -21,6 +21,7 @@ import { chromium } from 'playwright-core';
 import { cases } from './cases.mjs';
 import { readPalettePng, writePalettePng } from './png.mjs';
 import { checkPointer } from './pointer.mjs';
+import { checkPresenters } from './presenters.mjs';
 import { scalePicture } from './scale.mjs';
 import { checkTextAlternative } from './text_alternative.mjs';
 
@@ -311,6 +312,10 @@ async function main() {
       console.log(`${pointer.length ? 'FAIL' : 'ok  '} mouse, touch and on-screen keys`);
       for (const f of pointer) console.log(`     ${f}`);
       if (pointer.length) ++failed;
+      const drawing = await checkPresenters(args, work, serve, waitUntilWaiting, pageScreen, compare);
+      console.log(`${drawing.length ? 'FAIL' : 'ok  '} WebGL and 2D canvas, sizes, drawing only when needed`);
+      for (const f of drawing) console.log(`     ${f}`);
+      if (drawing.length) ++failed;
       const text = await checkTextAlternative(context, args, work, serve, waitUntilWaiting);
       console.log(`${text.length ? 'FAIL' : 'ok  '} text alternative`);
       for (const f of text) console.log(`     ${f}`);

@@ -11,7 +11,7 @@ import { readPalettePng } from './png.mjs';
 // Rows a column of the main menu and the power-supply sub-menu.
 const kMenuRows = 15, kSubmenuRows = 4;
 
-function runnerShot(args, work, name, keys) {
+export function runnerShot(args, work, name, keys) {
   const dir = fs.mkdtempSync(path.join(work, `${name}-dir-`));
   for (const f of fs.readdirSync(args.suite)) {
     const from = path.join(args.suite, f);
