@@ -78,6 +78,45 @@ void BM_ScalerKeptPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ScalerKeptPage)->Args({896, 672})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
 
+// One frame of a moving page as the window makes it: two waves redrawn a little further on
+// (the transformer's two traces), the changed rectangles found, and only what they reach scaled.
+void BM_MovingWavesFrame(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  Screen screen;
+  screen.draw_box({14, 27}, {194, 323}, 15);
+  screen.draw_box({445, 27}, {626, 323}, 15);
+  std::array<std::uint32_t, 16> colours{};
+  for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0xFF000000u | (i * 0x111111u);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+  PictureScaler scaler(w, h);
+  std::vector<Colour> shown(screen.pixels().begin(), screen.pixels().end());
+  double phase = 0;
+  long made = 0;
+  for (auto _ : state) {
+    phase += 0.3;
+    for (int base : {15, 446}) {
+      int previous = 175;
+      for (int i = 0; i < 179; ++i) {
+        const int x = base + i, y = static_cast<int>(175 + 100 * std::sin(phase + i / 14.0));
+        screen.draw_line({x, 42}, {x, 322}, 0);
+        screen.draw_line({x - 1, previous}, {x, y}, 10);
+        previous = y;
+      }
+    }
+    for (const PixelRect& changed : changed_rects(shown.data(), screen.pixels().data())) {
+      const PixelRect region = scaler.reach(changed);
+      scaler.scale(screen.pixels().data(), colours,
+                   out.data() + static_cast<std::ptrdiff_t>(region.y) * w + region.x, w, region);
+      made += static_cast<long>(region.w) * region.h;
+    }
+    shown.assign(screen.pixels().begin(), screen.pixels().end());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["pixels made"] =
+      benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_MovingWavesFrame)->Args({896, 672})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace voltwise
 

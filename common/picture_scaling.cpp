@@ -289,7 +289,7 @@ PixelRect changed_rect(const Colour* before, const Colour* after) {
 std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) {
   constexpr int kTilesAcross = (kScreenWidth + kChangeTileWidth - 1) / kChangeTileWidth;
   constexpr int kBands = (kScreenHeight + kChangeTileHeight - 1) / kChangeTileHeight;
-  static_assert(kTilesAcross <= 64);
+  static_assert(kTilesAcross <= 64 && kChangeTileWidth == 16 && kScreenWidth % 16 == 0);
   // Stretches of changed tiles this close are joined: one rectangle costs less than two edges.
   constexpr int kJoinGap = 1;
   struct Open {
@@ -303,15 +303,16 @@ std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) 
       const Colour* a = before + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
       const Colour* b = after + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
       if (std::memcmp(a, b, kScreenWidth) == 0) continue;
+      // A tile's row is two words: compared in place, not by a call for each tile.
       for (int t = 0; t < kTilesAcross; ++t) {
-        if (changed >> t & 1) continue;
-        const int x0 = t * kChangeTileWidth;
-        const int w = std::min(kChangeTileWidth, kScreenWidth - x0);
-        if (std::memcmp(a + x0, b + x0, static_cast<std::size_t>(w)) != 0)
-          changed |= std::uint64_t{1} << t;
+        std::uint64_t wa[2], wb[2];
+        std::memcpy(wa, a + t * kChangeTileWidth, sizeof wa);
+        std::memcpy(wb, b + t * kChangeTileWidth, sizeof wb);
+        if (((wa[0] ^ wb[0]) | (wa[1] ^ wb[1])) != 0) changed |= std::uint64_t{1} << t;
       }
     }
-    // This band's stretches, each joined to the open rectangle above it that it overlaps.
+    // This band's stretches; one that spans the same tiles as a rectangle of the band above
+    // goes on with it (a column of change, such as a wiped stripe, stays one rectangle).
     next.clear();
     for (int t = 0; t < kTilesAcross;) {
       if (!(changed >> t & 1)) {
@@ -322,23 +323,12 @@ std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) 
       for (int u = t + 1; u < kTilesAcross && u <= t1 + kJoinGap + 1; ++u)
         if (changed >> u & 1) t1 = u;
       Open run{t, t1, band, band};
-      for (auto it = open.begin(); it != open.end();) {
-        if (it->t1 + kJoinGap + 1 >= run.t0 && run.t1 + kJoinGap + 1 >= it->t0) {
-          run = {std::min(run.t0, it->t0), std::max(run.t1, it->t1), it->b0, band};
-          it = open.erase(it);
-        } else {
-          ++it;
-        }
-      }
-      // Joining may have widened the run over rectangles already made in this band.
-      for (auto it = next.begin(); it != next.end();) {
-        if (it->t1 + kJoinGap + 1 >= run.t0 && run.t1 + kJoinGap + 1 >= it->t0) {
-          run = {std::min(run.t0, it->t0), std::max(run.t1, it->t1), std::min(run.b0, it->b0),
-                 band};
-          it = next.erase(it);
-        } else {
-          ++it;
-        }
+      const auto above = std::find_if(open.begin(), open.end(), [&](const Open& o) {
+        return o.t0 == run.t0 && o.t1 == run.t1;
+      });
+      if (above != open.end()) {
+        run.b0 = above->b0;
+        open.erase(above);
       }
       next.push_back(run);
       t = t1 + 1;

@@ -146,17 +146,24 @@ int SimBench::analogue_code(double t_s) const {
   return 0;
 }
 
-std::uint8_t SimBench::status_byte(double t_s, int base) const {
+unsigned SimBench::source_bits(double t_s) const {
+  unsigned v = 0;
+  for (int n = 0; n < 5; ++n)
+    if (input_level(n, t_s)) v |= 1u << (n + 3);
+  return v;
+}
+
+std::uint8_t SimBench::status_from(unsigned sources, int base) const {
+  unsigned v = sources | (static_cast<unsigned>(settings_.unused_bits) & 7u);
   const int port = base_index(base);
-  unsigned v = static_cast<unsigned>(settings_.unused_bits) & 7u;
-  for (int n = 0; n < 5; ++n) {
-    bool level = input_level(n, t_s);
-    if (n == 1 && settings_.inputs[1].kind == SignalSource::Kind::Adc && port >= 0 &&
-        converters_[static_cast<std::size_t>(port)].selected())
-      level = converters_[static_cast<std::size_t>(port)].output();
-    if (level) v |= 1u << (n + 3);
-  }
+  if (settings_.inputs[1].kind == SignalSource::Kind::Adc && port >= 0 &&
+      converters_[static_cast<std::size_t>(port)].selected())
+    v = (v & ~(1u << 4)) | (converters_[static_cast<std::size_t>(port)].output() ? 1u << 4 : 0u);
   return static_cast<std::uint8_t>(v ^ 0x80u);  // input 4 reads inverted
+}
+
+std::uint8_t SimBench::status_byte(double t_s, int base) const {
+  return status_from(source_bits(t_s), base);
 }
 
 double SimBench::steady_until(double t_s) const {
@@ -188,21 +195,16 @@ std::uint8_t SimBench::read(int address) {
   const int base = address - 1;
   if (base_index(base) < 0) return 0xFF;  // nothing answers at other addresses
   const double t_s = clock_.now_s();
-  if (t_s < cached_from_s_ || t_s > cached_until_s_) {
+  if (!(t_s >= cached_from_s_ && t_s <= cached_until_s_)) {
     cached_from_s_ = t_s;
     cached_until_s_ = steady_until(t_s);
-    cached_base_ = -1;
+    cached_sources_ = source_bits(t_s);
   }
-  if (base != cached_base_) {
-    cached_status_ = status_byte(t_s, base);
-    cached_base_ = base;
-  }
-  return cached_status_;
+  return status_from(cached_sources_, base);
 }
 
 void SimBench::write(int address, std::uint8_t value) {
   clock_.spend_us(settings_.access_us);
-  cached_base_ = -1;  // the converter may answer differently now; the sources hold as they were
   writes_.push_back({address, value});
   if (writes_.size() > kWriteRecord) writes_.pop_front();
   if (const int i = base_index(address); i >= 0) {

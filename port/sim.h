@@ -132,11 +132,17 @@ class SimBench : public Port {
 
   SimSettings settings_;
   BusClock& clock_;
-  // The bench times over which every source holds its level, and the last status byte read in
-  // them (until a write): a sampling loop reads the same byte many times between edges.
-  int cached_base_ = -1;
-  double cached_from_s_ = 0, cached_until_s_ = 0;
-  std::uint8_t cached_status_ = 0;
+  // The input lines' levels from their sources, as status bits (before the converter and the
+  // inversion of input 4).
+  unsigned source_bits(double t_s) const;
+  // The status byte of a port with the given source bits: the converter on input 1 while it is
+  // selected, the unused bits, input 4 inverted.
+  std::uint8_t status_from(unsigned sources, int base) const;
+
+  // The bench times over which every source holds its level, and the levels then: a sampling
+  // loop reads the same lines many times between edges.
+  double cached_from_s_ = 1, cached_until_s_ = 0;
+  unsigned cached_sources_ = 0;
   std::deque<Write> writes_;
   std::array<std::uint8_t, 3> data_{};
   std::array<SerialConverter, 3> converters_{};

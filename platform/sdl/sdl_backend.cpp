@@ -453,7 +453,16 @@ void SdlBackend::present_to_window(const Screen& screen, bool picture_changed) {
     auto* at = static_cast<std::uint32_t*>(surface->pixels) +
                static_cast<std::ptrdiff_t>(r.y + region.y) * pitch_px + r.x + region.x;
     scaler_->scale(screen.pixels().data(), colours, at, pitch_px, region);
-    sent.push_back({r.x + region.x, r.y + region.y, region.w, region.h});
+    // The rectangles of one band of rows go to the display as one.
+    const SDL_Rect made{r.x + region.x, r.y + region.y, region.w, region.h};
+    if (!sent.empty() && sent.back().y == made.y && sent.back().h == made.h) {
+      SDL_Rect& band = sent.back();
+      const int right = std::max(band.x + band.w, made.x + made.w);
+      band.x = std::min(band.x, made.x);
+      band.w = right - band.x;
+    } else {
+      sent.push_back(made);
+    }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   note_shown(screen);
@@ -490,13 +499,27 @@ void SdlBackend::present_if_needed(const Screen& screen) {
   if (picture_changed) {
     // Only what the changed pixels reach is made again, when the rest of the texture stands.
     const Colour* pixels = screen.pixels().data();
-    for (const PixelRect& region : changed_regions(screen, !texture_valid_)) {
-      const SDL_Rect lock{region.x, region.y, region.w, region.h};
+    const std::vector<PixelRect> regions = changed_regions(screen, !texture_valid_);
+    if (!regions.empty()) {
+      // One lock around them all (the texture keeps what lies between), each made in its place.
+      int x0 = regions[0].x, y0 = regions[0].y, x1 = x0, y1 = y0;
+      for (const PixelRect& region : regions) {
+        x0 = std::min(x0, region.x);
+        y0 = std::min(y0, region.y);
+        x1 = std::max(x1, region.x + region.w);
+        y1 = std::max(y1, region.y + region.h);
+      }
+      const SDL_Rect lock{x0, y0, x1 - x0, y1 - y0};
       void* data = nullptr;
       int pitch = 0;
       if (SDL_LockTexture(texture_, &lock, &data, &pitch) != 0) return;
-      scaler_->scale(pixels, shown_colours(screen), static_cast<std::uint32_t*>(data),
-                     pitch / static_cast<int>(sizeof(std::uint32_t)), region);
+      const int pitch_px = pitch / static_cast<int>(sizeof(std::uint32_t));
+      const auto colours = shown_colours(screen);
+      for (const PixelRect& region : regions)
+        scaler_->scale(pixels, colours,
+                       static_cast<std::uint32_t*>(data) +
+                           static_cast<std::ptrdiff_t>(region.y - y0) * pitch_px + region.x - x0,
+                       pitch_px, region);
       SDL_UnlockTexture(texture_);
     }
     note_shown(screen);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -258,14 +259,20 @@ TEST(ChangedRects, HoldEveryChangeAndKeepFarChangesApart) {
     std::size_t rects;  // how many rectangles at most
     long most_area;     // and how many pixels they hold at most
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"one pixel", {{0, 0, 1, 1}}, 1, 16 * 14},
       {"the last pixel", {{639, 349, 1, 1}}, 1, 16 * 14},
       {"two waves far apart", {{20, 40, 180, 280}, {450, 40, 180, 280}}, 2, 2L * 208 * 294},
       {"two columns, one above the other", {{100, 10, 2, 30}, {100, 300, 2, 30}}, 2, 2L * 16 * 56},
-      {"a diagonal", {{0, 0, 640, 1}}, 1, 640 * 14},
+      {"a row", {{0, 0, 640, 1}}, 1, 640 * 14},
       {"everything", {{0, 0, 640, 350}}, 1, 640L * 350},
   };
+  // A trace across the picture, as the oscilloscope sweeps it: the tiles along it, not the
+  // rectangle around it.
+  Case wave{"a wave across", {}, 200, 640L * 350 / 4};
+  for (int x = 6; x < 632; ++x)
+    wave.changes.push_back({x, static_cast<int>(175 + 120 * std::sin(x / 30.0)), 1, 2});
+  cases.push_back(wave);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto after = before;
