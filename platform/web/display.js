@@ -2,15 +2,16 @@
 // indices shown as the largest 4:3 rectangle of the free part of the page, in device pixels, with
 // sharp-bilinear scaling: enlarged by the largest whole factor in each direction that fits, then
 // scaled the rest of the way linearly, each output pixel averaging what it covers, exactly as the
-// suite's own scaling routine (common/picture_scaling.cpp) does. Only the rows that changed are
-// converted to colours and uploaded, and nothing is drawn when the picture stays the same.
+// suite's own scaling routine (common/picture_scaling.cpp) does. Only what changed is uploaded and
+// drawn again, and nothing at all while the picture stays the same.
 //
-// With WebGL, an enlarged picture (the usual case) costs one filtered fetch an output pixel: an
-// output pixel covers at most two neighbouring source pixels a direction, so the area average is
-// the graphics card's own linear filter at a coordinate worked out once a size (axis tables);
-// a picture smaller than the source averages up to 8 x 8 source pixels an output pixel. Without
-// WebGL, or where WebGL runs on the processor only (it then costs more than a 2D canvas), a 2D
-// canvas does the same scaling.
+// With WebGL on a graphics card, the changed rows of indices are uploaded and their colours
+// looked up into a 640 x 350 colour texture; an enlarged picture (the usual case) then costs one
+// filtered fetch an output pixel: an output pixel covers at most two neighbouring source pixels
+// a direction, so the area average is the card's own linear filter at a position worked out once
+// a size (the axis tables); a picture smaller than the source averages up to 8 x 8 texels an
+// output pixel. Where WebGL runs on the processor only, or is missing, a 2D canvas shows the
+// picture, scaled on the page for the changed blocks only.
 Module.voltwiseDisplay = (function () {
   'use strict';
   const kWidth = 640, kHeight = 350;
@@ -50,55 +51,47 @@ Module.voltwiseDisplay = (function () {
     return positions;
   }
 
-  // The colour indices as RGBA words, converting only rows that changed since the last call.
-  function rowConverter() {
+  // The rows of colour indices that changed since the last call, as [first, last] (null: none).
+  function rowWatcher() {
     const shown = new Uint8Array(kWidth * kHeight);
-    const rgba = new Uint32Array(kWidth * kHeight);
-    const bytes = new Uint8Array(rgba.buffer);
-    const words = new Uint32Array(16);
-    const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-    let shownBackground = -1;
-    return {
-      rgba: bytes,
-      // The changed rows as [first, last], or null when none changed.
-      update(indices, background) {
-        const all = background !== shownBackground;
-        if (all) {
-          for (let i = 0; i < 16; ++i) {
-            const c = kPalette[i === 0 ? background & 15 : i];
-            const r = c >> 16, g = (c >> 8) & 255, b = c & 255;
-            words[i] = little ? ((255 << 24) | (b << 16) | (g << 8) | r) >>> 0 : ((r << 24) | (g << 16) | (b << 8) | 255) >>> 0;
-          }
-          shownBackground = background;
+    const shown32 = new Uint32Array(shown.buffer);
+    let any = false;
+    return (indices) => {
+      const aligned = indices.byteOffset % 4 === 0;
+      const now32 = aligned ? new Uint32Array(indices.buffer, indices.byteOffset, kWidth * kHeight / 4) : null;
+      let first = kHeight, last = -1;
+      for (let y = 0; y < kHeight; ++y) {
+        const start = y * kWidth;
+        let same = any;
+        if (now32) {
+          for (let x = start >> 2, end = (start + kWidth) >> 2; same && x < end; ++x) same = shown32[x] === now32[x];
+        } else {
+          for (let x = start; same && x < start + kWidth; ++x) same = shown[x] === indices[x];
         }
-        const aligned = indices.byteOffset % 4 === 0;
-        const now32 = aligned ? new Uint32Array(indices.buffer, indices.byteOffset, kWidth * kHeight / 4) : null;
-        const shown32 = new Uint32Array(shown.buffer);
-        let first = kHeight, last = -1;
-        for (let y = 0; y < kHeight; ++y) {
-          const start = y * kWidth;
-          if (!all) {
-            let same = true;
-            if (now32) {
-              for (let x = start >> 2, end = (start + kWidth) >> 2; same && x < end; ++x) same = shown32[x] === now32[x];
-            } else {
-              for (let x = start; same && x < start + kWidth; ++x) same = shown[x] === indices[x];
-            }
-            if (same) continue;
-          }
-          if (first > y) first = y;
-          last = y;
-          for (let x = start; x < start + kWidth; ++x) rgba[x] = words[indices[x] & 15];
-          shown.set(indices.subarray(start, start + kWidth), start);
-        }
-        return last < 0 ? null : [first, last];
-      },
+        if (same) continue;
+        if (first > y) first = y;
+        last = y;
+      }
+      any = true;
+      if (last < 0) return null;
+      shown.set(indices.subarray(first * kWidth, (last + 1) * kWidth), first * kWidth);
+      return [first, last];
     };
   }
 
   const kVertex = `
     attribute vec2 aCorner;
     void main() { gl_Position = vec4(aCorner, 0.0, 1.0); }`;
+  // The colours of the changed rows, drawn into the picture's colour texture.
+  const kColours = `
+    precision highp float;
+    uniform sampler2D uIndices;
+    uniform sampler2D uPalette;
+    const vec2 kSource = vec2(${kWidth}.0, ${kHeight}.0);
+    void main() {
+      float i = floor(texture2D(uIndices, gl_FragCoord.xy / kSource).r * 255.0 + 0.5);
+      gl_FragColor = texture2D(uPalette, vec2((mod(i, 16.0) + 0.5) / 16.0, 0.5));
+    }`;
   // An enlarged picture: one linear fetch at the positions of the axis tables (a little past
   // the exact place, so that a filter that keeps only 8 bits of the blend cannot fall short).
   const kEnlarged = `
@@ -180,6 +173,7 @@ Module.voltwiseDisplay = (function () {
     const vertex = compile(gl, gl.VERTEX_SHADER, kVertex);
     const enlargedProgram = link(gl, vertex, kEnlarged);
     const generalProgram = link(gl, vertex, kGeneral);
+    const coloursProgram = link(gl, vertex, kColours);
     const corners = gl.createBuffer();
     gl.bindBuffer(gl.ARRAY_BUFFER, corners);
     gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
@@ -195,12 +189,23 @@ Module.voltwiseDisplay = (function () {
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
       return t;
     };
-    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
-    texture(0, gl.LINEAR);
+    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+    // Units: 0 the picture's colours (drawn from 3 and 4), 1 and 2 the axis tables, 3 the
+    // colour indices, 4 the palette.
+    const colours = texture(0, gl.LINEAR);
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, kWidth, kHeight, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
     texture(1, gl.NEAREST);
     texture(2, gl.NEAREST);
+    texture(3, gl.NEAREST);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.LUMINANCE, kWidth, kHeight, 0, gl.LUMINANCE, gl.UNSIGNED_BYTE, null);
+    texture(4, gl.NEAREST);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 16, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
     gl.activeTexture(gl.TEXTURE0);
+    const framebuffer = gl.createFramebuffer();
+    gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, colours, 0);
+    if (gl.checkFramebufferStatus(gl.FRAMEBUFFER) !== gl.FRAMEBUFFER_COMPLETE) throw new Error('no colour framebuffer');
+    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
     const uniforms = (program, names) => {
       const u = {};
       for (const n of names) u[n] = gl.getUniformLocation(program, n);
@@ -214,8 +219,13 @@ Module.voltwiseDisplay = (function () {
     gl.uniform1i(enlargedU.uDown, 2);
     gl.useProgram(generalProgram);
     gl.uniform1i(generalU.uColours, 0);
+    gl.useProgram(coloursProgram);
+    gl.uniform1i(gl.getUniformLocation(coloursProgram, 'uIndices'), 3);
+    gl.uniform1i(gl.getUniformLocation(coloursProgram, 'uPalette'), 4);
     const maxTable = gl.getParameter(gl.MAX_TEXTURE_SIZE);
-    const rows = rowConverter();
+    const changedRows = rowWatcher();
+    const palette = new Uint8Array(64);
+    let shownBackground = -1;
     let tablesFor = '';
     // The axis tables of the enlarged path for this size, or false where it does not apply.
     const useTables = (w, h) => {
@@ -241,12 +251,34 @@ Module.voltwiseDisplay = (function () {
     };
     return {
       kind: software ? 'webgl (software)' : 'webgl',
+      // The changed rows of indices go up as they are; the graphics card looks their colours up
+      // into the colour texture, those rows only.
       upload(indices, background) {
-        const changed = rows.update(indices, background);
-        if (!changed) return false;
-        const first = changed[0], last = changed[1];
-        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, kWidth, last - first + 1, gl.RGBA, gl.UNSIGNED_BYTE,
-          rows.rgba.subarray(first * kWidth * 4, (last + 1) * kWidth * 4));
+        let rows = changedRows(indices);
+        if (background !== shownBackground) {
+          for (let i = 0; i < 16; ++i) {
+            const c = kPalette[i === 0 ? background & 15 : i];
+            palette.set([c >> 16, (c >> 8) & 255, c & 255, 255], i * 4);
+          }
+          gl.activeTexture(gl.TEXTURE4);
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 16, 1, gl.RGBA, gl.UNSIGNED_BYTE, palette);
+          shownBackground = background;
+          rows = [0, kHeight - 1];
+        }
+        if (!rows) return false;
+        const first = rows[0], count = rows[1] - rows[0] + 1;
+        gl.activeTexture(gl.TEXTURE3);
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, kWidth, count, gl.LUMINANCE, gl.UNSIGNED_BYTE,
+          indices.subarray(first * kWidth, (first + count) * kWidth));
+        gl.activeTexture(gl.TEXTURE0);
+        gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+        gl.viewport(0, 0, kWidth, kHeight);
+        gl.enable(gl.SCISSOR_TEST);
+        gl.scissor(0, first, kWidth, count);
+        gl.useProgram(coloursProgram);
+        gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+        gl.disable(gl.SCISSOR_TEST);
+        gl.bindFramebuffer(gl.FRAMEBUFFER, null);
         return true;
       },
       draw() {
@@ -399,7 +431,7 @@ Module.voltwiseDisplay = (function () {
 
   // A 2D canvas: the page scales the changed regions itself and puts only those pixels.
   function canvasPresenter(canvas) {
-    const context = canvas.getContext('2d', { alpha: false });
+    const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
     const shown = new Uint8Array(kWidth * kHeight);
     const words = new Uint32Array(16);
     const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;

@@ -3,7 +3,8 @@
 // each (uploading the picture and drawing it), with and without waiting for the drawing to finish;
 // then the time from a key to the picture that answers it, on the main menu.
 //
-//   NODE_PATH=tests/web/node_modules node tools/web/frame_cost.mjs SITE_DIR [seconds] [WxH] [dpr]
+//   NODE_PATH=tests/web/node_modules node tools/web/frame_cost.mjs SITE_DIR [seconds] [WxH] [dpr] [presenter]
+// presenter: webgl, webgl-software or 2d (see platform/web/display.js; the page's own choice otherwise).
 // The page is the transformer principle (a moving page: a frame each display frame).
 import http from 'node:http';
 import fs from 'node:fs';
@@ -17,6 +18,7 @@ const site = path.resolve(process.argv[2] || 'build-web/site');
 const seconds = Number(process.argv[3] || 5);
 const [width, height] = (process.argv[4] || '1280x800').split('x').map(Number);
 const dpr = Number(process.argv[5] || 1);
+const presenter = process.argv[6] || '';
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' };
 const server = http.createServer((req, res) => {
@@ -30,6 +32,7 @@ await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true });
 try {
   const page = await browser.newPage({ viewport: { width, height }, deviceScaleFactor: dpr });
+  if (presenter) await page.addInitScript((p) => { window.Module = { voltwisePresenter: p }; }, presenter);
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   await page.waitForFunction(() => window.Module && Module.voltwise && Module.voltwise.indices(), null, { timeout: 60000 });
   // Power supplies, then the transformer principle.
@@ -44,13 +47,13 @@ try {
     await page.waitForTimeout(seconds * 1000);
     const after = await page.evaluate(() => Module.voltwise.presentCost());
     const frames = after.frames - before.frames;
-    return { frames, ms: (after.ms - before.ms) / Math.max(frames, 1), kind: after.kind };
+    return { frames, drawn: after.drawn - before.drawn, ms: (after.ms - before.ms) / Math.max(frames, 1), kind: after.kind };
   };
   const plain = await measure(false);
   const finished = await measure(true);
   const canvas = await page.evaluate(() => { const c = document.getElementById('screen'); return `${c.width} x ${c.height}`; });
   console.log(`window ${width} x ${height} at ${dpr}x, canvas ${canvas}, ${plain.kind}`);
-  console.log(`presented ${plain.frames} frames in ${seconds} s: ${plain.ms.toFixed(3)} ms a frame on the page`);
+  console.log(`presented ${plain.frames} frames (${plain.drawn} drawn) in ${seconds} s: ${plain.ms.toFixed(3)} ms a frame on the page`);
   console.log(`waiting for each to be drawn (gl.finish): ${finished.ms.toFixed(3)} ms a frame`);
 
   // Key to picture: from the key's event to the end of the next present.
