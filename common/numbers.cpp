@@ -98,6 +98,13 @@ float numeric_value(std::string_view text) {
 }
 
 int to_integer(float value) {
+  // Pages round coordinates this way hundreds of thousands of times a second. Below 2^22 adding
+  // and taking away 1.5 * 2^23 leaves the value rounded to a whole number, halves to even, as
+  // the default rounding mode does, without a library call.
+  if (std::fabs(value) < 4194304.0f) {
+    constexpr float kMagic = 12582912.0f;
+    return static_cast<int>((value + kMagic) - kMagic);
+  }
   if (std::isnan(value)) return 0;
   const float r = std::nearbyint(value);  // the default rounding mode rounds halves to even
   if (r >= 2147483520.0f) return std::numeric_limits<int>::max();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/numbers.h"
 
 namespace voltwise {
@@ -39,6 +41,11 @@ TEST(ToInteger, RoundsHalvesToEven) {
   } cases[] = {{2.5f, 2},   {3.5f, 4},   {-2.5f, -2}, {0.5f, 0}, {1.5f, 2},
                {176.82f, 177}, {0.4999f, 0}, {-0.6f, -1}, {14.0f, 14}, {1e20f, 2147483647}};
   for (const auto& c : cases) EXPECT_EQ(to_integer(c.value), c.whole) << c.value;
+  // Across the range pages use and past it, as the library's rounding does.
+  for (float v = -5e6f; v < 5e6f; v += 1234.375f)
+    ASSERT_EQ(to_integer(v), static_cast<int>(std::nearbyint(v))) << v;
+  for (float v : {4194303.5f, 4194304.5f, -4194303.5f, 8388607.0f, 0.49999997f, -0.49999997f})
+    EXPECT_EQ(to_integer(v), static_cast<int>(std::nearbyint(v))) << v;
 }
 
 TEST(NumberText, RoundTripsThroughNumericValue) {
