@@ -1,8 +1,10 @@
 #include "common/screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,9 +107,21 @@ void Screen::print_char(std::uint8_t ch) {
   const int y0 = kCellHeight * (row_ - 1);
   text_cells_[static_cast<std::size_t>((row_ - 1) * kTextColumns + column_ - 1)] = ch;
   const auto& glyph = kPcFont[ch];
+  // A glyph row is eight pixels: made as one word, each set bit (leftmost first) a byte of the
+  // foreground colour.
+  static_assert(kCellWidth == 8);
+  static constexpr auto kSpread = [] {
+    std::array<std::uint64_t, 256> spread{};
+    for (unsigned bits = 0; bits < 256; ++bits)
+      for (int c = 0; c < 8; ++c)
+        if (bits & (0x80u >> c)) spread[bits] |= std::uint64_t{0xFF} << (8 * c);
+    return spread;
+  }();
+  static_assert(std::endian::native == std::endian::little);
+  const std::uint64_t colour = foreground_ * std::uint64_t{0x0101010101010101};
   for (int r = 0; r < kCellHeight; ++r) {
-    Colour* line = &pixels_[static_cast<std::size_t>((y0 + r) * kScreenWidth + x0)];
-    for (int c = 0; c < kCellWidth; ++c) line[c] = (glyph[r] & (0x80 >> c)) ? foreground_ : 0;
+    const std::uint64_t row = kSpread[static_cast<std::uint8_t>(glyph[r])] & colour;
+    std::memcpy(&pixels_[static_cast<std::size_t>((y0 + r) * kScreenWidth + x0)], &row, sizeof row);
   }
   ++column_;
 }

@@ -42,7 +42,7 @@ constexpr int kCheckEveryCalls = 64;
 constexpr double kMaxLeadS = 2e-3;
 // A page that keeps the processor busy without its bench time getting ahead (it draws more than
 // it samples) runs this long a frame, then rests until the next frame.
-constexpr double kBusyBudgetS = 300e-6;
+constexpr double kBusyBudgetS = 100e-6;
 // The most of the page's own running counted between two looks at the real clock.
 constexpr double kMaxRunS = 250e-6;
 // What a call of service() costs on the bench's clock.
