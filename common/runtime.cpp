@@ -62,8 +62,13 @@ float Runtime::timer_seconds() {
   note_activity();
   timer_activity_ = activity_;
   timer_generation_ = screen.generation();
+  // A day is a whole number of ticks, so the time of day the timer shows follows from the tick
+  // alone: it is worked out once a tick.
+  if (tick != timer_tick_)
+    timer_value_ =
+        static_cast<float>(std::floor(seconds_of_day(now_s) * kTicksPerSecond) / kTicksPerSecond);
   timer_tick_ = tick;
-  return static_cast<float>(std::floor(seconds_of_day(now_s) * kTicksPerSecond) / kTicksPerSecond);
+  return timer_value_;
 }
 
 std::string Runtime::clock_text() {

@@ -83,6 +83,7 @@ class Runtime {
   std::uint64_t timer_activity_ = ~std::uint64_t{0};
   std::uint64_t timer_generation_ = 0;
   double timer_tick_ = -1;
+  float timer_value_ = 0;  // what the timer showed on timer_tick_
   int timer_rereads_ = 0;
 };
 

@@ -73,9 +73,14 @@ std::optional<Gate> count_edges_in_gate(Runtime& rt, int status_address, int mas
     start_s = rt.timer_seconds();
   }
   Gate gate;
+  float shown_s = start_s;
   for (;;) {
-    gate.ticks = static_cast<int>(
-        std::lround(timer_elapsed_s(start_s, rt.timer_seconds()) * kTimerTicksPerSecond));
+    // The gate's length in ticks, worked out again only when the timer moves on.
+    if (const float now_s = rt.timer_seconds(); now_s != shown_s) {
+      shown_s = now_s;
+      gate.ticks =
+          static_cast<int>(std::lround(timer_elapsed_s(start_s, now_s) * kTimerTicksPerSecond));
+    }
     if (gate.ticks >= kGateTicks) break;
     if (rt.key_waiting()) return std::nullopt;
     const int q = rt.port_read(status_address) & mask;
@@ -94,7 +99,8 @@ float gate_frequency_hz(const Gate& gate) {
 }
 
 void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
-  static constexpr std::array<KeyButton, 4> kKeys = {kLineKey, kPortKey, keys::kMenu, keys::kEscape};
+  static constexpr std::array<KeyButton, 4> kKeys = {kLineKey, kPortKey, keys::kMenu,
+                                                     keys::kEscape};
   rt.show_page({"Computer as frequency counter", kKeys});
   Screen& s = rt.screen;
   print_at(s, 2, 17, 11, "MONITOR FREQUENCY INPUT ON PARALLEL PORT AT ");
