@@ -405,7 +405,8 @@ Module.voltwiseDisplay = (function () {
         for (let v = v0; v < v1; ++v) {
           const t = first[v], n = first[v + 1] - t, o = v * w;
           if (n === 1) {
-            out.set(line(sources[t]).subarray(u0, u1), o + u0);
+            const a = line(sources[t]);
+            for (let u = u0; u < u1; ++u) out[o + u] = a[u];
           } else if (n === 2) {
             const a = line(sources[t]), b = line(sources[t + 1]), wb = weights[t + 1];
             for (let u = u0; u < u1; ++u) out[o + u] = mix(a[u], b[u], wb);
@@ -427,7 +428,7 @@ Module.voltwiseDisplay = (function () {
   }
 
   // The 2D canvas's changed regions are found in blocks of this many source rows and columns.
-  const kBandRows = 14, kBlockColumns = 16;
+  const kBandRows = 7, kBlockColumns = 8;
 
   // A 2D canvas: the page scales the changed regions itself and puts only those pixels.
   function canvasPresenter(canvas) {
@@ -450,6 +451,11 @@ Module.voltwiseDisplay = (function () {
         blocks.fill(0);
         for (let y = b0; y < Math.min(kHeight, b0 + kBandRows); ++y) {
           const start = y * kWidth;
+          if (now32) {
+            let same = true;
+            for (let x = start >> 2, end = (start + kWidth) >> 2; same && x < end; ++x) same = shown32[x] === now32[x];
+            if (same) continue;
+          }
           let changed = false;
           for (let k = 0; k < blocks.length; ++k) {
             let same = true;
@@ -596,6 +602,9 @@ Module.voltwiseDisplay = (function () {
             canvas.height = h;
           }
           const style = canvas.style;
+          // A canvas pixel is a device pixel: the browser's compositor copies it unfiltered,
+          // which costs it half as much as filtering.
+          style.imageRendering = 'pixelated';
           style.position = 'fixed';
           style.left = `${area.left + r.x / dpr}px`;
           style.top = `${area.top + r.y / dpr}px`;
