@@ -61,7 +61,7 @@ PixelRect changed_rect(const Colour* before, const Colour* after);
 // kChangeTileHeight pixels, neighbouring changed tiles of a band of rows are joined, and bands
 // whose joined stretches overlap are joined downwards. Two changes far apart give two small
 // rectangles rather than one that spans the picture. Empty when the pictures are the same.
-constexpr int kChangeTileWidth = 16, kChangeTileHeight = 14;
+constexpr int kChangeTileWidth = 16, kChangeTileHeight = 7;
 std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after);
 
 // The same scaling kept ready for one output size and palette, for a display that shows frame
