@@ -112,7 +112,10 @@ WebBackend::WebBackend() {
 
 double WebBackend::wall_s() { return js_wall_ms() / 1000.0; }
 
-void WebBackend::note_keys() { key_seen_ = js_key_waiting(); }
+void WebBackend::note_keys() {
+  key_seen_ = js_key_waiting();
+  asked_since_yield_ = false;
+}
 
 void WebBackend::present(const Screen& screen) {
   if (auto text = text_feed_.update(screen, wall_s())) js_screen_text(text->c_str());
@@ -185,7 +188,7 @@ void WebBackend::yield_if_due(const Screen& screen) {
 }
 
 std::string WebBackend::poll_key(const Screen& screen, bool idle) {
-  if (!js_key_waiting()) {
+  if (!key_seen_) {
     if (idle) {
       // Only waiting for a key: show the picture and sleep until a key comes.
       count_running(wall_s());
@@ -194,12 +197,18 @@ std::string WebBackend::poll_key(const Screen& screen, bool idle) {
       js_wait_key_or(kIdleWaitMs);
       last_yield_s_ = wall_s();
       rested(last_yield_s_);
+      note_keys();
     } else if (check_due()) {
       yield_if_due(screen);
     }
   }
+  // Keys arrive only while the browser runs: between two hand-overs the page's queue stays as it
+  // was, so a flat-out loop asks it once after each (the page counts that poll) and then only
+  // when a key waits.
+  if (!key_seen_ && asked_since_yield_) return {};
+  asked_since_yield_ = true;
   const int code = js_take_key();
-  note_keys();
+  key_seen_ = js_key_waiting();
   if (code == kBoardChosenCode) throw BoardChosen{};
   return key_text(code);
 }

@@ -82,6 +82,8 @@ class WebBackend : public Backend {
   // A key came before the pass's slot: the slot waits for the pass that answers it.
   bool pass_slot_kept_ = false;
   bool key_seen_ = false;
+  // The page's key queue was asked since the last hand-over to the browser.
+  bool asked_since_yield_ = false;
   std::uint64_t shown_generation_ = ~std::uint64_t{0};
   int shown_background_ = -1;
   ScreenTextFeed text_feed_;  // the screen's text for screen readers (screen_text.js)
