@@ -104,10 +104,13 @@ ScreenTextRows screen_text_rows(const Screen& screen) {
 }
 
 std::optional<std::string> ScreenTextFeed::update(const Screen& screen, double now_s) {
-  if (now_s - sent_s_ < kIntervalS) return std::nullopt;
+  // The text is read off the picture at most once an interval: on a moving page the picture
+  // changes every frame while its text stays, and reading it costs more than showing the frame.
+  if (now_s - looked_s_ < kIntervalS) return std::nullopt;
   if (screen.generation() == generation_ && screen.background() == background_) return std::nullopt;
   generation_ = screen.generation();
   background_ = screen.background();
+  looked_s_ = now_s;
   auto rows = screen_text_marked(screen);
   if (sent_ && *sent_ == rows) return std::nullopt;
   std::string json = "{\"rows\":[";
@@ -137,7 +140,6 @@ std::optional<std::string> ScreenTextFeed::update(const Screen& screen, double n
   }
   json += "]}";
   sent_ = std::move(rows);
-  sent_s_ = now_s;
   return json;
 }
 

@@ -41,7 +41,7 @@ class ScreenTextFeed {
  private:
   std::uint64_t generation_ = ~std::uint64_t{0};
   int background_ = -1;
-  double sent_s_ = -1e9;
+  double looked_s_ = -1e9;  // when the text was last read off the picture
   std::optional<std::array<MarkedRow, kTextRows>> sent_;
 };
 

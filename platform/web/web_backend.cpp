@@ -118,26 +118,7 @@ void WebBackend::note_keys() {
 }
 
 void WebBackend::present(const Screen& screen) {
-  const double wall = wall_s();
-  if (wall >= next_text_look_s_) {
-    // The feed reads the text off the picture when the picture changed and its interval since
-    // the last text has passed.
-    const bool looks =
-        wall - text_sent_s_ >= ScreenTextFeed::kIntervalS &&
-        (screen.generation() != text_generation_ || screen.background() != text_background_);
-    if (auto text = text_feed_.update(screen, wall)) {
-      js_screen_text(text->c_str());
-      text_sent_s_ = wall;
-    } else if (looks) {
-      // The picture moves but its text stays (a moving page): reading it costs more than
-      // presenting the frame, so it is read again after the feed's interval only.
-      next_text_look_s_ = wall + ScreenTextFeed::kIntervalS;
-    }
-    if (looks) {
-      text_generation_ = screen.generation();
-      text_background_ = screen.background();
-    }
-  }
+  if (auto text = text_feed_.update(screen, wall_s())) js_screen_text(text->c_str());
   if (screen.generation() == shown_generation_ && screen.background() == shown_background_) return;
   js_present(screen.pixels().data(), screen.background());
   shown_generation_ = screen.generation();

@@ -84,11 +84,6 @@ class WebBackend : public Backend {
   bool key_seen_ = false;
   // The page's key queue was asked since the last hand-over to the browser.
   bool asked_since_yield_ = false;
-  // What the text feed last read and sent (see present()).
-  double next_text_look_s_ = 0;
-  double text_sent_s_ = -1e9;
-  std::uint64_t text_generation_ = ~std::uint64_t{0};
-  int text_background_ = -1;
   std::uint64_t shown_generation_ = ~std::uint64_t{0};
   int shown_background_ = -1;
   ScreenTextFeed text_feed_;  // the screen's text for screen readers (screen_text.js)

@@ -245,6 +245,12 @@ TEST(ScreenTextFeed, OnlyChangesAndAtMostSoOften) {
   EXPECT_TRUE(feed.update(s, 10.31));
   s.draw_line({0, 300}, {639, 300}, 4);  // drawn, but no text changed
   EXPECT_FALSE(feed.update(s, 11.0));
+  // A moving page: the picture changes every frame, the text is read once an interval.
+  s.draw_line({0, 301}, {639, 301}, 4);
+  s.locate(4, 1);
+  s.print_text("D");
+  EXPECT_FALSE(feed.update(s, 11.1));  // read at 11.0 already
+  EXPECT_TRUE(feed.update(s, 11.31));
 }
 
 }  // namespace
