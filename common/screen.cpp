@@ -137,6 +137,29 @@ void Screen::print_text(std::string_view text, Break brk) {
 
 void Screen::print_number(float value, Break brk) { print_text(number_text(value) + " ", brk); }
 
+namespace {
+// Bresenham's walk from (x0, y0) to (x1, y1), both ends included.
+template <typename Plot>
+void walk_line(int x0, int y0, int x1, int y1, Plot plot) {
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    plot(x0, y0);
+    if (x0 == x1 && y0 == y1) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+}
+}  // namespace
+
 void Screen::draw_line(Point from, Point to, std::optional<Colour> colour) {
   const Colour c = colour.value_or(foreground_);
   last_point_ = to;
@@ -168,42 +191,11 @@ void Screen::draw_line(Point from, Point to, std::optional<Colour> colour) {
                 p + y0 * kScreenWidth + std::max(x0, x1) + 1, k);
       return;
     }
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? kScreenWidth : -kScreenWidth;
-    int err = dx + dy;
-    int at = y0 * kScreenWidth + x0;
-    const int end = y1 * kScreenWidth + x1;
-    for (;;) {
-      p[static_cast<std::size_t>(at)] = k;
-      if (at == end) break;
-      const int e2 = 2 * err;
-      if (e2 >= dy) {
-        err += dy;
-        at += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        at += sy;
-      }
-    }
+    walk_line(x0, y0, x1, y1,
+              [&](int x, int y) { p[static_cast<std::size_t>(y * kScreenWidth + x)] = k; });
     return;
   }
-  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    set(x0, y0, c);
-    if (x0 == x1 && y0 == y1) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-    }
-  }
+  walk_line(x0, y0, x1, y1, [&](int x, int y) { set(x, y, c); });
 }
 
 void Screen::draw_line_to(Point to, std::optional<Colour> colour) {
