@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "firmata/board_support.h"
 #include "firmata/simulated_uno.h"
@@ -16,13 +18,26 @@ namespace {
   SimulatedUno uno;    \
   if (!uno.ready()) GTEST_SKIP() << uno.why_not();
 
+// The board's pins once the firmware has acted on what the program sent before it ended: on a
+// loaded machine the simulated board may still be working through the last messages.
+template <typename Done>
+SimulatedUno::Outputs settled_outputs(SimulatedUno& uno, Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    auto out = uno.outputs();
+    if (done(out) || std::chrono::steady_clock::now() >= until) return out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 TEST(RealFirmware, OutputBitsShowOnD2ToD9AndAreClearedOnM) {
   START_UNO(uno);
   BoardSettings settings(uno.device());
   SuiteDir d;
   auto r = run_topic(d, 0, "027{IDLE 500}M");
   ASSERT_EQ(r.exit_status, 0) << r.message;
-  const auto out = uno.outputs();
+  const auto out = settled_outputs(
+      uno, [](const SimulatedUno::Outputs& o) { return o.history.size() >= 5 && o.data == 0; });
   // Bit n is D(n + 2): 0x01, then 0x05, then 0x85 (D2, D4, D9); M writes 0 (one message for
   // D2 to D7, one for D8 and D9).
   ASSERT_GE(out.history.size(), 5u) << ::testing::PrintToString(out.history) << " " << out.data;
@@ -104,7 +119,8 @@ TEST(RealFirmware, TheScopeShowsA0AtItsHeight) {
         }
     EXPECT_GT(traced, 5) << v << " V";
     // The converter's clock went out on D2 and D3 meanwhile; the run's end cleared them.
-    EXPECT_EQ(uno.outputs().data, 0);
+    EXPECT_EQ(settled_outputs(uno, [](const SimulatedUno::Outputs& o) { return o.data == 0; }).data,
+              0);
   }
 }
 
