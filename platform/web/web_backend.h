@@ -35,7 +35,7 @@ class WebBackend : public Backend {
   static constexpr double kServiceS = 1e-6;
   // A page that keeps the processor busy without its bench time getting ahead runs this long a
   // frame, then sleeps until the next one.
-  static constexpr double kBusyBudgetS = 1e-3;
+  static constexpr double kBusyBudgetS = 300e-6;
   // A pass is due at the first animation frame that comes less than this before its time.
   static constexpr double kPassEarlyS = 4e-3;
 
