@@ -14,13 +14,24 @@
 namespace voltwise {
 namespace {
 
-void BM_ScalePicture(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+// A picture with no two neighbouring pixels alike: the most blending there can be.
+std::vector<Colour> busy_picture() {
   std::vector<Colour> pixels(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
   for (std::size_t i = 0; i < pixels.size(); ++i)
     pixels[i] = static_cast<Colour>((i * 7 + i / 640) % 16);
+  return pixels;
+}
+
+std::array<std::uint32_t, 16> grey_colours() {
   std::array<std::uint32_t, 16> colours{};
   for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0xFF000000u | (i * 0x111111u);
+  return colours;
+}
+
+void BM_ScalePicture(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const std::vector<Colour> pixels = busy_picture();
+  const std::array<std::uint32_t, 16> colours = grey_colours();
   std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
   for (auto _ : state) {
     scale_picture(pixels.data(), colours, out.data(), w, w, h);
@@ -40,11 +51,8 @@ BENCHMARK(BM_ScalePicture)
 // Frame after frame at one size, as the window does: the scaler and its tables kept.
 void BM_ScalerKept(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  std::vector<Colour> pixels(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
-  for (std::size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] = static_cast<Colour>((i * 7 + i / 640) % 16);
-  std::array<std::uint32_t, 16> colours{};
-  for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0xFF000000u | (i * 0x111111u);
+  const std::vector<Colour> pixels = busy_picture();
+  const std::array<std::uint32_t, 16> colours = grey_colours();
   std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
   PictureScaler scaler(w, h);
   for (auto _ : state) {
@@ -67,8 +75,7 @@ void BM_ScalerKeptPage(benchmark::State& state) {
   for (int x = 6; x < 632; ++x)
     screen.draw_line({x, static_cast<int>(175 + 120 * std::sin(x / 40.0))},
                      {x + 1, static_cast<int>(175 + 120 * std::sin((x + 1) / 40.0))}, 14);
-  std::array<std::uint32_t, 16> colours{};
-  for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0xFF000000u | (i * 0x111111u);
+  const std::array<std::uint32_t, 16> colours = grey_colours();
   std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
   PictureScaler scaler(w, h);
   for (auto _ : state) {
@@ -85,8 +92,7 @@ void BM_MovingWavesFrame(benchmark::State& state) {
   Screen screen;
   screen.draw_box({14, 27}, {194, 323}, 15);
   screen.draw_box({445, 27}, {626, 323}, 15);
-  std::array<std::uint32_t, 16> colours{};
-  for (std::uint32_t i = 0; i < 16; ++i) colours[i] = 0xFF000000u | (i * 0x111111u);
+  const std::array<std::uint32_t, 16> colours = grey_colours();
   std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
   PictureScaler scaler(w, h);
   std::vector<Colour> shown(screen.pixels().begin(), screen.pixels().end());

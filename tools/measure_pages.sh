@@ -15,32 +15,10 @@ suite=$(cd "$1" && pwd)
 seconds=${2:-10}
 probe=${3:-$suite/../key_latency}
 [ -x "$probe" ] || probe=""
-work=$(mktemp -d "${TMPDIR:-/tmp}/voltwise-measure.XXXXXX")
-xvfb_pid=""
-app_pid=""
-stop_app() {
-  if [ -n "$app_pid" ]; then
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-    app_pid=""
-  fi
-}
-cleanup() {
-  stop_app
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 20 display <"$work/displayfd"
-export DISPLAY=":$display"
-for f in "$suite"/*; do
-  if [ -f "$f" ] && [ ! -x "$f" ]; then cp "$f" "$work/"; fi
-done
+. "$(dirname "$(realpath "$0")")/../tests/window/x_session.sh"
+start_session measure
+start_xvfb 1366x768
+copy_data_files "$work"
 
 # page | program | hand-off file (| for line ends) | keys (xdotool names) to reach it | probe key
 pages=(

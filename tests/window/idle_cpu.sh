@@ -7,29 +7,10 @@
 set -euo pipefail
 suite=$(cd "$1" && pwd)
 seconds=${2:-10}
-work=$(mktemp -d "${TMPDIR:-/tmp}/voltwise-idle.XXXXXX")
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ]; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 20 display <"$work/displayfd"
-export DISPLAY=":$display"
-
-for f in "$suite"/*; do
-  if [ -f "$f" ] && [ ! -x "$f" ]; then cp "$f" "$work/"; fi
-done
+. "$(dirname "$(realpath "$0")")/x_session.sh"
+start_session idle
+start_xvfb 1600x1200
+copy_data_files "$work"
 printf ' 0\n 0\n 0\n 0\n' >"$work/ZEMOPATH.TXT"
 (cd "$work" && exec "$suite/ZEMOMENU") >"$work/app.log" 2>&1 &
 app_pid=$!

@@ -14,39 +14,16 @@ set -uo pipefail
 
 suite=$(cd "$1" && pwd)
 read_text=$(realpath "$2")
-for tool in Xvfb xdotool import python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
+. "$(dirname "$(realpath "$0")")/x_session.sh"
+require_tools Xvfb xdotool import python3
 # Leaks of SDL and the libraries it loads are not ours (see window_test.sh).
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/voltwise-sound.XXXXXX")
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ]; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+start_session sound
 
 make_dir() {
   mkdir -p "$1"
-  for f in "$suite"/*; do
-    [ -f "$f" ] && [ ! -x "$f" ] && cp "$f" "$1/"
-  done
+  copy_data_files "$1"
   printf ' 1\n 11\n 0\n 0\n' >"$1/ZEMOPATH.TXT"  # the frequency counter, input 0
 }
 
@@ -61,12 +38,7 @@ with open(sys.argv[1], "wb") as f:
     samples.tofile(f)
 PY
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-read -r -t 20 display <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
+start_xvfb 1366x768
 
 make_dir "$work/run"
 (cd "$work/run" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/tone.raw" \

@@ -16,12 +16,8 @@ set -uo pipefail
 
 suite=$(cd "$1" && pwd)
 compare=$(realpath "$2")
-for tool in Xvfb xdotool import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
+. "$(dirname "$(realpath "$0")")/x_session.sh"
+require_tools Xvfb xdotool import convert
 
 # Under LeakSanitizer (the sanitizer build), leaks of SDL and the libraries it loads are not
 # ours; the slow unwinder gives their stacks in full so that they can be told apart.
@@ -30,31 +26,12 @@ lsan="LSAN_OPTIONS=suppressions=$(dirname "$(realpath "$0")")/lsan.supp:fast_unw
 # OpenGL renderer leaves leak checking to the first run, which shares all of our code.
 no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/voltwise-window.XXXXXX")
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ]; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+start_session window
 
 # A scratch copy of the suite's data files for each run.
 make_dir() {
   mkdir -p "$1"
-  for f in "$suite"/*; do
-    [ -f "$f" ] && [ ! -x "$f" ] && cp "$f" "$1/"
-  done
+  copy_data_files "$1"
   printf ' 0\n 0\n 0\n 0\n' >"$1/ZEMOPATH.TXT"
 }
 
@@ -127,13 +104,7 @@ headless_shot '{DOWN}{DOWN}{RIGHT}{DOWN}{PGDN}{UP}x{END}{UP}{UP}{UP}{UP}{ENTER}'
 headless_shot '{END}{UP}{UP}{UP}{UP}{ENTER}{PICK 1}{WHEELDOWN}' power_mouse
 headless_shot '{END}{UP}{UP}{UP}{UP}{ENTER}{PICK 1}{WHEELDOWN}{PICK 3}{PICK 3}' bridge
 
-# Xvfb picks a free display itself and tells us which.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-read -r -t 20 display <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
+start_xvfb 1366x768
 
 # F12 saves a shot in the pictures folder that user-dirs.dirs names (read directly, no program run).
 mkdir -p "$work/xdg" "$work/pictures"
