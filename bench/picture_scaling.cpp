@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -109,13 +110,17 @@ void BM_MovingWavesFrame(benchmark::State& state) {
         previous = y;
       }
     }
-    for (const PixelRect& changed : changed_rects(shown.data(), screen.pixels().data())) {
+    // As the window does: each changed rectangle made, and copied into the picture as shown.
+    const Colour* pixels = screen.pixels().data();
+    for (const PixelRect& changed : changed_rects(shown.data(), pixels)) {
+      for (int y = changed.y; y < changed.y + changed.h; ++y)
+        std::copy_n(pixels + y * kScreenWidth + changed.x, changed.w,
+                    shown.data() + y * kScreenWidth + changed.x);
       const PixelRect region = scaler.reach(changed);
-      scaler.scale(screen.pixels().data(), colours,
+      scaler.scale(pixels, colours,
                    out.data() + static_cast<std::ptrdiff_t>(region.y) * w + region.x, w, region);
       made += static_cast<long>(region.w) * region.h;
     }
-    shown.assign(screen.pixels().begin(), screen.pixels().end());
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["pixels made"] =

@@ -287,65 +287,83 @@ PixelRect changed_rect(const Colour* before, const Colour* after) {
 }
 
 std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) {
-  constexpr int kTilesAcross = (kScreenWidth + kChangeTileWidth - 1) / kChangeTileWidth;
-  constexpr int kBands = (kScreenHeight + kChangeTileHeight - 1) / kChangeTileHeight;
-  static_assert(kTilesAcross <= 64 && kChangeTileWidth == 16 && kScreenWidth % 16 == 0);
-  // Stretches of changed tiles this close are joined: one rectangle costs less than two edges.
-  constexpr int kJoinGap = 1;
-  struct Open {
-    int t0, t1, b0, b1;  // tiles across and bands down, inclusive
+  constexpr int kStrips = kScreenWidth / kChangeStripWidth;
+  static_assert(kChangeStripWidth == 8 && kScreenWidth % kChangeStripWidth == 0);
+  // Each strip's changed rows as runs: a run goes on over a few unchanged rows, since one
+  // rectangle costs less than two edges.
+  constexpr int kRunGoesOn = 6;
+  struct Run {
+    int strip, y0, y1;
   };
-  std::vector<Open> done, open, next;
-  for (int band = 0; band < kBands; ++band) {
-    std::uint64_t changed = 0;
-    const int y_end = std::min(kScreenHeight, (band + 1) * kChangeTileHeight);
-    for (int y = band * kChangeTileHeight; y < y_end; ++y) {
-      const Colour* a = before + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-      const Colour* b = after + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-      if (std::memcmp(a, b, kScreenWidth) == 0) continue;
-      // A tile's row is two words: compared in place, not by a call for each tile.
-      for (int t = 0; t < kTilesAcross; ++t) {
-        std::uint64_t wa[2], wb[2];
-        std::memcpy(wa, a + t * kChangeTileWidth, sizeof wa);
-        std::memcpy(wb, b + t * kChangeTileWidth, sizeof wb);
-        if (((wa[0] ^ wb[0]) | (wa[1] ^ wb[1])) != 0) changed |= std::uint64_t{1} << t;
-      }
-    }
-    // This band's stretches; one that spans the same tiles as a rectangle of the band above
-    // goes on with it (a column of change, such as a wiped stripe, stays one rectangle).
-    next.clear();
-    for (int t = 0; t < kTilesAcross;) {
-      if (!(changed >> t & 1)) {
-        ++t;
+  std::array<Run, kStrips> open{};
+  for (int s = 0; s < kStrips; ++s) open[static_cast<std::size_t>(s)] = {s, -1, -1};
+  std::vector<Run> runs;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const Colour* a = before + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    const Colour* b = after + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    if (std::memcmp(a, b, kScreenWidth) == 0) continue;
+    // A strip's row is one word: compared in place, not by a call for each strip.
+    for (int s = 0; s < kStrips; ++s) {
+      std::uint64_t wa = 0, wb = 0;
+      std::memcpy(&wa, a + s * kChangeStripWidth, sizeof wa);
+      std::memcpy(&wb, b + s * kChangeStripWidth, sizeof wb);
+      if (wa == wb) continue;
+      Run& r = open[static_cast<std::size_t>(s)];
+      if (r.y0 >= 0 && y - r.y1 <= kRunGoesOn + 1) {
+        r.y1 = y;
         continue;
       }
-      int t1 = t;
-      for (int u = t + 1; u < kTilesAcross && u <= t1 + kJoinGap + 1; ++u)
-        if (changed >> u & 1) t1 = u;
-      Open run{t, t1, band, band};
-      const auto above = std::find_if(open.begin(), open.end(), [&](const Open& o) {
-        return o.t0 == run.t0 && o.t1 == run.t1;
-      });
-      if (above != open.end()) {
-        run.b0 = above->b0;
-        open.erase(above);
-      }
-      next.push_back(run);
-      t = t1 + 1;
+      if (r.y0 >= 0) runs.push_back(r);
+      r.y0 = r.y1 = y;
     }
-    // What did not go on into this band is finished.
-    done.insert(done.end(), open.begin(), open.end());
-    open.swap(next);
   }
-  done.insert(done.end(), open.begin(), open.end());
+  for (const Run& r : open)
+    if (r.y0 >= 0) runs.push_back(r);
+  std::sort(runs.begin(), runs.end(), [](const Run& p, const Run& q) {
+    return p.strip != q.strip ? p.strip < q.strip : p.y0 < q.y0;
+  });
+  // Strip by strip from the left, a run widens the rectangle ending at the strip before when
+  // that adds few unchanged pixels (a line of text, a filled area), else it starts one of its own
+  // (a steep trace gives a rectangle for each strip, following it).
+  constexpr long kWidenSlack = 8L * kChangeStripWidth;
+  struct Box {
+    int s0, s1, y0, y1;  // strips and rows, inclusive
+    long area() const { return static_cast<long>(s1 - s0 + 1) * kChangeStripWidth * (y1 - y0 + 1); }
+  };
+  std::vector<Box> done, active, next;
+  std::size_t i = 0;
+  for (int s = 0; s < kStrips; ++s) {
+    next.clear();
+    for (; i < runs.size() && runs[i].strip == s; ++i) {
+      const Run& r = runs[i];
+      const long run_area = static_cast<long>(kChangeStripWidth) * (r.y1 - r.y0 + 1);
+      auto best = active.end();
+      long best_growth = kWidenSlack + 1;
+      for (auto it = active.begin(); it != active.end(); ++it) {
+        const Box wider{it->s0, s, std::min(it->y0, r.y0), std::max(it->y1, r.y1)};
+        const long growth = wider.area() - it->area() - run_area;
+        if (growth < best_growth) {
+          best_growth = growth;
+          best = it;
+        }
+      }
+      if (best != active.end()) {
+        next.push_back({best->s0, s, std::min(best->y0, r.y0), std::max(best->y1, r.y1)});
+        active.erase(best);
+      } else {
+        next.push_back({s, s, r.y0, r.y1});
+      }
+    }
+    // What did not go on into this strip is finished.
+    done.insert(done.end(), active.begin(), active.end());
+    active.swap(next);
+  }
+  done.insert(done.end(), active.begin(), active.end());
   std::vector<PixelRect> rects;
   rects.reserve(done.size());
-  for (const Open& o : done) {
-    const int x0 = o.t0 * kChangeTileWidth, y0 = o.b0 * kChangeTileHeight;
-    const int x1 = std::min(kScreenWidth, (o.t1 + 1) * kChangeTileWidth);
-    const int y1 = std::min(kScreenHeight, (o.b1 + 1) * kChangeTileHeight);
-    rects.push_back({x0, y0, x1 - x0, y1 - y0});
-  }
+  for (const Box& b : done)
+    rects.push_back(
+        {b.s0 * kChangeStripWidth, b.y0, (b.s1 - b.s0 + 1) * kChangeStripWidth, b.y1 - b.y0 + 1});
   return rects;
 }
 

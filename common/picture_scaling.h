@@ -57,11 +57,11 @@ void scale_picture(const Colour* pixels, const std::array<std::uint32_t, 16>& co
 PixelRect changed_rect(const Colour* before, const Colour* after);
 
 // Where two 640 x 350 pictures differ, as a few rectangles that together hold every changed
-// pixel and little else: the picture is looked at in tiles of kChangeTileWidth x
-// kChangeTileHeight pixels, neighbouring changed tiles of a band of rows are joined, and bands
-// whose joined stretches overlap are joined downwards. Two changes far apart give two small
-// rectangles rather than one that spans the picture. Empty when the pictures are the same.
-constexpr int kChangeTileWidth = 16, kChangeTileHeight = 7;
+// pixel and little else: each strip of kChangeStripWidth columns gives the runs of rows where it
+// changed, and runs of neighbouring strips are joined where that adds few unchanged pixels. Two
+// changes far apart give two small rectangles rather than one that spans the picture, and a
+// moving trace gives narrow rectangles along it. Empty when the pictures are the same.
+constexpr int kChangeStripWidth = 8;
 std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after);
 
 // The same scaling kept ready for one output size and palette, for a display that shows frame

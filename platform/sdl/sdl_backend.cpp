@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -405,18 +406,26 @@ void SdlBackend::output_size(int& w, int& h) const {
   }
 }
 
-std::vector<PixelRect> SdlBackend::changed_regions(const Screen& screen, bool whole) const {
-  if (whole || screen.background() != shown_background_ || shown_pixels_.empty())
+std::vector<PixelRect> SdlBackend::take_changes(const Screen& screen, bool whole) {
+  const Colour* pixels = screen.pixels().data();
+  if (whole || screen.background() != shown_background_ || shown_pixels_.empty()) {
+    shown_pixels_.assign(pixels,
+                         pixels + static_cast<std::ptrdiff_t>(kScreenWidth) * kScreenHeight);
     return {{0, 0, scaler_->width(), scaler_->height()}};
-  std::vector<PixelRect> regions = changed_rects(shown_pixels_.data(), screen.pixels().data());
-  for (PixelRect& r : regions) r = scaler_->reach(r);
+  }
+  std::vector<PixelRect> regions = changed_rects(shown_pixels_.data(), pixels);
+  for (PixelRect& r : regions) {
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * kScreenWidth + r.x;
+      std::memcpy(shown_pixels_.data() + at, pixels + at, static_cast<std::size_t>(r.w));
+    }
+    r = scaler_->reach(r);
+  }
   std::erase_if(regions, [](const PixelRect& r) { return r.w <= 0 || r.h <= 0; });
   return regions;
 }
 
 void SdlBackend::note_shown(const Screen& screen) {
-  const Colour* pixels = screen.pixels().data();
-  shown_pixels_.assign(pixels, pixels + static_cast<std::ptrdiff_t>(kScreenWidth) * kScreenHeight);
   texture_valid_ = true;
   shown_generation_ = screen.generation();
   shown_background_ = screen.background();
@@ -439,7 +448,7 @@ void SdlBackend::present_to_window(const Screen& screen, bool picture_changed) {
   const bool whole = window_dirty_ || !texture_valid_;
   if (!picture_changed && !whole) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const std::vector<PixelRect> regions = changed_regions(screen, whole);
+  const std::vector<PixelRect> regions = take_changes(screen, whole);
   if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   // The palette in the window's own pixel layout: the scaler mixes each byte on its own.
   const auto argb = shown_colours(screen);
@@ -499,7 +508,7 @@ void SdlBackend::present_if_needed(const Screen& screen) {
   if (picture_changed) {
     // Only what the changed pixels reach is made again, when the rest of the texture stands.
     const Colour* pixels = screen.pixels().data();
-    const std::vector<PixelRect> regions = changed_regions(screen, !texture_valid_);
+    const std::vector<PixelRect> regions = take_changes(screen, !texture_valid_);
     if (!regions.empty()) {
       // One lock around them all (the texture keeps what lies between), each made in its place.
       int x0 = regions[0].x, y0 = regions[0].y, x1 = x0, y1 = y0;
@@ -512,7 +521,10 @@ void SdlBackend::present_if_needed(const Screen& screen) {
       const SDL_Rect lock{x0, y0, x1 - x0, y1 - y0};
       void* data = nullptr;
       int pitch = 0;
-      if (SDL_LockTexture(texture_, &lock, &data, &pitch) != 0) return;
+      if (SDL_LockTexture(texture_, &lock, &data, &pitch) != 0) {
+        texture_valid_ = false;  // made whole at the next look
+        return;
+      }
       const int pitch_px = pitch / static_cast<int>(sizeof(std::uint32_t));
       const auto colours = shown_colours(screen);
       for (const PixelRect& region : regions)

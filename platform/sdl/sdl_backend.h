@@ -64,8 +64,9 @@ class SdlBackend : public Backend {
   void present_to_window(const Screen& screen, bool picture_changed);
   // The window's size in the pixels the picture is drawn in.
   void output_size(int& w, int& h) const;
-  // Where the shown picture must be made again at the scaler's size (all of it when whole).
-  std::vector<PixelRect> changed_regions(const Screen& screen, bool whole) const;
+  // The output regions that what changed since the picture was last shown reaches (all of it
+  // when `whole`); the copy of the picture as shown is brought up to date.
+  std::vector<PixelRect> take_changes(const Screen& screen, bool whole);
   void note_shown(const Screen& screen);
   void update_frame_period();
   // Seconds since the start on the steady clock.

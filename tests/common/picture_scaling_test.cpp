@@ -267,9 +267,9 @@ TEST(ChangedRects, HoldEveryChangeAndKeepFarChangesApart) {
       {"a row", {{0, 0, 640, 1}}, 1, 640 * 14},
       {"everything", {{0, 0, 640, 350}}, 1, 640L * 350},
   };
-  // A trace across the picture, as the oscilloscope sweeps it: the tiles along it, not the
-  // rectangle around it.
-  Case wave{"a wave across", {}, 200, 640L * 350 / 4};
+  // A trace across the picture, as the oscilloscope sweeps it: narrow rectangles along it (its
+  // steep parts too), not the rectangle around it.
+  Case wave{"a wave across", {}, 100, 640L * 350 / 12};
   for (int x = 6; x < 632; ++x)
     wave.changes.push_back({x, static_cast<int>(175 + 120 * std::sin(x / 30.0)), 1, 2});
   cases.push_back(wave);
