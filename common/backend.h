@@ -51,8 +51,19 @@ class Backend : public BusClock {
   // The clock the port's time follows; told at every program start.
   virtual void use_time_base(TimeBase base) { time_base_ = base; }
 
+  // A poll from a loop that is busy (not idle) which the backend answers "no key" without being
+  // asked: it said at its last look how many it may so answer before it must look again.
+  bool quiet_poll() {
+    if (quiet_polls_ <= 0) return false;
+    --quiet_polls_;
+    return true;
+  }
+
  protected:
   TimeBase time_base_ = TimeBase::Real;
+  // Set by a backend that knows no key can arrive and nothing falls due before a number of busy
+  // polls; 0 asks it at every poll.
+  int quiet_polls_ = 0;
 };
 
 }  // namespace voltwise

@@ -54,9 +54,12 @@ float numeric_value(std::string_view text) {
     for (std::size_t i = 2; i < s.size(); ++i) {
       const char c = s[i];
       int d = -1;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+      else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
       if (d < 0) break;
       v = ((v << 4) | static_cast<unsigned long>(d)) & 0xFFFFu;
     }
@@ -97,14 +100,7 @@ float numeric_value(std::string_view text) {
   return static_cast<float>(d);
 }
 
-int to_integer(float value) {
-  // Pages round coordinates this way hundreds of thousands of times a second. Below 2^22 adding
-  // and taking away 1.5 * 2^23 leaves the value rounded to a whole number, halves to even, as
-  // the default rounding mode does, without a library call.
-  if (std::fabs(value) < 4194304.0f) {
-    constexpr float kMagic = 12582912.0f;
-    return static_cast<int>((value + kMagic) - kMagic);
-  }
+int to_integer_far(float value) {
   if (std::isnan(value)) return 0;
   const float r = std::nearbyint(value);  // the default rounding mode rounds halves to even
   if (r >= 2147483520.0f) return std::numeric_limits<int>::max();

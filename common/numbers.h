@@ -14,7 +14,19 @@ std::string number_text(float value);
 // digits ("&H378" is 888), read up to any other character; 0 if there is no number.
 float numeric_value(std::string_view text);
 
+// The rounding of to_integer beyond 2^22 and for NaN.
+int to_integer_far(float value);
+
 // Conversion to a whole number: nearest, halves to even (2.5 -> 2, 3.5 -> 4).
-int to_integer(float value);
+inline int to_integer(float value) {
+  // Pages round coordinates this way hundreds of thousands of times a second. Below 2^22 adding
+  // and taking away 1.5 * 2^23 leaves the value rounded to a whole number, halves to even, as
+  // the default rounding mode does, without a library call.
+  if (value < 4194304.0f && value > -4194304.0f) {
+    constexpr float kMagic = 12582912.0f;
+    return static_cast<int>((value + kMagic) - kMagic);
+  }
+  return to_integer_far(value);
+}
 
 }  // namespace voltwise

@@ -10,8 +10,6 @@ namespace voltwise {
 namespace {
 constexpr double kTicksPerSecond = 18.2;
 constexpr double kSecondsPerDay = 86400.0;
-// Loops that only touch the port are given to the backend every so many accesses.
-constexpr std::uint32_t kServiceEvery = 256;
 // The timer read this many times more on the same tick, with nothing else done in between, is a
 // loop waiting for the next tick.
 constexpr int kSpinRereads = 2;
@@ -29,7 +27,7 @@ Runtime::Runtime(std::string_view program, Screen& scr, Backend& backend, Port& 
   backend_.use_time_base(port_.time_base());
 }
 
-std::string Runtime::poll_key() {
+std::string Runtime::poll_key_now() {
   const bool idle = activity_ == seen_activity_ && screen.generation() == seen_generation_;
   std::string key = backend_.poll_key(screen, idle);
   seen_activity_ = activity_;
@@ -84,38 +82,13 @@ void Runtime::pace() {
   backend_.pace(screen);
 }
 
-std::uint8_t Runtime::port_read(int address) {
-  note_activity();
-  if (++service_countdown_ % kServiceEvery == 0) backend_.service(screen);
-  try {
-    return port_.read(address);
-  } catch (const PortError& e) {
-    throw ProgramFailure{e.what()};
-  }
-}
+void Runtime::port_failed(const PortError& e) { throw ProgramFailure{e.what()}; }
 
 std::vector<int> Runtime::data_registers_set() const {
   std::vector<int> out;
   for (int i = 0; i < 3; ++i)
     if (data_set_ & (1u << i)) out.push_back(kPortBases[i]);
   return out;
-}
-
-void Runtime::port_write(int address, int value) {
-  note_activity();
-  for (int i = 0; i < 3; ++i) {
-    if (address != kPortBases[i]) continue;
-    if ((value & 0xFF) != 0)
-      data_set_ |= 1u << i;
-    else
-      data_set_ &= ~(1u << i);
-  }
-  if (++service_countdown_ % kServiceEvery == 0) backend_.service(screen);
-  try {
-    port_.write(address, static_cast<std::uint8_t>(value & 0xFF));
-  } catch (const PortError& e) {
-    throw ProgramFailure{e.what()};
-  }
 }
 
 void Runtime::switch_program(std::string_view name, std::string_view topic) {

@@ -34,7 +34,17 @@ class Runtime {
   const std::string& program_name() const { return program_; }
 
   // No wait: "", one character (Enter is 13), or character 0 and a code.
-  std::string poll_key();
+  std::string poll_key() {
+    // A loop that has done something since its last poll is not waiting: while the backend has
+    // nothing to look at before its next look, the answer is "no key" at once.
+    if ((activity_ != seen_activity_ || screen.generation() != seen_generation_) &&
+        backend_.quiet_poll()) {
+      seen_activity_ = activity_;
+      seen_generation_ = screen.generation();
+      return {};
+    }
+    return poll_key_now();
+  }
   // Polls until a key arrives.
   std::string wait_key();
   // True when a key is waiting for poll_key; a loop that must answer keys at once ends early.
@@ -56,8 +66,31 @@ class Runtime {
   void write_line(std::string_view text) { files_.write_line(text); }
   void close_files() { files_.close_files(); }
 
-  std::uint8_t port_read(int address);
-  void port_write(int address, int value);
+  std::uint8_t port_read(int address) {
+    note_activity();
+    if (++service_countdown_ % kServiceEvery == 0) backend_.service(screen);
+    try {
+      return port_.read(address);
+    } catch (const PortError& e) {
+      port_failed(e);
+    }
+  }
+  void port_write(int address, int value) {
+    note_activity();
+    for (int i = 0; i < 3; ++i) {
+      if (address != kPortBases[i]) continue;
+      if ((value & 0xFF) != 0)
+        data_set_ |= 1u << i;
+      else
+        data_set_ &= ~(1u << i);
+    }
+    if (++service_countdown_ % kServiceEvery == 0) backend_.service(screen);
+    try {
+      port_.write(address, static_cast<std::uint8_t>(value & 0xFF));
+    } catch (const PortError& e) {
+      port_failed(e);
+    }
+  }
   // The data registers (base addresses) whose last byte written by this program was not 0: the
   // outputs it leaves driven, in the order of kPortBases.
   std::vector<int> data_registers_set() const;
@@ -68,7 +101,12 @@ class Runtime {
   [[noreturn]] void fail(std::string message);
 
  private:
+  // Loops that only touch the port are given to the backend every so many accesses.
+  static constexpr std::uint32_t kServiceEvery = 256;
+
   void note_activity() { ++activity_; }
+  std::string poll_key_now();
+  [[noreturn]] static void port_failed(const PortError& e);
 
   std::string program_;
   Backend& backend_;

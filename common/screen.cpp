@@ -160,7 +160,7 @@ void walk_line(int x0, int y0, int x1, int y1, Plot plot) {
 }
 }  // namespace
 
-void Screen::draw_line(Point from, Point to, std::optional<Colour> colour) {
+void Screen::draw_any_line(Point from, Point to, std::optional<Colour> colour) {
   const Colour c = colour.value_or(foreground_);
   last_point_ = to;
   ++generation_;
@@ -196,10 +196,6 @@ void Screen::draw_line(Point from, Point to, std::optional<Colour> colour) {
     return;
   }
   walk_line(x0, y0, x1, y1, [&](int x, int y) { set(x, y, c); });
-}
-
-void Screen::draw_line_to(Point to, std::optional<Colour> colour) {
-  draw_line(last_point_, to, colour);
 }
 
 void Screen::draw_box(Point a, Point b, std::optional<Colour> colour) {

@@ -2,7 +2,9 @@
 // The drawing state of the BASIC-era services (colours, last point, text cursor) lives here.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -28,9 +30,27 @@ class Screen {
   // The number form followed by one blank.
   void print_number(float value, Break brk = Break::No);
 
-  void draw_line(Point from, Point to, std::optional<Colour> colour = std::nullopt);
+  void draw_line(Point from, Point to, std::optional<Colour> colour = std::nullopt) {
+    // A run along one row of the screen, the commonest step of a trace, is drawn here at once.
+    if (from.y == to.y && static_cast<unsigned>(from.y) < unsigned{kScreenHeight} &&
+        static_cast<unsigned>(from.x) < unsigned{kScreenWidth} &&
+        static_cast<unsigned>(to.x) < unsigned{kScreenWidth}) {
+      const Colour k = colour.value_or(foreground_) & 15;
+      last_point_ = to;
+      ++generation_;
+      Colour* row = pixels_.data() + static_cast<std::ptrdiff_t>(from.y) * kScreenWidth;
+      // Its ends stored at once: most steps are a pixel or two, too short for a fill.
+      const int a = std::min(from.x, to.x), e = std::max(from.x, to.x);
+      row[a] = row[e] = k;
+      if (e - a > 1) std::fill(row + a + 1, row + e, k);
+      return;
+    }
+    draw_any_line(from, to, colour);
+  }
   // From the last point.
-  void draw_line_to(Point to, std::optional<Colour> colour = std::nullopt);
+  void draw_line_to(Point to, std::optional<Colour> colour = std::nullopt) {
+    draw_line(last_point_, to, colour);
+  }
   void draw_box(Point a, Point b, std::optional<Colour> colour = std::nullopt);
   void fill_box(Point a, Point b, std::optional<Colour> colour = std::nullopt);
   // Paints every pixel reachable from seed (4-connected) without crossing the border colour.
@@ -68,6 +88,7 @@ class Screen {
 
  private:
   void set(int x, int y, Colour c);
+  void draw_any_line(Point from, Point to, std::optional<Colour> colour);
   void print_char(std::uint8_t ch);
 
   std::array<Colour, kScreenWidth * kScreenHeight> pixels_{};

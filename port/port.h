@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace voltwise {
@@ -25,6 +26,18 @@ class BusClock {
   // Seconds since local midnight.
   virtual double now_s() = 0;
   virtual void spend_us(double us) = 0;
+  // An access that spends its time and then reads the clock, as the bench does at every read:
+  // one call.
+  virtual double spend_us_then_now_s(double us) {
+    spend_us(us);
+    return now_s();
+  }
+};
+
+// An unreachable port: the message names the device and what to do about it.
+class PortError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class Port {

@@ -15,12 +15,6 @@
 
 namespace voltwise {
 
-// An unreachable port: the message names the device and what to do about it.
-class PortError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // The system calls ppdev needs, so that tests can stand in for the kernel.
 class PpdevSystem {
  public:

@@ -153,9 +153,8 @@ unsigned SimBench::source_bits(double t_s) const {
   return v;
 }
 
-std::uint8_t SimBench::status_from(unsigned sources, int base) const {
+std::uint8_t SimBench::status_from(unsigned sources, int port) const {
   unsigned v = sources | (static_cast<unsigned>(settings_.unused_bits) & 7u);
-  const int port = base_index(base);
   if (settings_.inputs[1].kind == SignalSource::Kind::Adc && port >= 0 &&
       converters_[static_cast<std::size_t>(port)].selected())
     v = (v & ~(1u << 4)) | (converters_[static_cast<std::size_t>(port)].output() ? 1u << 4 : 0u);
@@ -163,7 +162,7 @@ std::uint8_t SimBench::status_from(unsigned sources, int base) const {
 }
 
 std::uint8_t SimBench::status_byte(double t_s, int base) const {
-  return status_from(source_bits(t_s), base);
+  return status_from(source_bits(t_s), base_index(base));
 }
 
 double SimBench::steady_until(double t_s) const {
@@ -191,27 +190,33 @@ double SimBench::steady_until(double t_s) const {
 }
 
 std::uint8_t SimBench::read(int address) {
-  clock_.spend_us(settings_.access_us);
-  const int base = address - 1;
-  if (base_index(base) < 0) return 0xFF;  // nothing answers at other addresses
-  const double t_s = clock_.now_s();
+  const double t_s = clock_.spend_us_then_now_s(settings_.access_us);
+  const int port = base_index(address - 1);
+  if (port < 0) return 0xFF;  // nothing answers at other addresses
   if (!(t_s >= cached_from_s_ && t_s <= cached_until_s_)) {
     cached_from_s_ = t_s;
     cached_until_s_ = steady_until(t_s);
     cached_sources_ = source_bits(t_s);
   }
-  return status_from(cached_sources_, base);
+  return status_from(cached_sources_, port);
 }
 
 void SimBench::write(int address, std::uint8_t value) {
   clock_.spend_us(settings_.access_us);
-  writes_.push_back({address, value});
-  if (writes_.size() > kWriteRecord) writes_.pop_front();
+  write_ring_[writes_made_++ % kWriteRecord] = {address, value};
   if (const int i = base_index(address); i >= 0) {
     data_[static_cast<std::size_t>(i)] = value;
     converters_[static_cast<std::size_t>(i)].data_written(
         value, [&] { return analogue_code(clock_.now_s()); });
   }
+}
+
+std::vector<SimBench::Write> SimBench::writes() const {
+  std::vector<Write> out;
+  const std::size_t first = writes_made_ > kWriteRecord ? writes_made_ - kWriteRecord : 0;
+  out.reserve(writes_made_ - first);
+  for (std::size_t n = first; n < writes_made_; ++n) out.push_back(write_ring_[n % kWriteRecord]);
+  return out;
 }
 
 bool SimBench::live() const {

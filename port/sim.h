@@ -27,7 +27,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,7 +121,7 @@ class SimBench : public Port {
     std::uint8_t value;
   };
   // The most recent writes, oldest first (the record keeps the last kWriteRecord).
-  const std::deque<Write>& writes() const { return writes_; }
+  std::vector<Write> writes() const;
   static constexpr std::size_t kWriteRecord = 4096;
   std::uint8_t data_register(int base) const;
 
@@ -135,15 +134,17 @@ class SimBench : public Port {
   // The input lines' levels from their sources, as status bits (before the converter and the
   // inversion of input 4).
   unsigned source_bits(double t_s) const;
-  // The status byte of a port with the given source bits: the converter on input 1 while it is
-  // selected, the unused bits, input 4 inverted.
-  std::uint8_t status_from(unsigned sources, int base) const;
+  // The status byte of a port (0 to 2, or -1 for none) with the given source bits: the
+  // converter on input 1 while it is selected, the unused bits, input 4 inverted.
+  std::uint8_t status_from(unsigned sources, int port) const;
 
   // The bench times over which every source holds its level, and the levels then: a sampling
   // loop reads the same lines many times between edges.
   double cached_from_s_ = 1, cached_until_s_ = 0;
   unsigned cached_sources_ = 0;
-  std::deque<Write> writes_;
+  // The record of writes as a ring: write n goes to n % kWriteRecord.
+  std::vector<Write> write_ring_ = std::vector<Write>(kWriteRecord);
+  std::size_t writes_made_ = 0;
   std::array<std::uint8_t, 3> data_{};
   std::array<SerialConverter, 3> converters_{};
 };

@@ -39,8 +39,9 @@ std::filesystem::path new_picture_path(const char* extension) {
 // from a flat-out loop, whichever comes first (reading the real clock costs more than an access).
 constexpr double kCheckEveryS = 500e-6;
 constexpr int kCheckEveryCalls = 64;
-// The bench may run this far ahead of the real clock before the backend rests.
-constexpr double kMaxLeadS = 2e-3;
+// The bench may run this far ahead of the real clock before the backend rests. Each rest is a
+// wake-up of the process; frames are shown on time during a rest.
+constexpr double kMaxLeadS = 10e-3;
 // A page that keeps the processor busy without its bench time getting ahead (it draws more than
 // it samples) runs this long a frame, then rests until the next frame.
 constexpr double kBusyBudgetS = 100e-6;
@@ -308,12 +309,16 @@ void SdlBackend::handle(const SDL_Event& event, const Screen& screen) {
     case WindowCommand::ToggleFullscreen: toggle_fullscreen(); break;
     case WindowCommand::SaveShot: save_shot(screen); break;
     case WindowCommand::ToggleRecording: toggle_recording(screen); break;
-    case WindowCommand::Quit: quit_ = true; break;
+    case WindowCommand::Quit:
+      quit_ = true;
+      quiet_polls_ = 0;
+      break;
   }
 }
 
 void SdlBackend::push_key(std::string key) {
   if (keys_.size() < kKeyBufferSize) keys_.push_back(std::move(key));
+  quiet_polls_ = 0;  // the page's next poll takes it
 }
 
 void SdlBackend::handle_pointer(const SDL_Event& event) {
@@ -598,7 +603,8 @@ void SdlBackend::resume(Clock::time_point now) {
   mark_ = now;
   mark_bench_s_ = bench_s_;
   next_check_bench_s_ = bench_s_ + kCheckEveryS;
-  unchecked_calls_ = 0;
+  // Until the next look nothing can come in: busy polls are answered at once.
+  quiet_polls_ = time_base_ == TimeBase::Bench && keys_.empty() && !quit_ ? kCheckEveryCalls : 0;
 }
 
 void SdlBackend::rested(Clock::time_point now) {
@@ -608,8 +614,12 @@ void SdlBackend::rested(Clock::time_point now) {
 }
 
 bool SdlBackend::check_due() {
-  return time_base_ == TimeBase::Real || ++unchecked_calls_ >= kCheckEveryCalls ||
-         bench_s_ >= next_check_bench_s_;
+  return time_base_ == TimeBase::Real || --quiet_polls_ < 0 || bench_s_ >= next_check_bench_s_;
+}
+
+void SdlBackend::advance_bench(double s) {
+  bench_s_ += s;
+  if (bench_s_ >= next_check_bench_s_) quiet_polls_ = 0;
 }
 
 void SdlBackend::checkpoint(const Screen& screen) {
@@ -626,9 +636,17 @@ void SdlBackend::checkpoint(const Screen& screen) {
     now = Clock::now();
   }
   if (bench_s_ - real_s(now) > kMaxLeadS) {
-    // The page's accesses have run ahead of the real clock: rest until it catches up.
-    wait_until(real_point(bench_s_), screen, false);
-    now = Clock::now();
+    // The page's accesses have run ahead of the real clock: rest until it catches up, showing
+    // the frames that fall due meanwhile, or until a key comes.
+    const Clock::time_point caught_up = real_point(bench_s_);
+    while (!quit_ && keys_.empty() && now < caught_up) {
+      wait_until(std::min(caught_up, next_frame_), screen, true);
+      now = Clock::now();
+      if (now >= next_frame_) {
+        frame(screen, now);
+        now = Clock::now();
+      }
+    }
     busy_s_ = 0;
   } else if (busy_s_ > kBusyBudgetS) {
     // The page draws more than it samples and has had its share of this frame: it rests until
@@ -695,7 +713,7 @@ void SdlBackend::pace(const Screen& screen) {
 void SdlBackend::service(const Screen& screen) {
   // A look at the timer or the screen from a flat-out loop takes its time on the bench, as in
   // the headless runner.
-  if (time_base_ == TimeBase::Bench) bench_s_ += kServiceS;
+  if (time_base_ == TimeBase::Bench) advance_bench(kServiceS);
   if (!check_due()) return;
   checkpoint(screen);
   check_quit();
@@ -724,9 +742,15 @@ double SdlBackend::now_s() {
   return start_local_s_ + real_s(Clock::now());
 }
 
+double SdlBackend::spend_us_then_now_s(double us) {
+  if (time_base_ != TimeBase::Bench) return BusClock::spend_us_then_now_s(us);
+  advance_bench(us * 1e-6);
+  return start_local_s_ + bench_s_;
+}
+
 void SdlBackend::spend_us(double us) {
   if (time_base_ == TimeBase::Bench) {
-    bench_s_ += us * 1e-6;
+    advance_bench(us * 1e-6);
     return;
   }
   // On the real clock the access takes its time as on the bus.

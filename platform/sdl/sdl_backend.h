@@ -37,6 +37,7 @@ class SdlBackend : public Backend {
   void use_time_base(TimeBase base) override;
   double now_s() override;
   void spend_us(double us) override;
+  double spend_us_then_now_s(double us) override;
   void show_page(const PageKeys& page) override;
   void set_entries(std::span<const PixelRect> entries) override;
 
@@ -84,6 +85,8 @@ class SdlBackend : public Backend {
   void checkpoint(const Screen& screen);
   // True when a flat-out loop should be looked at now (the real clock is read at most so often).
   bool check_due();
+  // Bench time moves on; busy polls are no longer answered at once once a look is due.
+  void advance_bench(double s);
   void toggle_fullscreen();
   void save_shot(const Screen& screen);
   void toggle_recording(const Screen& screen);
@@ -130,7 +133,6 @@ class SdlBackend : public Backend {
   double mark_bench_s_ = 0;
   Clock::time_point mark_{};
   double next_check_bench_s_ = 0;
-  int unchecked_calls_ = 0;
   // Running time since the last rest during which register accesses did not keep the bench ahead.
   double busy_s_ = 0;
   Clock::time_point title_restore_{};
