@@ -43,8 +43,11 @@ constexpr int kCheckEveryCalls = 64;
 // wake-up of the process; frames are shown on time during a rest.
 constexpr double kMaxLeadS = 10e-3;
 // A page that keeps the processor busy without its bench time getting ahead (it draws more than
-// it samples) runs this long a frame, then rests until the next frame.
-constexpr double kBusyBudgetS = 100e-6;
+// it samples) runs this long a frame, over at least this many looks at the clock in a row, then
+// rests until the next frame and its clock catches up with the real one. One look alone may be
+// the system putting a sampling page aside: that page has bench time to catch up, not to skip.
+constexpr double kBusyBudgetS = 50e-6;
+constexpr int kBusyLooks = 2;
 // The most of the page's own running counted between two looks at the real clock.
 constexpr double kMaxRunS = 250e-6;
 // What a call of service() costs on the bench's clock.
@@ -587,13 +590,20 @@ SdlBackend::Clock::time_point SdlBackend::real_point(double s) const {
 void SdlBackend::count_running(Clock::time_point now) {
   // A longer stretch than this between two looks was mostly not the page's: the system had put
   // it aside for another program. Sampling goes on where it stopped and catches up.
-  const double ran_s = std::min(real_s(now) - real_s(mark_), kMaxRunS);
+  const double between_s = real_s(now) - real_s(mark_);
+  const double ran_s = std::min(between_s, kMaxRunS);
   const double spent_s = bench_s_ - mark_bench_s_;
   if (ran_s > spent_s) {
     bench_s_ = mark_bench_s_ + ran_s;
-    busy_s_ += ran_s;
+    // Only the page's own work counts towards its share of a frame: a page put aside must not
+    // then rest and lose the bench time it has yet to sample.
+    if (between_s <= kMaxRunS) {
+      busy_s_ += ran_s;
+      ++busy_looks_;
+    }
   } else {
     busy_s_ = 0;
+    busy_looks_ = 0;
   }
   mark_ = now;
   mark_bench_s_ = bench_s_;
@@ -610,6 +620,7 @@ void SdlBackend::resume(Clock::time_point now) {
 void SdlBackend::rested(Clock::time_point now) {
   bench_s_ = std::max(bench_s_, real_s(now));
   busy_s_ = 0;
+  busy_looks_ = 0;
   resume(now);
 }
 
@@ -648,7 +659,8 @@ void SdlBackend::checkpoint(const Screen& screen) {
       }
     }
     busy_s_ = 0;
-  } else if (busy_s_ > kBusyBudgetS) {
+    busy_looks_ = 0;
+  } else if (busy_s_ > kBusyBudgetS && busy_looks_ >= kBusyLooks) {
     // The page draws more than it samples and has had its share of this frame: it rests until
     // the next one, and its clock catches up with the real one.
     wait_until(next_frame_, screen, true);

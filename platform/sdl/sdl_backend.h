@@ -135,6 +135,7 @@ class SdlBackend : public Backend {
   double next_check_bench_s_ = 0;
   // Running time since the last rest during which register accesses did not keep the bench ahead.
   double busy_s_ = 0;
+  int busy_looks_ = 0;
   Clock::time_point title_restore_{};
   bool title_changed_ = false;
 
