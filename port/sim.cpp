@@ -193,12 +193,14 @@ std::uint8_t SimBench::read(int address) {
   const double t_s = clock_.spend_us_then_now_s(settings_.access_us);
   const int port = base_index(address - 1);
   if (port < 0) return 0xFF;  // nothing answers at other addresses
-  if (!(t_s >= cached_from_s_ && t_s <= cached_until_s_)) {
-    cached_from_s_ = t_s;
-    cached_until_s_ = steady_until(t_s);
-    cached_sources_ = source_bits(t_s);
-  }
+  if (!(t_s >= cached_from_s_ && t_s <= cached_until_s_)) refresh_sources(t_s);
   return status_from(cached_sources_, port);
+}
+
+void SimBench::refresh_sources(double t_s) {
+  cached_from_s_ = t_s;
+  cached_until_s_ = steady_until(t_s);
+  cached_sources_ = source_bits(t_s);
 }
 
 void SimBench::write(int address, std::uint8_t value) {

@@ -141,6 +141,8 @@ class SimBench : public Port {
   // The bench times over which every source holds its level, and the levels then: a sampling
   // loop reads the same lines many times between edges.
   double cached_from_s_ = 1, cached_until_s_ = 0;
+  // Kept apart from read(), which then stays a short call.
+  [[gnu::noinline]] void refresh_sources(double t_s);
   unsigned cached_sources_ = 0;
   // The record of writes as a ring: write n goes to n % kWriteRecord.
   std::vector<Write> write_ring_ = std::vector<Write>(kWriteRecord);
