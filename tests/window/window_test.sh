@@ -255,6 +255,24 @@ kill -TERM "$app_pid"
 wait "$app_pid"
 app_pid=""
 
+# A page that samples flat out on the bench still takes its keys at once: M on the pulse
+# recorder goes back to the main menu.
+make_dir "$work/window-sampling"
+printf ' 2\n 12\n 0\n 0\n' >"$work/window-sampling/ZEMOPATH.TXT"
+(cd "$work/window-sampling" && exec env "$lsan" "$suite/ZEMOE001") >"$work/app.log" 2>&1 &
+app_pid=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise - Pulse input waveform display$' | head -n 1)
+[ -n "$win" ] || fail "the pulse recorder's window did not appear: $(cat "$work/app.log")"
+xdotool windowfocus --sync "$win"
+sleep 0.5
+xdotool key m
+timeout 10 xdotool search --sync --onlyvisible --name '^Voltwise - Main menu$' >/dev/null ||
+  fail "M on the pulse recorder did not go back to the main menu: $(cat "$work/app.log")"
+echo "M on the pulse recorder went back to the main menu"
+kill -TERM "$app_pid"
+wait "$app_pid"
+app_pid=""
+
 # An outside program installed beside the suite's own programs takes the process over, in the
 # working folder.
 mkdir -p "$work/installed"
