@@ -139,6 +139,8 @@ PictureScaler::PictureScaler(int w, int h)
   std::size_t slots = 2;
   for (int v = 0; v < ay_.output_px(); ++v)
     slots = std::max(slots, static_cast<std::size_t>(ay_.end(v) - ay_.begin(v)) + 1);
+  // A power of two, so that a row finds its slot with a mask rather than a division.
+  while ((slots & (slots - 1)) != 0) ++slots;
   lines_.resize(slots * static_cast<std::size_t>(ax_.output_px()));
   line_of_.assign(slots, -1);
   reach_x_ = reach_of(ax_);
@@ -231,7 +233,7 @@ void PictureScaler::scale(const Colour* pixels, const std::array<std::uint32_t, 
   // Source rows scaled across (within the region), kept while the output rows that blend them
   // are made.
   const auto line = [&](int y) -> const std::uint32_t* {
-    const std::size_t slot = static_cast<std::size_t>(y) % slots;
+    const std::size_t slot = static_cast<std::size_t>(y) & (slots - 1);
     std::uint32_t* l = lines_.data() + slot * width;
     if (line_of_[slot] != y) {
       scale_row(pixels + static_cast<std::ptrdiff_t>(y) * kScreenWidth, u0, u1, l);
