@@ -11,7 +11,7 @@
 // a direction, so the area average is the card's own linear filter at a position worked out once
 // a size (the axis tables); a picture smaller than the source averages up to 8 x 8 texels an
 // output pixel. Where WebGL runs on the processor only, or is missing, a 2D canvas shows the
-// picture, scaled on the page for the changed blocks only.
+// picture, its changed parts scaled by the program itself (canvas_picture.h).
 Module.voltwiseDisplay = (function () {
   'use strict';
   const kWidth = 640, kHeight = 350;
@@ -307,225 +307,47 @@ Module.voltwiseDisplay = (function () {
     };
   }
 
-  // One direction of the suite's scaling for a 2D canvas: for each output pixel its source
-  // pixels and their weights in 256ths (as common/picture_scaling.cpp), and for each source
-  // pixel the output pixels it reaches.
-  function axisTaps(source, output) {
-    const factor = Math.max(1, Math.floor(output / source));
-    const enlarged = source * factor;
-    const first = new Int32Array(output + 1), sources = [], weights = [];
-    const lo = new Int32Array(source).fill(-1), hi = new Int32Array(source).fill(-1);
-    for (let u = 0; u < output; ++u) {
-      const a = u * enlarged, b = a + enlarged;
-      let soFar = 0, given = 0, last = -1, overlap = 0;
-      const flush = () => {
-        soFar += overlap;
-        const total = Math.floor((soFar * 256 + Math.floor(enlarged / 2)) / enlarged);
-        if (total > given) {
-          sources.push(last);
-          weights.push(total - given);
-          if (lo[last] < 0) lo[last] = u;
-          hi[last] = u;
-        }
-        given = total;
-      };
-      for (let j = Math.floor(a / output); j * output < b; ++j) {
-        const s = Math.floor(j / factor);
-        if (s !== last && last >= 0) flush();
-        if (s !== last) overlap = 0;
-        overlap += Math.min(b, (j + 1) * output) - Math.max(a, j * output);
-        last = s;
-      }
-      flush();
-      first[u + 1] = sources.length;
-    }
-    return { first, sources: Int32Array.from(sources), weights: Int32Array.from(weights), lo, hi, output };
-  }
-
-  // a weighing 256 - wb and b weighing wb, each 8-bit channel rounded: the suite's own blend.
-  function mix(a, b, wb) {
-    const wa = 256 - wb;
-    const even = ((((a & 0x00ff00ff) * wa + (b & 0x00ff00ff) * wb + 0x00800080) >>> 8) & 0x00ff00ff);
-    const odd = (((a >>> 8) & 0x00ff00ff) * wa + ((b >>> 8) & 0x00ff00ff) * wb + 0x00800080) & 0xff00ff00;
-    return (even | odd) >>> 0;
-  }
-
-  // The suite's sharp-bilinear scaling on the page, region by region, into w x h RGBA words.
-  function pictureScaler(w, h) {
-    const ax = axisTaps(kWidth, w), ay = axisTaps(kHeight, h);
-    const out = new Uint32Array(w * h);
-    let maxRows = 1;
-    for (let v = 0; v < h; ++v) maxRows = Math.max(maxRows, ay.first[v + 1] - ay.first[v]);
-    const slots = maxRows + 1;
-    const lines = Array.from({ length: slots }, () => new Uint32Array(w));
-    const lineOf = new Int32Array(slots);
-    // Blends of every colour pair for every weight (an enlarged picture blends two a pixel).
-    const pairs = new Uint32Array(257 * 256);
-    let colours = null;
-    const setColours = (words) => {
-      colours = words;
-      for (let wb = 0; wb <= 256; ++wb)
-        for (let i = 0; i < 256; ++i) pairs[wb * 256 + i] = mix(words[i >> 4], words[i & 15], wb);
-    };
-    const scaleRow = (indices, y, u0, u1, line) => {
-      const row = y * kWidth, first = ax.first, sources = ax.sources, weights = ax.weights;
-      for (let u = u0; u < u1; ++u) {
-        const t = first[u], n = first[u + 1] - t;
-        if (n === 1) {
-          line[u] = colours[indices[row + sources[t]] & 15];
-        } else if (n === 2) {
-          line[u] = pairs[weights[t + 1] * 256 + (((indices[row + sources[t]] & 15) << 4) | (indices[row + sources[t + 1]] & 15))];
-        } else {
-          let c = 0, r = 0, g = 0, b = 0, a = 0;
-          for (let k = t; k < t + n; ++k) {
-            c = colours[indices[row + sources[k]] & 15];
-            const wk = weights[k];
-            r += (c & 255) * wk; g += ((c >>> 8) & 255) * wk; b += ((c >>> 16) & 255) * wk; a += (c >>> 24) * wk;
-          }
-          line[u] = (((r + 128) >> 8) | (((g + 128) >> 8) << 8) | (((b + 128) >> 8) << 16) | (((a + 128) >> 8) << 24)) >>> 0;
-        }
-      }
-    };
-    return {
-      out,
-      setColours,
-      // The output rectangle [u0, v0, u1, v1) that source pixels x0..x1, y0..y1 reach.
-      reach(x0, y0, x1, y1) { return [ax.lo[x0], ay.lo[y0], ax.hi[x1] + 1, ay.hi[y1] + 1]; },
-      scale(indices, u0, v0, u1, v1) {
-        lineOf.fill(-1);
-        const line = (y) => {
-          const slot = y % slots;
-          if (lineOf[slot] !== y) {
-            scaleRow(indices, y, u0, u1, lines[slot]);
-            lineOf[slot] = y;
-          }
-          return lines[slot];
-        };
-        const first = ay.first, sources = ay.sources, weights = ay.weights;
-        for (let v = v0; v < v1; ++v) {
-          const t = first[v], n = first[v + 1] - t, o = v * w;
-          if (n === 1) {
-            const a = line(sources[t]);
-            for (let u = u0; u < u1; ++u) out[o + u] = a[u];
-          } else if (n === 2) {
-            const a = line(sources[t]), b = line(sources[t + 1]), wb = weights[t + 1];
-            for (let u = u0; u < u1; ++u) out[o + u] = mix(a[u], b[u], wb);
-          } else {
-            const ls = [];
-            for (let k = t; k < t + n; ++k) ls.push(line(sources[k]));
-            for (let u = u0; u < u1; ++u) {
-              let r = 0, g = 0, b = 0, a = 0;
-              for (let k = 0; k < n; ++k) {
-                const c = ls[k][u], wk = weights[t + k];
-                r += (c & 255) * wk; g += ((c >>> 8) & 255) * wk; b += ((c >>> 16) & 255) * wk; a += (c >>> 24) * wk;
-              }
-              out[o + u] = (((r + 128) >> 8) | (((g + 128) >> 8) << 8) | (((b + 128) >> 8) << 16) | (((a + 128) >> 8) << 24)) >>> 0;
-            }
-          }
-        }
-      },
-    };
-  }
-
-  // The 2D canvas's changed regions are found in blocks of this many source rows and columns.
-  const kBandRows = 7, kBlockColumns = 8;
-
-  // A 2D canvas: the page scales the changed regions itself and puts only those pixels.
+  // A 2D canvas: the program scales the changed parts of the picture into pixels of the canvas's
+  // size in its own memory (canvas_picture.h) and the page puts the changed rectangles from there.
   function canvasPresenter(canvas) {
     const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
-    const shown = new Uint8Array(kWidth * kHeight);
-    const words = new Uint32Array(16);
-    const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-    let scaler = null, image = null, shownBackground = -1;
-    // The changed parts as source rectangles [x0, y0, x1, y1]: for each band of rows, each run
-    // of changed blocks of columns.
-    const blocks = new Uint8Array(kWidth / kBlockColumns);
-    const changedRects = (indices) => {
-      const rects = [];
-      const aligned = indices.byteOffset % 4 === 0;
-      const now32 = aligned ? new Uint32Array(indices.buffer, indices.byteOffset, kWidth * kHeight / 4) : null;
-      const shown32 = new Uint32Array(shown.buffer);
-      const kWords = kBlockColumns / 4;
-      for (let b0 = 0; b0 < kHeight; b0 += kBandRows) {
-        let y0 = -1, y1 = -1;
-        blocks.fill(0);
-        for (let y = b0; y < Math.min(kHeight, b0 + kBandRows); ++y) {
-          const start = y * kWidth;
-          if (now32) {
-            let same = true;
-            for (let x = start >> 2, end = (start + kWidth) >> 2; same && x < end; ++x) same = shown32[x] === now32[x];
-            if (same) continue;
-          }
-          let changed = false;
-          for (let k = 0; k < blocks.length; ++k) {
-            let same = true;
-            if (now32) {
-              for (let x = (start >> 2) + k * kWords, end = x + kWords; same && x < end; ++x) same = shown32[x] === now32[x];
-            } else {
-              for (let x = start + k * kBlockColumns, end = x + kBlockColumns; same && x < end; ++x) same = shown[x] === indices[x];
-            }
-            if (!same) {
-              blocks[k] = 1;
-              changed = true;
-            }
-          }
-          if (!changed) continue;
-          if (y0 < 0) y0 = y;
-          y1 = y;
-        }
-        if (y0 < 0) continue;
-        for (let k = 0; k < blocks.length; ++k) {
-          if (!blocks[k]) continue;
-          let e = k;
-          while (e + 1 < blocks.length && blocks[e + 1]) ++e;
-          rects.push([k * kBlockColumns, y0, (e + 1) * kBlockColumns - 1, y1]);
-          k = e;
-        }
-      }
-      return rects;
+    let picture = 0, image = null;
+    // The program's pixels as an image (made again when they move or the memory grows).
+    const imageOf = (w, h) => {
+      const at = Module._voltwise_canvas_pixels(picture);
+      if (!image || image.width !== w || image.height !== h || image.data.buffer !== HEAPU8.buffer ||
+          image.data.byteOffset !== at)
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, at, w * h * 4), w, h);
+      return image;
     };
-    const put = (indices, x0, y0, x1, y1) => {
-      const r = scaler.reach(x0, y0, x1, y1);
-      if (r[0] < 0 || r[1] < 0) return;
-      scaler.scale(indices, r[0], r[1], r[2], r[3]);
-      context.putImageData(image, 0, 0, r[0], r[1], r[2] - r[0], r[3] - r[1]);
-    };
-    const setColours = (background) => {
-      for (let i = 0; i < 16; ++i) {
-        const c = kPalette[i === 0 ? background & 15 : i];
-        const r = c >> 16, g = (c >> 8) & 255, b = c & 255;
-        words[i] = little ? ((255 << 24) | (b << 16) | (g << 8) | r) >>> 0 : ((r << 24) | (g << 16) | (b << 8) | 255) >>> 0;
-      }
-      scaler.setColours(words);
-      shownBackground = background;
-    };
-    // A scaler for the canvas's size; true when it is new (the canvas is then blank).
-    const sized = () => {
+    // Brings the canvas up to date with the picture at pixels (0: the last one, at a new size).
+    const make = (pixels, background) => {
+      if (!picture) return false;
       const w = canvas.width, h = canvas.height;
-      if (scaler && image.width === w && image.height === h) return false;
-      scaler = pictureScaler(w, h);
-      image = new ImageData(new Uint8ClampedArray(scaler.out.buffer), w, h);
-      if (shownBackground >= 0) setColours(shownBackground);
+      const count = Module._voltwise_canvas_update(picture, pixels, background, w, h);
+      if (count === 0) return false;
+      const img = imageOf(w, h);
+      const at = Module._voltwise_canvas_rects(picture) >> 2;
+      const rects = HEAP32.subarray(at, at + count * 4);
+      for (let i = 0; i < rects.length; i += 4) context.putImageData(img, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
       return true;
     };
+    let madeW = 0, madeH = 0;
     return {
       kind: '2d',
-      upload(indices, background) {
-        const all = sized() || background !== shownBackground;
-        if (background !== shownBackground) setColours(background);
-        if (all) {
-          put(indices, 0, 0, kWidth - 1, kHeight - 1);
-        } else {
-          const rects = changedRects(indices);
-          if (rects.length === 0) return false;
-          for (const r of rects) put(indices, r[0], r[1], r[2], r[3]);
-        }
-        shown.set(indices);
-        return true;
+      // indices is a view of the program's memory: its offset is the picture's address there.
+      upload(indices, background, program) {
+        picture = program;
+        madeW = canvas.width;
+        madeH = canvas.height;
+        return make(indices.byteOffset, background);
       },
       // Draws the last picture again if the canvas changed size (its pixels are then gone).
       draw() {
-        if (sized() && shownBackground >= 0) put(shown, 0, 0, kWidth - 1, kHeight - 1);
+        if (canvas.width === madeW && canvas.height === madeH) return;
+        madeW = canvas.width;
+        madeH = canvas.height;
+        make(0, 0);
       },
       read() {
         return new Uint8Array(context.getImageData(0, 0, canvas.width, canvas.height).data.buffer);
@@ -570,7 +392,6 @@ Module.voltwiseDisplay = (function () {
   return {
     pictureRect,
     axisPositions,
-    pictureScaler,
     create(canvas) {
       const presenter = presenterFor(canvas);
       const cost = { frames: 0, ms: 0, drawn: 0 };
@@ -578,9 +399,9 @@ Module.voltwiseDisplay = (function () {
       return {
         kind: presenter.kind,
         cost,
-        present(indices, background) {
+        present(indices, background, picture) {
           const t0 = performance.now();
-          if (presenter.upload(indices, background) || !have) {
+          if (presenter.upload(indices, background, picture) || !have) {
             presenter.draw();
             ++cost.drawn;
             // For tools/web/frame_cost.mjs: the drawing's own time too.

@@ -71,10 +71,12 @@ Module.voltwise = (function () {
   }
 
   return {
-    present(pixels, background) {
+    // The picture: its colour indices, background and the program's scaled copy for a 2D canvas
+    // (canvas_picture.h).
+    present(pixels, background, picture) {
       state.pixels = pixels;
       state.background = background;
-      if (state.display) state.display.present(HEAPU8.subarray(pixels, pixels + kWidth * kHeight), background);
+      if (state.display) state.display.present(HEAPU8.subarray(pixels, pixels + kWidth * kHeight), background, picture);
     },
     // The page now showing: its name and keys, as JSON from the program (web_backend.cpp).
     showPage(json) {

@@ -12,8 +12,8 @@ namespace {
 
 // The page side lives in page.js (Module.voltwise); these are its entry points.
 // clang-format off
-EM_JS(void, js_present, (const std::uint8_t* pixels, int background), {
-  Module.voltwise.present(pixels, background);
+EM_JS(void, js_present, (const std::uint8_t* pixels, int background, CanvasPicture* picture), {
+  Module.voltwise.present(pixels, background, picture);
 });
 EM_JS(void, js_screen_text, (const char* json), { Module.voltwiseText.update(UTF8ToString(json)); });
 EM_JS(int, js_take_key, (), { return Module.voltwise.takeKey(); });
@@ -120,7 +120,7 @@ void WebBackend::note_keys() {
 void WebBackend::present(const Screen& screen) {
   if (auto text = text_feed_.update(screen, wall_s())) js_screen_text(text->c_str());
   if (screen.generation() == shown_generation_ && screen.background() == shown_background_) return;
-  js_present(screen.pixels().data(), screen.background());
+  js_present(screen.pixels().data(), screen.background(), &canvas_picture_);
   shown_generation_ = screen.generation();
   shown_background_ = screen.background();
 }

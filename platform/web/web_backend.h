@@ -8,6 +8,7 @@
 
 #include "common/backend.h"
 #include "common/screen_text.h"
+#include "platform/web/canvas_picture.h"
 
 namespace voltwise {
 
@@ -86,7 +87,8 @@ class WebBackend : public Backend {
   bool asked_since_yield_ = false;
   std::uint64_t shown_generation_ = ~std::uint64_t{0};
   int shown_background_ = -1;
-  ScreenTextFeed text_feed_;  // the screen's text for screen readers (screen_text.js)
+  ScreenTextFeed text_feed_;      // the screen's text for screen readers (screen_text.js)
+  CanvasPicture canvas_picture_;  // the scaled picture, when the page draws on a 2D canvas
 };
 
 // The page's code for "a board was connected" in place of a key.
