@@ -182,8 +182,15 @@ void Screen::draw_any_line(Point from, Point to, std::optional<Colour> colour) {
     Colour* p = pixels_.data();
     const Colour k = c & 15;
     if (x0 == x1) {
-      for (int y = std::min(y0, y1), e = std::max(y0, y1); y <= e; ++y)
-        p[static_cast<std::size_t>(y * kScreenWidth + x0)] = k;
+      // Taken downwards and upwards in turn: a column taller than the cache holds at this
+      // stride then finds most of its rows still cached from the column before.
+      const int top = std::min(y0, y1), bottom = std::max(y0, y1);
+      Colour* column = p + x0;
+      if ((column_turn_ = !column_turn_)) {
+        for (int y = top; y <= bottom; ++y) column[y * kScreenWidth] = k;
+      } else {
+        for (int y = bottom; y >= top; --y) column[y * kScreenWidth] = k;
+      }
       return;
     }
     if (y0 == y1) {

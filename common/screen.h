@@ -100,6 +100,7 @@ class Screen {
   int column_ = 1;
   std::uint64_t generation_ = 0;
   std::uint64_t clipped_ = 0;
+  bool column_turn_ = false;  // which way the next vertical line is taken
 };
 
 }  // namespace voltwise
