@@ -745,8 +745,11 @@ void SdlBackend::sleep_until_s(const Screen& screen, double t_s) {
 }
 
 void SdlBackend::use_time_base(TimeBase base) {
-  if (base == TimeBase::Bench && time_base_ != TimeBase::Bench) rested(Clock::now());
+  const bool to_bench = base == TimeBase::Bench && time_base_ != TimeBase::Bench;
   time_base_ = base;
+  if (to_bench) rested(Clock::now());
+  // On the real clock every poll looks.
+  if (base == TimeBase::Real) quiet_polls_ = 0;
 }
 
 double SdlBackend::now_s() {
