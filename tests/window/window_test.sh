@@ -44,17 +44,25 @@ headless_shot() {
   convert "$work/$2.png" -depth 8 "ppm:$work/$2.ppm" || fail "cannot read the headless shot"
 }
 
+# Starts program $1 in folder $2 (made beforehand, with the environment given after it) and
+# finds its window, titled "Voltwise - $3".
+start_window() {
+  local program=$1 dir=$2 title=$3
+  shift 3
+  (cd "$dir" && exec env "$@" "$program") >"$work/app.log" 2>&1 &
+  app_pid=$!
+  win=$(timeout 20 xdotool search --sync --onlyvisible --name "^Voltwise - $title\$" | head -n 1)
+  [ -n "$win" ] || fail "no window appeared: $(cat "$work/app.log")"
+  xdotool windowfocus --sync "$win"
+  sleep 0.3
+}
+
 # Starts ZEMOMENU in folder $1 (with the environment given after it) and finds its window.
 start_menu() {
   local dir=$1
   shift
   make_dir "$dir"
-  (cd "$dir" && exec env "$@" "${menu_program:-$suite/ZEMOMENU}") >"$work/app.log" 2>&1 &
-  app_pid=$!
-  win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise - Main menu$' | head -n 1)
-  [ -n "$win" ] || fail "no window appeared: $(cat "$work/app.log")"
-  xdotool windowfocus --sync "$win"
-  sleep 0.3
+  start_window "${menu_program:-$suite/ZEMOMENU}" "$dir" "Main menu" "$@"
 }
 
 # The window shows the keys' effect within a frame or two; allow it a few seconds.
@@ -259,12 +267,7 @@ app_pid=""
 # recorder goes back to the main menu.
 make_dir "$work/window-sampling"
 printf ' 2\n 12\n 0\n 0\n' >"$work/window-sampling/ZEMOPATH.TXT"
-(cd "$work/window-sampling" && exec env "$lsan" "$suite/ZEMOE001") >"$work/app.log" 2>&1 &
-app_pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise - Pulse input waveform display$' | head -n 1)
-[ -n "$win" ] || fail "the pulse recorder's window did not appear: $(cat "$work/app.log")"
-xdotool windowfocus --sync "$win"
-sleep 0.5
+start_window "$suite/ZEMOE001" "$work/window-sampling" "Pulse input waveform display" "$lsan"
 xdotool key m
 timeout 10 xdotool search --sync --onlyvisible --name '^Voltwise - Main menu$' >/dev/null ||
   fail "M on the pulse recorder did not go back to the main menu: $(cat "$work/app.log")"
