@@ -38,16 +38,15 @@ int CanvasPicture::update(const Colour* pixels, int background, int w, int h) {
     scaler_.emplace(w, h);
     out_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
   }
-  std::vector<PixelRect> regions;
   if (whole) {
-    regions.push_back({0, 0, w, h});
+    regions_.assign(1, {0, 0, w, h});
   } else {
-    regions = changed_rects(shown_.data(), pixels);
-    for (PixelRect& r : regions) r = scaler_->reach(r);
-    std::erase_if(regions, [](const PixelRect& r) { return r.w <= 0 || r.h <= 0; });
+    regions_ = changed_rects(shown_.data(), pixels);
+    for (PixelRect& r : regions_) r = scaler_->reach(r);
+    std::erase_if(regions_, [](const PixelRect& r) { return r.w <= 0 || r.h <= 0; });
   }
   const auto colours = canvas_colours(background);
-  for (const PixelRect& r : regions) {
+  for (const PixelRect& r : regions_) {
     scaler_->scale(pixels, colours, out_.data() + static_cast<std::ptrdiff_t>(r.y) * w + r.x, w, r);
     rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});
   }

@@ -30,6 +30,9 @@ class CanvasPicture {
   std::vector<std::uint32_t> out_;
   std::vector<Colour> shown_;
   int shown_background_ = -1;
+  // Kept from call to call: with no local that needs destroying, the calls of a frame go
+  // straight to their functions, not out through the browser's exception handling and back.
+  std::vector<PixelRect> regions_;
   std::vector<std::int32_t> rects_;
 };
 
