@@ -91,6 +91,10 @@ SuiteOutcome run_suite(std::span<const ProgramEntry> programs, std::string first
     } catch (const ProgramFailure& f) {
       out.kind = SuiteOutcome::Kind::Failed;
       out.message = current + ": " + f.message;
+    } catch (const PortError& e) {
+      // The port (a device that went away, a board that stopped answering) says what is wrong.
+      out.kind = SuiteOutcome::Kind::Failed;
+      out.message = current + ": " + e.what();
     } catch (const std::exception& e) {
       out.kind = SuiteOutcome::Kind::Failed;
       out.message = current + ": internal error: " + e.what();

@@ -82,8 +82,6 @@ void Runtime::pace() {
   backend_.pace(screen);
 }
 
-void Runtime::port_failed(const PortError& e) { throw ProgramFailure{e.what()}; }
-
 std::vector<int> Runtime::data_registers_set() const {
   std::vector<int> out;
   for (int i = 0; i < 3; ++i)

@@ -69,11 +69,10 @@ class Runtime {
   std::uint8_t port_read(int address) {
     note_activity();
     if (++service_countdown_ % kServiceEvery == 0) backend_.service(screen);
-    try {
-      return port_.read(address);
-    } catch (const PortError& e) {
-      port_failed(e);
-    }
+    // A port that fails throws PortError, which ends the program with its message (see
+    // run_suite). No handler here: in the browser every call inside one costs a trip out of
+    // the program and back, a million times a second on a sampling page.
+    return port_.read(address);
   }
   void port_write(int address, int value) {
     note_activity();
@@ -85,11 +84,7 @@ class Runtime {
         data_set_ &= ~(1u << i);
     }
     if (++service_countdown_ % kServiceEvery == 0) backend_.service(screen);
-    try {
-      port_.write(address, static_cast<std::uint8_t>(value & 0xFF));
-    } catch (const PortError& e) {
-      port_failed(e);
-    }
+    port_.write(address, static_cast<std::uint8_t>(value & 0xFF));
   }
   // The data registers (base addresses) whose last byte written by this program was not 0: the
   // outputs it leaves driven, in the order of kPortBases.
@@ -106,7 +101,6 @@ class Runtime {
 
   void note_activity() { ++activity_; }
   std::string poll_key_now();
-  [[noreturn]] static void port_failed(const PortError& e);
 
   std::string program_;
   Backend& backend_;

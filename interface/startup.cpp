@@ -86,6 +86,7 @@ void run_interfacing_module(Runtime& rt) {
     // the same. A port that fails here has already said so.
     try {
       clear_outputs(rt, m);
+    } catch (const PortError&) {
     } catch (const ProgramFailure&) {
     }
     throw;
