@@ -60,6 +60,19 @@ class LatchPort : public Port {
   std::vector<std::pair<int, int>> writes;
 };
 
+// A device that stops answering after a number of reads, as a board pulled out does.
+class FailingPort : public LatchPort {
+ public:
+  explicit FailingPort(int reads) : reads_left_(reads) {}
+  std::uint8_t read(int address) override {
+    if (reads_left_-- <= 0) throw PortError("/dev/parport0: the device went away");
+    return LatchPort::read(address);
+  }
+
+ private:
+  int reads_left_;
+};
+
 SuiteOutcome run_module(const SuiteDir& d, std::vector<std::string> keys, LatchPort& port) {
   const auto saved = std::filesystem::current_path();
   std::filesystem::current_path(d.path());
@@ -83,6 +96,18 @@ TEST(OutputsCleared, WhenTheWindowIsClosed) {
   EXPECT_EQ(port.latched, (std::map<int, int>{{kBase0, 0}, {kBase1, 0}, {kBase2, 0}}));
   // The current port's register is the last one cleared; the hand-off file is not touched.
   EXPECT_EQ(port.writes.back(), (std::pair<int, int>{kBase2, 0}));
+  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0));
+}
+
+TEST(OutputsCleared, WhenThePortFails) {
+  // The program ends with the port's own words, and what it set is cleared on the way out.
+  SuiteDir d;
+  d.write("ZEMOPATH.TXT", handoff(0));
+  FailingPort port(3);
+  const auto out = run_module(d, {"5"}, port);
+  EXPECT_EQ(out.kind, SuiteOutcome::Kind::Failed);
+  EXPECT_EQ(out.message, "ZEMOE001: /dev/parport0: the device went away");
+  EXPECT_EQ(port.latched.at(kBase0), 0);
   EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0));
 }
 
