@@ -602,8 +602,7 @@ void SdlBackend::count_running(Clock::time_point now) {
       ++busy_looks_;
     }
   } else {
-    busy_s_ = 0;
-    busy_looks_ = 0;
+    forget_busy();
   }
   mark_ = now;
   mark_bench_s_ = bench_s_;
@@ -619,8 +618,7 @@ void SdlBackend::resume(Clock::time_point now) {
 
 void SdlBackend::rested(Clock::time_point now) {
   bench_s_ = std::max(bench_s_, real_s(now));
-  busy_s_ = 0;
-  busy_looks_ = 0;
+  forget_busy();
   resume(now);
 }
 
@@ -658,8 +656,7 @@ void SdlBackend::checkpoint(const Screen& screen) {
         now = Clock::now();
       }
     }
-    busy_s_ = 0;
-    busy_looks_ = 0;
+    forget_busy();
   } else if (busy_s_ > kBusyBudgetS && busy_looks_ >= kBusyLooks) {
     // The page draws more than it samples and has had its share of this frame: it rests until
     // the next one, and its clock catches up with the real one.

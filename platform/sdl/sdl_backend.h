@@ -87,6 +87,11 @@ class SdlBackend : public Backend {
   bool check_due();
   // Bench time moves on; busy polls are no longer answered at once once a look is due.
   void advance_bench(double s);
+  // The page's share of this frame starts afresh.
+  void forget_busy() {
+    busy_s_ = 0;
+    busy_looks_ = 0;
+  }
   void toggle_fullscreen();
   void save_shot(const Screen& screen);
   void toggle_recording(const Screen& screen);
@@ -135,7 +140,7 @@ class SdlBackend : public Backend {
   double next_check_bench_s_ = 0;
   // Running time since the last rest during which register accesses did not keep the bench ahead.
   double busy_s_ = 0;
-  int busy_looks_ = 0;
+  int busy_looks_ = 0;  // looks in a row that found the page so
   Clock::time_point title_restore_{};
   bool title_changed_ = false;
 
