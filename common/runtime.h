@@ -72,7 +72,7 @@ class Runtime {
     // A port that fails throws PortError, which ends the program with its message (see
     // run_suite). No handler here: in the browser every call inside one costs a trip out of
     // the program and back, a million times a second on a sampling page.
-    return port_.read(address);
+    return port_.read_held_or_call(address);
   }
   void port_write(int address, int value) {
     note_activity();

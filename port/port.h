@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,26 @@ class BusClock {
     spend_us(us);
     return now_s();
   }
+
+  // Bench time a port may spend itself, without a call: a clock whose time follows the bench
+  // keeps its seconds here. now_s() is then origin_s + s, and an access of `us` microseconds
+  // adds us * 1e-6 to s. A port may do that itself as long as s stays below limit_s, the point
+  // at which the clock must be told. A clock on the real time (or one that counts its own way)
+  // keeps limit_s at minus infinity, so every access goes through spend_us.
+  struct BenchCount {
+    double origin_s = 0;
+    double s = 0;
+    double limit_s = -std::numeric_limits<double>::infinity();
+
+    // Spends `step_s` if that stays below the limit; false when the clock must be called.
+    bool spend(double step_s) {
+      const double next = s + step_s;
+      if (!(next < limit_s)) return false;
+      s = next;
+      return true;
+    }
+  };
+  BenchCount bench_count;
 };
 
 // An unreachable port: the message names the device and what to do about it.
@@ -47,6 +68,37 @@ class Port {
   virtual void write(int address, std::uint8_t value) = 0;
   // A device answers in real time unless it says otherwise.
   virtual TimeBase time_base() const { return TimeBase::Real; }
+
+  // A read the caller may answer itself, without a call: a sampling loop reads the same
+  // register many times while nothing on the port changes. Reading `address` gives `value` as
+  // long as spending `step_s` on `count` succeeds and leaves the clock's time (count->origin_s +
+  // count->s) within [from_s, until_s]. A port that offers none keeps address at -1.
+  struct HeldRead {
+    int address = -1;
+    std::uint8_t value = 0;
+    double step_s = 0;
+    double from_s = 0, until_s = -1;
+    BusClock::BenchCount* count = nullptr;
+  };
+  const HeldRead& held_read() const { return held_; }
+
+  // The whole read, answered from held_read() when it holds: the same byte and the same time
+  // spent as read(address).
+  std::uint8_t read_held_or_call(int address) {
+    if (address == held_.address) {
+      BusClock::BenchCount& c = *held_.count;
+      const double before = c.s;
+      if (c.spend(held_.step_s)) {
+        const double t_s = c.origin_s + c.s;
+        if (t_s >= held_.from_s && t_s <= held_.until_s) return held_.value;
+        c.s = before;
+      }
+    }
+    return read(address);
+  }
+
+ protected:
+  HeldRead held_;
 };
 
 // The three base addresses a port index selects, as the pages show them.

@@ -104,7 +104,8 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
   return std::nullopt;
 }
 
-SimBench::SimBench(SimSettings settings, BusClock& clock) : settings_(settings), clock_(clock) {}
+SimBench::SimBench(SimSettings settings, BusClock& clock)
+    : settings_(settings), clock_(clock), access_s_(settings_.access_us * 1e-6) {}
 
 bool SimBench::input_level(int line, double t_s) const {
   const SignalSource& src = settings_.inputs[static_cast<std::size_t>(line)];
@@ -190,11 +191,16 @@ double SimBench::steady_until(double t_s) const {
 }
 
 std::uint8_t SimBench::read(int address) {
-  const double t_s = clock_.spend_us_then_now_s(settings_.access_us);
+  BusClock::BenchCount& count = clock_.bench_count;
+  const double t_s = count.spend(access_s_) ? count.origin_s + count.s
+                                            : clock_.spend_us_then_now_s(settings_.access_us);
   const int port = base_index(address - 1);
   if (port < 0) return 0xFF;  // nothing answers at other addresses
   if (!(t_s >= cached_from_s_ && t_s <= cached_until_s_)) refresh_sources(t_s);
-  return status_from(cached_sources_, port);
+  const std::uint8_t value = status_from(cached_sources_, port);
+  // Until a write (the converter) or the next edge of a source, this register reads the same.
+  held_ = {address, value, access_s_, cached_from_s_, cached_until_s_, &count};
+  return value;
 }
 
 void SimBench::refresh_sources(double t_s) {
@@ -204,12 +210,17 @@ void SimBench::refresh_sources(double t_s) {
 }
 
 void SimBench::write(int address, std::uint8_t value) {
-  clock_.spend_us(settings_.access_us);
+  BusClock::BenchCount& count = clock_.bench_count;
+  if (!count.spend(access_s_)) clock_.spend_us(settings_.access_us);
   write_ring_[writes_made_++ % kWriteRecord] = {address, value};
   if (const int i = base_index(address); i >= 0) {
     data_[static_cast<std::size_t>(i)] = value;
     converters_[static_cast<std::size_t>(i)].data_written(
         value, [&] { return analogue_code(clock_.now_s()); });
+    // The converter may have moved on: that port's status register reads with it as it now
+    // stands, until the next edge of a source.
+    held_ = {address + 1, status_from(cached_sources_, i), access_s_, cached_from_s_,
+             cached_until_s_, &count};
   }
 }
 

@@ -131,6 +131,7 @@ class SimBench : public Port {
 
   SimSettings settings_;
   BusClock& clock_;
+  double access_s_;  // an access's time in seconds, as the clock adds it
   // The input lines' levels from their sources, as status bits (before the converter and the
   // inversion of input 4).
   unsigned source_bits(double t_s) const;

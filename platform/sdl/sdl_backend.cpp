@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -263,6 +264,7 @@ SdlBackend::SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* rend
                                        (info.flags & SDL_RENDERER_SOFTWARE) != 0);
   if (texture_) SDL_QueryTexture(texture_, nullptr, nullptr, &texture_w_, &texture_h_);
   start_local_s_ = local_seconds_since_midnight();
+  bench_count.origin_s = start_local_s_;
   start_steady_ = Clock::now();
   next_frame_ = start_steady_;
   next_pass_ = start_steady_;
@@ -592,9 +594,9 @@ void SdlBackend::count_running(Clock::time_point now) {
   // it aside for another program. Sampling goes on where it stopped and catches up.
   const double between_s = real_s(now) - real_s(mark_);
   const double ran_s = std::min(between_s, kMaxRunS);
-  const double spent_s = bench_s_ - mark_bench_s_;
+  const double spent_s = bench_count.s - mark_bench_s_;
   if (ran_s > spent_s) {
-    bench_s_ = mark_bench_s_ + ran_s;
+    bench_count.s = mark_bench_s_ + ran_s;
     // Only the page's own work counts towards its share of a frame: a page put aside must not
     // then rest and lose the bench time it has yet to sample.
     if (between_s <= kMaxRunS) {
@@ -605,30 +607,36 @@ void SdlBackend::count_running(Clock::time_point now) {
     forget_busy();
   }
   mark_ = now;
-  mark_bench_s_ = bench_s_;
+  mark_bench_s_ = bench_count.s;
 }
 
 void SdlBackend::resume(Clock::time_point now) {
   mark_ = now;
-  mark_bench_s_ = bench_s_;
-  next_check_bench_s_ = bench_s_ + kCheckEveryS;
+  mark_bench_s_ = bench_count.s;
+  next_check_bench_s_ = bench_count.s + kCheckEveryS;
   // Until the next look nothing can come in: busy polls are answered at once.
   quiet_polls_ = time_base_ == TimeBase::Bench && keys_.empty() && !quit_ ? kCheckEveryCalls : 0;
+  set_spend_limit();
+}
+
+void SdlBackend::set_spend_limit() {
+  bench_count.limit_s = time_base_ == TimeBase::Bench ? next_check_bench_s_
+                                                      : -std::numeric_limits<double>::infinity();
 }
 
 void SdlBackend::rested(Clock::time_point now) {
-  bench_s_ = std::max(bench_s_, real_s(now));
+  bench_count.s = std::max(bench_count.s, real_s(now));
   forget_busy();
   resume(now);
 }
 
 bool SdlBackend::check_due() {
-  return time_base_ == TimeBase::Real || --quiet_polls_ < 0 || bench_s_ >= next_check_bench_s_;
+  return time_base_ == TimeBase::Real || --quiet_polls_ < 0 || bench_count.s >= next_check_bench_s_;
 }
 
 void SdlBackend::advance_bench(double s) {
-  bench_s_ += s;
-  if (bench_s_ >= next_check_bench_s_) quiet_polls_ = 0;
+  bench_count.s += s;
+  if (bench_count.s >= next_check_bench_s_) quiet_polls_ = 0;
 }
 
 void SdlBackend::checkpoint(const Screen& screen) {
@@ -644,10 +652,10 @@ void SdlBackend::checkpoint(const Screen& screen) {
     frame(screen, now);
     now = Clock::now();
   }
-  if (bench_s_ - real_s(now) > kMaxLeadS) {
+  if (bench_count.s - real_s(now) > kMaxLeadS) {
     // The page's accesses have run ahead of the real clock: rest until it catches up, showing
     // the frames that fall due meanwhile, or until a key comes.
-    const Clock::time_point caught_up = real_point(bench_s_);
+    const Clock::time_point caught_up = real_point(bench_count.s);
     while (!quit_ && keys_.empty() && now < caught_up) {
       wait_until(std::min(caught_up, next_frame_), screen, true);
       now = Clock::now();
@@ -744,20 +752,21 @@ void SdlBackend::sleep_until_s(const Screen& screen, double t_s) {
 void SdlBackend::use_time_base(TimeBase base) {
   const bool to_bench = base == TimeBase::Bench && time_base_ != TimeBase::Bench;
   time_base_ = base;
+  set_spend_limit();
   if (to_bench) rested(Clock::now());
   // On the real clock every poll looks.
   if (base == TimeBase::Real) quiet_polls_ = 0;
 }
 
 double SdlBackend::now_s() {
-  if (time_base_ == TimeBase::Bench) return start_local_s_ + bench_s_;
+  if (time_base_ == TimeBase::Bench) return start_local_s_ + bench_count.s;
   return start_local_s_ + real_s(Clock::now());
 }
 
 double SdlBackend::spend_us_then_now_s(double us) {
   if (time_base_ != TimeBase::Bench) return BusClock::spend_us_then_now_s(us);
   advance_bench(us * 1e-6);
-  return start_local_s_ + bench_s_;
+  return start_local_s_ + bench_count.s;
 }
 
 void SdlBackend::spend_us(double us) {

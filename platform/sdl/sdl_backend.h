@@ -87,6 +87,8 @@ class SdlBackend : public Backend {
   bool check_due();
   // Bench time moves on; busy polls are no longer answered at once once a look is due.
   void advance_bench(double s);
+  // Lets a port spend bench time itself until the next look; on the real clock, never.
+  void set_spend_limit();
   // The page's share of this frame starts afresh.
   void forget_busy() {
     busy_s_ = 0;
@@ -132,9 +134,9 @@ class SdlBackend : public Backend {
   bool pass_slot_kept_ = false;
   Clock::time_point busy_until_{};
 
-  // The bench's clock (TimeBase::Bench), seconds on real_s's axis, and where it stood when the
-  // page's running was last counted.
-  double bench_s_ = 0;
+  // The bench's clock (TimeBase::Bench) is bench_count.s, seconds on real_s's axis; a port
+  // spends on it itself up to the next look (set_spend_limit). Where it stood when the page's
+  // running was last counted:
   double mark_bench_s_ = 0;
   Clock::time_point mark_{};
   double next_check_bench_s_ = 0;

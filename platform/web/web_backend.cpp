@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace voltwise {
@@ -104,7 +105,8 @@ void WebBackend::set_entries(std::span<const PixelRect> entries) {
 WebBackend::WebBackend() {
   const double wall = wall_s();
   start_of_day_s_ = js_time_of_day_s() - wall;
-  bench_s_ = wall;
+  bench_count.origin_s = start_of_day_s_;
+  bench_count.s = wall;
   resume(wall);
   last_yield_s_ = wall;
   next_pass_s_ = wall;
@@ -127,39 +129,39 @@ void WebBackend::present(const Screen& screen) {
 
 void WebBackend::count_running(double wall) {
   if (time_base_ != TimeBase::Bench) return;
-  const double ran_s = wall - mark_wall_s_, spent_s = bench_s_ - mark_bench_s_;
+  const double ran_s = wall - mark_wall_s_, spent_s = bench_count.s - mark_bench_s_;
   if (ran_s > spent_s) {
-    bench_s_ = mark_bench_s_ + ran_s;
+    bench_count.s = mark_bench_s_ + ran_s;
     busy_s_ += ran_s;
   } else {
     busy_s_ = 0;
   }
   mark_wall_s_ = wall;
-  mark_bench_s_ = bench_s_;
+  mark_bench_s_ = bench_count.s;
 }
 
 void WebBackend::resume(double wall) {
   mark_wall_s_ = wall;
-  mark_bench_s_ = bench_s_;
-  next_check_bench_s_ = bench_s_ + kCheckEveryS;
+  mark_bench_s_ = bench_count.s;
+  next_check_bench_s_ = bench_count.s + kCheckEveryS;
   unchecked_calls_ = 0;
 }
 
 void WebBackend::rested(double wall) {
-  bench_s_ = std::max(bench_s_, wall);
+  bench_count.s = std::max(bench_count.s, wall);
   busy_s_ = 0;
   resume(wall);
 }
 
 bool WebBackend::check_due() {
   return time_base_ == TimeBase::Real || ++unchecked_calls_ >= kCheckEveryCalls ||
-         bench_s_ >= next_check_bench_s_;
+         bench_count.s >= next_check_bench_s_;
 }
 
 void WebBackend::yield_if_due(const Screen& screen) {
   const double wall = wall_s();
   count_running(wall);
-  const double ahead_s = time_base_ == TimeBase::Bench ? bench_s_ - wall : 0;
+  const double ahead_s = time_base_ == TimeBase::Bench ? bench_count.s - wall : 0;
   if (ahead_s > kMaxLeadS) {
     // The page's accesses have run ahead of the wall clock: let it catch up, waking a little
     // early so that the bench runs on without a gap.
@@ -238,7 +240,7 @@ void WebBackend::pace(const Screen& screen) {
 }
 
 void WebBackend::service(const Screen& screen) {
-  if (time_base_ == TimeBase::Bench) bench_s_ += kServiceS;
+  if (time_base_ == TimeBase::Bench) bench_count.s += kServiceS;
   if (check_due()) yield_if_due(screen);
 }
 
@@ -256,15 +258,17 @@ void WebBackend::sleep_until_s(const Screen& screen, double t_s) {
 void WebBackend::use_time_base(TimeBase base) {
   if (base == TimeBase::Bench && time_base_ != TimeBase::Bench) rested(wall_s());
   time_base_ = base;
+  bench_count.limit_s = base == TimeBase::Bench ? std::numeric_limits<double>::infinity()
+                                                : -std::numeric_limits<double>::infinity();
 }
 
 double WebBackend::now_s() {
-  if (time_base_ == TimeBase::Bench) return start_of_day_s_ + bench_s_;
+  if (time_base_ == TimeBase::Bench) return start_of_day_s_ + bench_count.s;
   return start_of_day_s_ + wall_s();
 }
 
 void WebBackend::spend_us(double us) {
-  if (time_base_ == TimeBase::Bench) bench_s_ += us / 1e6;
+  if (time_base_ == TimeBase::Bench) bench_count.s += us * 1e-6;
 }
 
 std::string WebBackend::wait_key() {

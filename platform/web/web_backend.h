@@ -69,9 +69,9 @@ class WebBackend : public Backend {
   bool check_due();
   void yield_if_due(const Screen& screen);
 
-  // The bench's clock (TimeBase::Bench) on the wall clock's axis; see common/backend.h. The
-  // page's own running counts on it, the browser's time between yields does not.
-  double bench_s_ = 0;
+  // The bench's clock (TimeBase::Bench) is bench_count.s, on the wall clock's axis; see
+  // common/backend.h. The page's own running counts on it, the browser's time between yields
+  // does not. A port may spend on it without a limit: this backend looks at it when served.
   double mark_bench_s_ = 0;
   double mark_wall_s_ = 0;
   double next_check_bench_s_ = 0;

@@ -2,6 +2,8 @@
 // write record and the time each access takes.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "port/sim.h"
 
 namespace voltwise {
@@ -243,6 +245,57 @@ TEST(SimBench, ReadsTheLinesAsTheyAreAtEveryAccess) {
       EXPECT_EQ(got, bench.status_byte(clock.t_s)) << clock.t_s;
     }
   }
+}
+
+
+// A clock that keeps its bench time where a port may spend it itself, and wants to be told
+// every `every_s` of it, as the window does at each look; with every_s at minus infinity it
+// is told of every access.
+class CountClock : public BusClock {
+ public:
+  explicit CountClock(double every_s) : every_s_(every_s) {
+    bench_count.origin_s = 36000;
+    bench_count.limit_s = every_s_;
+  }
+  double now_s() override { return bench_count.origin_s + bench_count.s; }
+  void spend_us(double us) override {
+    ++calls;
+    bench_count.s += us * 1e-6;
+    if (bench_count.s >= bench_count.limit_s) bench_count.limit_s = bench_count.s + every_s_;
+  }
+  int calls = 0;
+
+ private:
+  double every_s_;
+};
+
+// A sampling loop that answers its own reads between edges reads what the bench would give it,
+// at the same times, whatever it wrote in between: the converter's output follows each write.
+TEST(SimBench, ReadsAnsweredWithoutACallAreThoseOfTheBench) {
+  const SimSettings s = settings("in0=square:100,in2=square:7,in3=square:1000,access_us=0.5");
+  CountClock told_each(-std::numeric_limits<double>::infinity()), told_seldom(300e-6);
+  SimBench plain(s, told_each), held(s, told_seldom);
+  const int ports[] = {0x378, 0x278};
+  int accesses = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const int base = ports[(i / 5000) % 2];
+    if (i % 777 == 0) {
+      plain.write(base, static_cast<std::uint8_t>(i % 4));
+      held.write(base, static_cast<std::uint8_t>(i % 4));
+      ++accesses;
+    }
+    if (i % 1000 == 0) {
+      ASSERT_EQ(convert(plain, base), convert(held, base)) << i;
+      accesses += 25;
+    }
+    ASSERT_EQ(plain.read(base + 1), held.read_held_or_call(base + 1)) << i;
+    ++accesses;
+    ASSERT_EQ(told_each.now_s(), told_seldom.now_s()) << i;
+  }
+  EXPECT_EQ(told_each.calls, accesses);
+  EXPECT_LT(told_seldom.calls, accesses / 20);
+  // A port with no reads to hold answers through read().
+  EXPECT_EQ(SimBench(s, told_each).held_read().address, -1);
 }
 
 }  // namespace
