@@ -321,9 +321,14 @@ std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) 
   }
   for (const Run& r : open)
     if (r.y0 >= 0) runs.push_back(r);
-  std::sort(runs.begin(), runs.end(), [](const Run& p, const Run& q) {
-    return p.strip != q.strip ? p.strip < q.strip : p.y0 < q.y0;
-  });
+  // Strip by strip, each strip's runs from the top: they were found in that order within each
+  // strip, so counting them out keeps it.
+  std::array<std::size_t, kStrips + 1> first{};
+  for (const Run& r : runs) ++first[static_cast<std::size_t>(r.strip) + 1];
+  for (std::size_t k = 1; k <= kStrips; ++k) first[k] += first[k - 1];
+  std::vector<Run> by_strip(runs.size());
+  for (const Run& r : runs) by_strip[first[static_cast<std::size_t>(r.strip)]++] = r;
+  runs.swap(by_strip);
   // Strip by strip from the left, a run widens the rectangle ending at the strip before when
   // that adds few unchanged pixels (a line of text, a filled area), else it starts one of its own
   // (a steep trace gives a rectangle for each strip, following it).

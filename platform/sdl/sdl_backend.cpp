@@ -49,6 +49,12 @@ constexpr double kMaxLeadS = 10e-3;
 // the system putting a sampling page aside: that page has bench time to catch up, not to skip.
 constexpr double kBusyBudgetS = 50e-6;
 constexpr int kBusyLooks = 2;
+// Such a page is one whose running takes more than this share of the bench time it spends: it
+// would need at least that share of the processor to keep its clock with the real one. A page
+// that runs about as fast as its accesses spend would otherwise be taken as sampling now and
+// drawing the next, and run flat out while it is taken as sampling. Sampling pages run at a
+// small fraction of it.
+constexpr double kBusyShare = 0.5;
 // The most of the page's own running counted between two looks at the real clock.
 constexpr double kMaxRunS = 250e-6;
 // What a call of service() costs on the bench's clock.
@@ -595,16 +601,14 @@ void SdlBackend::count_running(Clock::time_point now) {
   const double between_s = real_s(now) - real_s(mark_);
   const double ran_s = std::min(between_s, kMaxRunS);
   const double spent_s = bench_count.s - mark_bench_s_;
-  if (ran_s > spent_s) {
-    bench_count.s = mark_bench_s_ + ran_s;
+  if (ran_s > spent_s) bench_count.s = mark_bench_s_ + ran_s;
+  if (ran_s <= kBusyShare * spent_s) {
+    forget_busy();
+  } else if (between_s <= kMaxRunS) {
     // Only the page's own work counts towards its share of a frame: a page put aside must not
     // then rest and lose the bench time it has yet to sample.
-    if (between_s <= kMaxRunS) {
-      busy_s_ += ran_s;
-      ++busy_looks_;
-    }
-  } else {
-    forget_busy();
+    busy_s_ += ran_s;
+    ++busy_looks_;
   }
   mark_ = now;
   mark_bench_s_ = bench_count.s;
