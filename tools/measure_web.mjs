@@ -7,7 +7,12 @@
 // itself (median/max of five presses). Prints one table. Not a test (it takes its time).
 //
 //   node tools/measure_web.mjs --site DIR [--chromium PATH] [--seconds N] [--pages REGEX]
-//        [--presenter webgl|webgl-software|2d] [--flags "CHROMIUM FLAGS"]
+//        [--presenter webgl|webgl-software|2d] [--flags "CHROMIUM FLAGS"] [--floor yes]
+//
+// --floor yes measures, instead of the suite, what the browser itself costs for a bare page: a
+// canvas the picture's size that asks for every animation frame and changes nothing; that
+// changes 8 x 8 of its pixels at every animation frame; and that changes them 60 times a second
+// from a timer. No page that shows 60 changed pictures a second can cost less than that.
 //
 // --presenter draws the picture that way (see platform/web/display.js; the page's own choice
 // otherwise); "GPU %" is the browser's graphics process alone.
@@ -23,9 +28,10 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '../tests/web/package.json'));
 const { chromium } = require('playwright-core');
 
-const args = { site: '', chromium: '/usr/bin/chromium', seconds: '10', pages: '', presenter: '', flags: '' };
+const args = { site: '', chromium: '/usr/bin/chromium', seconds: '10', pages: '', presenter: '', flags: '',
+  floor: '' };
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-if (!args.site) throw new Error('--site DIR is missing');
+if (!args.site && !args.floor) throw new Error('--site DIR is missing');
 const site = path.resolve(args.site);
 
 const down = (n) => Array(n).fill('ArrowDown');
@@ -46,12 +52,42 @@ const pages = [
   ['logic demo', [...down(15), 'Enter'], '+'],
 ];
 
+// The bare page of --floor: how=still|frames|timer.
+const floorPage = `<!doctype html><html><body style="margin:0;background:#000">
+<canvas id="c" width="1024" height="768" style="position:fixed;left:128px;top:16px;image-rendering:pixelated"></canvas>
+<script>
+const how = new URLSearchParams(location.search).get('how');
+const c = document.getElementById('c');
+const ctx = c.getContext('2d', { alpha: false, desynchronized: true });
+ctx.fillStyle = '#0000aa';
+ctx.fillRect(0, 0, c.width, c.height);
+const img = ctx.createImageData(8, 8);
+let k = 0;
+function step() {
+  if (how !== 'still') {
+    img.data.fill(++k & 255);
+    ctx.putImageData(img, (k * 7) % (c.width - 8), 100);
+  }
+  if (how === 'timer') setTimeout(step, 1000 / 60); else requestAnimationFrame(step);
+}
+step();
+</script></body></html>`;
+const floorPages = [
+  ['bare canvas, still frames', 'still'],
+  ['bare canvas, 60 changes/s', 'frames'],
+  ['bare canvas, 60 by a timer', 'timer'],
+];
+
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
   '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 const server = http.createServer((req, res) => {
   const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+  if (name === '/floor.html') {
+    res.writeHead(200, { 'Content-Type': 'text/html' }).end(floorPage);
+    return;
+  }
   const file = path.join(site, name === '/' ? 'index.html' : name);
   if (!file.startsWith(site) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
     res.writeHead(404).end();
@@ -97,18 +133,22 @@ const browser = await chromium.launch({
 // The browser's processes: everything started under this one, which itself is left out.
 const root = process.pid;
 const rows = [];
-for (const [name, keys, probe] of pages) {
+for (const [name, keys, probe] of args.floor ? floorPages : pages) {
   if (args.pages && !new RegExp(args.pages).test(name)) continue;
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
-  if (args.presenter) await page.addInitScript((p) => { window.Module = { voltwisePresenter: p }; }, args.presenter);
-  await page.goto(base);
-  await page.waitForFunction(() => window.Module && window.Module.voltwise && window.Module.voltwise.indices(),
-    null, { timeout: 60000 });
-  await sleep(1000);
-  for (const k of keys) {
-    await page.keyboard.press(k);
-    await sleep(300);
+  if (args.floor) {
+    await page.goto(`${base}floor.html?how=${keys}`);
+  } else {
+    if (args.presenter) await page.addInitScript((p) => { window.Module = { voltwisePresenter: p }; }, args.presenter);
+    await page.goto(base);
+    await page.waitForFunction(() => window.Module && window.Module.voltwise && window.Module.voltwise.indices(),
+      null, { timeout: 60000 });
+    await sleep(1000);
+    for (const k of keys) {
+      await page.keyboard.press(k);
+      await sleep(300);
+    }
   }
   await sleep(1500);
   const a = treeTicks(root);
@@ -116,6 +156,11 @@ for (const [name, keys, probe] of pages) {
   const b = treeTicks(root);
   const percent = (ticks) => (100 * ticks / hz / Number(args.seconds)).toFixed(1);
   const cpu = percent(b.total - a.total), pageCpu = percent(b.page - a.page), gpuCpu = percent(b.gpu - a.gpu);
+  if (args.floor) {
+    rows.push([name, cpu, pageCpu, gpuCpu, '-']);
+    await context.close();
+    continue;
+  }
   // Pixels that change by themselves, then the presses.
   await page.evaluate(() => {
     const v = window.Module.voltwise;
