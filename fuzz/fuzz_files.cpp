@@ -9,22 +9,32 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "platform/headless/runner.h"
 
 namespace {
 
-const std::filesystem::path& scratch() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("voltwise-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
+// The suite's files copied into a folder of this run's own, removed again when the run ends.
+struct Scratch {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("voltwise-fuzz-" + std::to_string(::getpid()));
+  Scratch() {
+    std::filesystem::create_directories(dir);
     for (const auto& e : std::filesystem::directory_iterator(VOLTWISE_SUITE_DIR))
       if (e.is_regular_file() && e.path().filename().string().rfind("ZEMO", 0) == 0)
-        std::filesystem::copy_file(e.path(), d / e.path().filename(),
+        std::filesystem::copy_file(e.path(), dir / e.path().filename(),
                                    std::filesystem::copy_options::overwrite_existing);
-    return d;
-  }();
-  return dir;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+const std::filesystem::path& scratch() {
+  static const Scratch s;
+  return s.dir;
 }
 
 void put(const std::string& name, const std::string& content) {
