@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "common/program.h"
@@ -137,6 +138,29 @@ void BM_BareRegisterAccess(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The bench on its own clock, as in the window: each read spends its microsecond there. Read
+// through a call each time (0), or answered from what the bench holds between two edges of its
+// signals (1), as the run-time reads it.
+class BenchTimeClock : public BusClock {
+ public:
+  BenchTimeClock() {
+    bench_count.origin_s = 36000;
+    bench_count.limit_s = std::numeric_limits<double>::infinity();
+  }
+  double now_s() override { return bench_count.origin_s + bench_count.s; }
+  void spend_us(double us) override { bench_count.s += us * 1e-6; }
+};
+
+void BM_BenchTimeRegisterAccess(benchmark::State& state) {
+  BenchTimeClock clock;
+  SimBench bench(SimSettings::defaults(), clock);
+  const bool held = state.range(0) == 1;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(held ? bench.read_held_or_call(0x379) : bench.read(0x379));
+  state.counters["accesses_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // One full gate (about a second of real time) an iteration.
 void BM_FrequencyCounterGate(benchmark::State& state) {
   BenchBackend backend;
@@ -184,6 +208,7 @@ void BM_PulseRecorder(benchmark::State& state) {
 
 // Arguments: 0 a free register, 1 the simulated bench, 2 one ioctl an access.
 BENCHMARK(BM_BareRegisterAccess)->DenseRange(0, 2);
+BENCHMARK(BM_BenchTimeRegisterAccess)->DenseRange(0, 1);
 BENCHMARK(BM_FrequencyCounterGate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PulseRecorder)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
