@@ -2,11 +2,13 @@
 // counter's real gate, through the window backend on the bench's own clock, reading a 100 Hz and
 // a 1 kHz square wave, with other threads keeping every processor busy or not. Each iteration is
 // one gate (19 ticks, about 1.044 s of bench time). Counters: the reading, how long the gate took
-// on the real clock, and the processor time the gate cost (percent of one core). Needs a display
-// (Xvfb will do).
+// on the real clock, and the processor time the gate cost (percent of one core).
+// And a moving page's pace with keys coming in: passes a second, and how soon the pass that
+// answers a key is on the screen. Needs a display (Xvfb will do).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -20,6 +22,8 @@
 #include "interface/module.h"
 #include "port/sim.h"
 #ifdef VOLTWISE_HAVE_WINDOW
+#include <SDL.h>
+
 #include "platform/sdl/sdl_backend.h"
 #endif
 
@@ -100,6 +104,72 @@ BENCHMARK(BM_CounterGateOnTheWindow)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+#ifdef VOLTWISE_HAVE_WINDOW
+// A moving page (a point drawn, then pace(), over and over) for a second of real time, with no
+// key or with an arrow key pressed every range(0) ms from another thread (a key held down
+// repeats about every 50 ms). Counters: passes a second (the suite's fixed rate is 60; each key
+// adds a pass, the one whose wait it cut short), and the time from a key's press to the return
+// from the pace() after the pass that answered it, when that pass is shown: mean and worst.
+void BM_MovingPageKeyAnswer(benchmark::State& state) {
+  Backend* backend = window_backend();
+  if (!backend) {
+    state.SkipWithError("no window (no display, or built without the window)");
+    return;
+  }
+  SimBench bench(SimSettings::defaults(), *backend);
+  backend->use_time_base(bench.time_base());
+  Screen screen;
+  screen.screen_init();
+  Runtime rt("ZEMOJ001", screen, *backend, bench);
+  using Clock = std::chrono::steady_clock;
+  std::atomic<Clock::rep> pressed{0};
+  std::atomic<bool> stop{false};
+  const auto every = std::chrono::milliseconds(state.range(0));
+  std::thread presser([&] {
+    while (!stop) {
+      std::this_thread::sleep_for(every.count() > 0 ? every : std::chrono::milliseconds(10));
+      if (every.count() == 0) continue;
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = SDLK_UP;
+      e.key.keysym.scancode = SDL_SCANCODE_UP;
+      pressed = Clock::now().time_since_epoch().count();
+      SDL_PushEvent(&e);
+    }
+  });
+  double passes = 0, seconds = 0, answered = 0, total_ms = 0, worst_ms = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (int n = 0; Clock::now() - start < std::chrono::seconds(1); ++n) {
+      const bool key = !rt.poll_key().empty();
+      const Clock::time_point press{Clock::duration{pressed.load()}};
+      screen.plot_point({n % 640, 100}, static_cast<Colour>(n % 16));
+      rt.pace();
+      ++passes;
+      if (key) {
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - press).count();
+        total_ms += ms;
+        worst_ms = std::max(worst_ms, ms);
+        ++answered;
+      }
+    }
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  stop = true;
+  presser.join();
+  state.counters["passes_per_s"] = passes / seconds;
+  state.counters["key_ms_mean"] = answered > 0 ? total_ms / answered : 0;
+  state.counters["key_ms_worst"] = worst_ms;
+}
+BENCHMARK(BM_MovingPageKeyAnswer)
+    ->Arg(0)
+    ->Arg(50)
+    ->ArgName("key_every_ms")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
 
 }  // namespace
 }  // namespace voltwise

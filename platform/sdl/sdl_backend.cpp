@@ -718,14 +718,22 @@ void SdlBackend::pace(const Screen& screen) {
   check_quit();
   auto now = Clock::now();
   if (time_base_ == TimeBase::Bench) count_running(now);
+  if (pass_slot_kept_) {
+    // A key ended the wait for this slot: the pass that answers it is shown as soon as it is
+    // drawn, in the slot's place, and the next pass waits for the slot after.
+    pass_slot_kept_ = false;
+    frame(screen, now);
+    rested(Clock::now());
+    check_quit();
+    return;
+  }
   // Passes follow one another at the fixed rate; a pass that ran late takes its time from the
   // next one, but no debt builds up beyond that.
-  if (!pass_slot_kept_) next_pass_ += kPassPeriod;
+  next_pass_ += kPassPeriod;
   if (next_pass_ + kPassPeriod < now) next_pass_ = now;
-  // A key ends the wait once a slot: the page answers it with one more pass, shown in this slot.
-  const bool answer_keys = !pass_slot_kept_;
-  wait_until(next_pass_, screen, answer_keys);
-  pass_slot_kept_ = answer_keys && !keys_.empty() && Clock::now() < next_pass_;
+  // A key ends the wait once a slot.
+  wait_until(next_pass_, screen, true);
+  pass_slot_kept_ = !keys_.empty() && Clock::now() < next_pass_;
   if (!pass_slot_kept_) frame(screen, Clock::now());
   rested(Clock::now());
   check_quit();

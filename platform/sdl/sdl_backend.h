@@ -130,7 +130,7 @@ class SdlBackend : public Backend {
   Clock::duration frame_period_ = std::chrono::microseconds(16667);
   Clock::time_point next_frame_{};
   Clock::time_point next_pass_{};
-  // A key came before the pass's slot: the slot waits for the pass that answers it.
+  // A key came before the pass's slot: the slot is the pass's that answers it, shown at once.
   bool pass_slot_kept_ = false;
   Clock::time_point busy_until_{};
 
