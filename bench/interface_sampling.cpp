@@ -161,6 +161,21 @@ void BM_BenchTimeRegisterAccess(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// One conversion of the oscilloscope's converter on the bench's own clock, through the run-time
+// as the page makes it: 17 writes and 8 reads.
+void BM_BenchTimeConversion(benchmark::State& state) {
+  BenchTimeClock clock;
+  SimBench bench(SimSettings::defaults(), clock);
+  BenchBackend backend;
+  Screen screen;
+  Runtime rt("ZEMOE001", screen, backend, bench);
+  InterfaceModule m;
+  select_port(m, 0);
+  for (auto _ : state) benchmark::DoNotOptimize(read_converter(rt, m));
+  state.counters["conversions_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // One full gate (about a second of real time) an iteration.
 void BM_FrequencyCounterGate(benchmark::State& state) {
   BenchBackend backend;
@@ -209,6 +224,7 @@ void BM_PulseRecorder(benchmark::State& state) {
 // Arguments: 0 a free register, 1 the simulated bench, 2 one ioctl an access.
 BENCHMARK(BM_BareRegisterAccess)->DenseRange(0, 2);
 BENCHMARK(BM_BenchTimeRegisterAccess)->DenseRange(0, 1);
+BENCHMARK(BM_BenchTimeConversion);
 BENCHMARK(BM_FrequencyCounterGate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PulseRecorder)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
