@@ -71,13 +71,16 @@ for entry in "${pages[@]}"; do
   shown=$(cpu_percent "$app_pid" "$seconds")
   rss_kb=$(status_field "$app_pid" VmRSS)
   threads=$(status_field "$app_pid" Threads)
+  xdotool windowminimize "$window" 2>/dev/null || true
+  sleep 1
+  minimised=$(cpu_percent "$app_pid" "$seconds")
+  # The probe's presses change some pages' settings, so it comes last, on the window shown again.
+  xdotool windowmap "$window" 2>/dev/null || true
+  sleep 0.5
   latency="-"
   if [ -n "$probe" ] && [ -n "$probe_key" ]; then
     latency=$("$probe" "$window" "$probe_key" 2>/dev/null || echo "?")
   fi
-  xdotool windowminimize "$window" 2>/dev/null || true
-  sleep 1
-  minimised=$(cpu_percent "$app_pid" "$seconds")
   printf '| %-28s | %7s | %9s | %7.1f | %7s | %11s |\n' "$name" "$shown" "$minimised" \
     "$(awk -v k="$rss_kb" 'BEGIN { print k / 1024 }')" "$threads" "$latency"
   stop_app
