@@ -87,11 +87,10 @@ class Port {
   std::uint8_t read_held_or_call(int address) {
     if (address == held_.address) {
       BusClock::BenchCount& c = *held_.count;
-      const double before = c.s;
-      if (c.spend(held_.step_s)) {
-        const double t_s = c.origin_s + c.s;
-        if (t_s >= held_.from_s && t_s <= held_.until_s) return held_.value;
-        c.s = before;
+      const double s = c.s + held_.step_s, t_s = c.origin_s + s;
+      if (s < c.limit_s && t_s >= held_.from_s && t_s <= held_.until_s) {
+        c.s = s;
+        return held_.value;
       }
     }
     return read(address);

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <vector>
 
