@@ -21,7 +21,7 @@ command -v node >/dev/null || skip "node is missing (Debian package nodejs)"
 
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 if [ "$what" = build ] || [ "$what" = all ]; then
-  emcmake cmake -S "$src" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S "$src" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOLTWISE_WERROR=ON \
     -DVOLTWISE_FONT_CPP="$native/generated/font_cp437.cpp" >"$native/web-configure.log" 2>&1 ||
     { cat "$native/web-configure.log"; exit 1; }
   cmake --build "$web" -j 2
