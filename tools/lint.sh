@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The style the tree holds, checked: clang-format for the C++ (.clang-format), shellcheck for the
+# shell scripts, ESLint for the browser code and the Node scripts (tools/lint/eslint.config.mjs),
+# and clang-tidy's naming and bug-prone checks (.clang-tidy) on the files given with --tidy.
+#   tools/lint.sh                  every kind on every file git knows
+#   tools/lint.sh KIND FILE...     one kind (format, shell, js, tidy) on the given files
+# Exits 1 naming each finding; the test command runs it before building.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+cxx_files() { git ls-files '*.cpp' '*.h' | grep -v '^tests/.*/node_modules/'; }
+shell_files() { git ls-files '*.sh'; echo packaging/voltwise.in; }
+js_files() {
+  git ls-files 'platform/web/*.js' 'platform/web/site/*.js' 'tests/*.mjs' 'tools/*.mjs' |
+    grep -v node_modules
+}
+
+lint_format() {
+  clang-format --dry-run --Werror "$@"
+}
+
+lint_shell() {
+  # -x follows the files a script sources (x_session.sh), from the script's own folder.
+  shellcheck -x -P SCRIPTDIR --severity=style "$@"
+}
+
+lint_js() {
+  local modules=$root/tools/lint/node_modules
+  if [ ! -x "$modules/.bin/eslint" ]; then
+    (cd "$root/tools/lint" && npm ci --no-audit --no-fund --loglevel=error) >&2 || return 1
+  fi
+  NODE_PATH=$modules "$modules/.bin/eslint" --no-warn-ignored -c "$root/tools/lint/eslint.config.mjs" "$@"
+}
+
+lint_tidy() {
+  # Needs a compilation database: the build folder of the test command.
+  local db=${VOLTWISE_TIDY_BUILD:-$root/build-test}
+  [ -f "$db/compile_commands.json" ] || { echo "lint: no $db/compile_commands.json to check against"; return 1; }
+  clang-tidy -p "$db" --quiet --warnings-as-errors='*' "$@" 2>&1 | grep -v '^[0-9]* warnings generated' 
+  return "${PIPESTATUS[0]}"
+}
+
+run() {
+  local kind=$1
+  shift
+  [ $# -gt 0 ] || return 0
+  if ! "lint_$kind" "$@"; then
+    echo "lint: $kind found problems (above)" >&2
+    return 1
+  fi
+}
+
+if [ $# -gt 0 ]; then
+  kind=$1
+  shift
+  run "$kind" "$@"
+  exit
+fi
+
+status=0
+mapfile -t files < <(cxx_files)
+run format "${files[@]}" || status=1
+mapfile -t files < <(shell_files)
+run shell "${files[@]}" || status=1
+mapfile -t files < <(js_files)
+run js "${files[@]}" || status=1
+[ "$status" -eq 0 ] && echo "lint: clean"
+exit "$status"
