@@ -17,7 +17,7 @@ js_files() {
 }
 
 lint_format() {
-  clang-format --dry-run --Werror "$@"
+  clang-format --dry-run --Werror --style="file:$root/.clang-format" "$@"
 }
 
 lint_shell() {
@@ -30,15 +30,23 @@ lint_js() {
   if [ ! -x "$modules/.bin/eslint" ]; then
     (cd "$root/tools/lint" && npm ci --no-audit --no-fund --loglevel=error) >&2 || return 1
   fi
-  NODE_PATH=$modules "$modules/.bin/eslint" --no-warn-ignored -c "$root/tools/lint/eslint.config.mjs" "$@"
+  # The config's file patterns are taken from the folder ESLint runs in: the tree's top, or
+  # VOLTWISE_LINT_ROOT for files elsewhere. A file the config leaves out is a warning, and any
+  # warning fails.
+  (cd "${VOLTWISE_LINT_ROOT:-$root}" &&
+    NODE_PATH=$modules "$modules/.bin/eslint" --max-warnings 0 \
+      -c "$root/tools/lint/eslint.config.mjs" "$@")
 }
 
 lint_tidy() {
   # Needs a compilation database: the build folder of the test command.
   local db=${VOLTWISE_TIDY_BUILD:-$root/build-test}
   [ -f "$db/compile_commands.json" ] || { echo "lint: no $db/compile_commands.json to check against"; return 1; }
-  clang-tidy -p "$db" --quiet --warnings-as-errors='*' "$@" 2>&1 | grep -v '^[0-9]* warnings generated' 
-  return "${PIPESTATUS[0]}"
+  # The build's flags are GCC's: clang is told to let the ones it does not know pass.
+  printf '%s\n' "$@" | xargs -P "$(nproc)" -n 8 clang-tidy -p "$db" --quiet \
+    --config-file="$root/.clang-tidy" --extra-arg=-Wno-unknown-warning-option 2>&1 |
+    grep -v ' warnings generated\.$'
+  return "${PIPESTATUS[1]}"
 }
 
 run() {
