@@ -25,6 +25,10 @@ inline constexpr int kPassesPerSecond = 60;
 // while the backend presents a picture; the backend rests whenever that clock is ahead of the
 // real one, so readings stay true in real time while the processor mostly sleeps. With a real
 // device (TimeBase::Real) the clock is the real one and a loop runs as fast as it goes.
+// True when the page's clock is its own (spent by accesses and the page's running, resting while
+// ahead of the real clock): the bench and the live sources that keep what arrives with its time.
+inline bool keeps_page_clock(TimeBase base) { return base != TimeBase::Real; }
+
 class Backend : public BusClock {
  public:
   // Takes the next key, if any. `idle` is true when nothing was drawn and no port or timer was

@@ -619,12 +619,12 @@ void SdlBackend::resume(Clock::time_point now) {
   mark_bench_s_ = bench_count.s;
   next_check_bench_s_ = bench_count.s + kCheckEveryS;
   // Until the next look nothing can come in: busy polls are answered at once.
-  quiet_polls_ = time_base_ == TimeBase::Bench && keys_.empty() && !quit_ ? kCheckEveryCalls : 0;
+  quiet_polls_ = keeps_page_clock(time_base_) && keys_.empty() && !quit_ ? kCheckEveryCalls : 0;
   set_spend_limit();
 }
 
 void SdlBackend::set_spend_limit() {
-  bench_count.limit_s = time_base_ == TimeBase::Bench ? next_check_bench_s_
+  bench_count.limit_s = keeps_page_clock(time_base_) ? next_check_bench_s_
                                                       : -std::numeric_limits<double>::infinity();
 }
 
@@ -635,7 +635,7 @@ void SdlBackend::rested(Clock::time_point now) {
 }
 
 bool SdlBackend::check_due() {
-  return time_base_ == TimeBase::Real || --quiet_polls_ < 0 || bench_count.s >= next_check_bench_s_;
+  return !keeps_page_clock(time_base_) || --quiet_polls_ < 0 || bench_count.s >= next_check_bench_s_;
 }
 
 void SdlBackend::advance_bench(double s) {
@@ -645,7 +645,7 @@ void SdlBackend::advance_bench(double s) {
 
 void SdlBackend::checkpoint(const Screen& screen) {
   auto now = Clock::now();
-  if (time_base_ == TimeBase::Real) {
+  if (!keeps_page_clock(time_base_)) {
     if (now >= next_frame_) frame(screen, now);
     return;
   }
@@ -688,7 +688,7 @@ std::string SdlBackend::poll_key(const Screen& screen, bool idle) {
       // The page only waits for a key: show what it drew, then sleep until a key arrives or the
       // next frame is due.
       auto now = Clock::now();
-      if (time_base_ == TimeBase::Bench) count_running(now);
+      if (keeps_page_clock(time_base_)) count_running(now);
       if (now >= next_frame_) frame(screen, now);
       if (keys_.empty()) {
         drain_events(screen);
@@ -717,7 +717,7 @@ std::string SdlBackend::poll_key(const Screen& screen, bool idle) {
 void SdlBackend::pace(const Screen& screen) {
   check_quit();
   auto now = Clock::now();
-  if (time_base_ == TimeBase::Bench) count_running(now);
+  if (keeps_page_clock(time_base_)) count_running(now);
   if (pass_slot_kept_) {
     // A key ended the wait for this slot: the pass that answers it is shown as soon as it is
     // drawn, in the slot's place, and the next pass waits for the slot after.
@@ -742,7 +742,7 @@ void SdlBackend::pace(const Screen& screen) {
 void SdlBackend::service(const Screen& screen) {
   // A look at the timer or the screen from a flat-out loop takes its time on the bench, as in
   // the headless runner.
-  if (time_base_ == TimeBase::Bench) advance_bench(kServiceS);
+  if (keeps_page_clock(time_base_)) advance_bench(kServiceS);
   if (!check_due()) return;
   checkpoint(screen);
   check_quit();
@@ -751,7 +751,7 @@ void SdlBackend::service(const Screen& screen) {
 void SdlBackend::sleep_until_s(const Screen& screen, double t_s) {
   const Clock::time_point until = real_point(t_s - start_local_s_);
   auto now = Clock::now();
-  if (time_base_ == TimeBase::Bench) count_running(now);
+  if (keeps_page_clock(time_base_)) count_running(now);
   while (!quit_ && keys_.empty() && now < until) {
     if (now >= next_frame_) frame(screen, now);
     wait_until(std::min(until, next_frame_), screen, true);
@@ -762,27 +762,29 @@ void SdlBackend::sleep_until_s(const Screen& screen, double t_s) {
 }
 
 void SdlBackend::use_time_base(TimeBase base) {
-  const bool to_bench = base == TimeBase::Bench && time_base_ != TimeBase::Bench;
+  const bool to_bench = keeps_page_clock(base) && !keeps_page_clock(time_base_);
   time_base_ = base;
   set_spend_limit();
   if (to_bench) rested(Clock::now());
   // On the real clock every poll looks.
-  if (base == TimeBase::Real) quiet_polls_ = 0;
+  if (!keeps_page_clock(base)) quiet_polls_ = 0;
 }
 
 double SdlBackend::now_s() {
-  if (time_base_ == TimeBase::Bench) return start_local_s_ + bench_count.s;
+  if (keeps_page_clock(time_base_)) return start_local_s_ + bench_count.s;
   return start_local_s_ + real_s(Clock::now());
 }
 
+double SdlBackend::real_now_s() { return start_local_s_ + real_s(Clock::now()); }
+
 double SdlBackend::spend_us_then_now_s(double us) {
-  if (time_base_ != TimeBase::Bench) return BusClock::spend_us_then_now_s(us);
+  if (!keeps_page_clock(time_base_)) return BusClock::spend_us_then_now_s(us);
   advance_bench(us * 1e-6);
   return start_local_s_ + bench_count.s;
 }
 
 void SdlBackend::spend_us(double us) {
-  if (time_base_ == TimeBase::Bench) {
+  if (keeps_page_clock(time_base_)) {
     advance_bench(us * 1e-6);
     return;
   }

@@ -36,6 +36,7 @@ class SdlBackend : public Backend {
   void sleep_until_s(const Screen& screen, double t_s) override;
   void use_time_base(TimeBase base) override;
   double now_s() override;
+  double real_now_s() override;
   void spend_us(double us) override;
   double spend_us_then_now_s(double us) override;
   void show_page(const PageKeys& page) override;
