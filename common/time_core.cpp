@@ -136,7 +136,7 @@ void TimeCore::checkpoint(const Screen& screen) {
     // The page draws more than it samples and has had its share of this frame: it rests until
     // the next one, and its clock catches up with the real one.
     ++rests_;
-    if (!waits_end()) platform_.wait_event(next_frame_s_, Wait::Rest, screen);
+    wait_with_frames(next_frame_s_, Wait::Rest, screen);
     if (platform_.real_s() >= next_frame_s_) frame(screen);
     rested(platform_.real_s());
     return;
