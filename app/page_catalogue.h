@@ -11,6 +11,10 @@
 
 namespace voltwise {
 
+// A page opened by name is reached from the main menu: the suite starts with this program and
+// its lists choose the route's entries by themselves.
+inline constexpr std::string_view kPagesOpenFrom = "ZEMOMENU";
+
 struct PageRoute {
   std::string_view title;    // as the window title shows it
   std::vector<int> choices;  // the list entries chosen on the way, from the main menu on

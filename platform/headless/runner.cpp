@@ -47,8 +47,6 @@ class RecordingPort : public Port {
   std::size_t limit_;
 };
 
-constexpr const char* kMenuProgram = "ZEMOMENU";
-
 // A picture goes to a file whose name says it is a PNG, or straight to a device or a pipe
 // (/dev/stdout).
 bool is_png_name(const std::string& path) {
@@ -128,7 +126,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     const PageRoute* page = find_page(*options.open, error);
     if (page == nullptr) return usage("voltwise-headless: --open: " + error);
     session = SuiteSession(page->choices);
-    program = kMenuProgram;
+    program = kPagesOpenFrom;
   }
   if (options.handoff == HeadlessOptions::Handoff::Kept) session.keep_file(kHandoffFile);
   if (find_program(suite_programs(), program) == nullptr)
