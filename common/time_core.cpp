@@ -6,12 +6,7 @@ namespace voltwise {
 
 TimeCore::TimeCore(const TimeConfig& config, Platform& platform, BusClock::BenchCount& count,
                    int& quiet_polls)
-    : config_(config), platform_(platform), count_(count), quiet_polls_(quiet_polls) {
-  const double now = platform_.real_s();
-  next_frame_s_ = next_pass_s_ = busy_until_s_ = now;
-  count_.s = now;
-  resume(now);
-}
+    : config_(config), platform_(platform), count_(count), quiet_polls_(quiet_polls) {}
 
 void TimeCore::use_time_base(TimeBase base, Port* port) {
   base_ = base;
@@ -19,8 +14,10 @@ void TimeCore::use_time_base(TimeBase base, Port* port) {
   // A program starts with the real clock: time held by an earlier pause, or lost behind, is not
   // this program's.
   held_s_ = 0;
-  if (keeps_page()) rested(platform_.real_s());
-  set_spend_limit();
+  if (keeps_page())
+    rested(platform_.real_s());
+  else
+    resume(platform_.real_s());
   // On the real clock every poll looks.
   if (!keeps_page()) quiet_polls_ = 0;
 }

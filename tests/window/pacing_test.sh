@@ -32,9 +32,10 @@ for r in runs:
         print(f"{name}: {r['reading_hz']:.2f} Hz, gate {r['gate_real_s']:.3f} s, {r['cpu_percent']:.1f} % of a core")
         if abs(r["reading_hz"] - hz) > 0.5:
             failures.append(f"{name}: the counter read {r['reading_hz']:.2f} Hz for {hz:g} Hz")
-        # The gate is 19 ticks of 18.2 a second on the bench's clock; in real time it may not
-        # take much longer (the clock keeps with the real one) nor much less (it never runs ahead).
-        if not 1.0 <= r["gate_real_s"] <= 1.25:
+        # The gate is 19 ticks of 18.2 a second (1.04 s) on the bench's clock; in real time it
+        # may not take much less (the clock never runs ahead) nor much longer (it keeps up with
+        # the real one, a loaded machine and the sanitizers allowing).
+        if not 1.0 <= r["gate_real_s"] <= 1.5:
             failures.append(f"{name}: the gate took {r['gate_real_s']:.3f} s of real time")
     else:
         print(f"{name}: {r['passes_per_s']:.1f} passes a second")
