@@ -408,8 +408,15 @@ void SdlBackend::wait_event(double until_s, TimeCore::Wait /*why*/, const Screen
 }
 
 double SdlBackend::next_deadline_s() {
-  if (!title_changed_) return std::numeric_limits<double>::infinity();
-  return std::chrono::duration<double>(title_restore_ - start_steady_).count();
+  // What falls due on the window's own: a note's end, a look at the fullscreen window's size,
+  // the end of a recording's 10 minutes.
+  std::optional<Clock::time_point> due;
+  const auto sooner = [&](Clock::time_point t) { due = due ? std::min(*due, t) : t; };
+  if (title_changed_) sooner(title_restore_);
+  if (fit_check_at_) sooner(*fit_check_at_);
+  if (recording_.recording()) sooner(recording_start_ + kLongestRecording);
+  if (!due) return std::numeric_limits<double>::infinity();
+  return std::chrono::duration<double>(*due - start_steady_).count();
 }
 
 void SdlBackend::paused_changed(bool /*paused*/) {

@@ -35,7 +35,7 @@ title_becomes() {
 }
 
 # A bad name: one line listing the names, status 2, no window.
-(cd "$work/run" && exec env "$lsan" "$suite/ZEMOF001" --open nothing) >"$work/bad.log" 2>&1 </dev/null
+(cd "$work/run" && exec timeout 20 env "$lsan" "$suite/ZEMOF001" --open nothing) >"$work/bad.log" 2>&1 </dev/null
 status=$?
 [ $status -eq 2 ] || fail "--open nothing ended with status $status: $(cat "$work/bad.log")"
 grep -q 'zener-diode' "$work/bad.log" || fail "--open nothing did not list the names: $(cat "$work/bad.log")"
@@ -45,7 +45,7 @@ grep -q 'zener-diode' "$work/bad.log" || fail "--open nothing did not list the n
 app_pid=$!
 win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise - Zener diode$' | head -n 1)
 [ -n "$win" ] || fail "--open zener showed no zener page: $(cat "$work/app.log")"
-xdotool windowfocus --sync "$win"
+timeout 10 xdotool windowfocus --sync "$win" || fail "the window takes no focus"
 sleep 0.3
 
 xdotool key F12 F12 F12
@@ -79,7 +79,7 @@ stop_app
 # A data file missing at start, with no terminal: one line, status 1 at once, and a message box.
 rm "$work/run/ZEMOBIN"
 start_s=$(date +%s)
-(cd "$work/run" && exec setsid env "$lsan" "$suite/ZEMOE001") >"$work/fail.log" 2>&1 </dev/null
+(cd "$work/run" && exec timeout 20 setsid env "$lsan" "$suite/ZEMOE001") >"$work/fail.log" 2>&1 </dev/null
 status=$?
 [ $status -eq 1 ] || fail "a missing ZEMOBIN ended with status $status: $(cat "$work/fail.log")"
 [ $(($(date +%s) - start_s)) -lt 15 ] || fail "the program waited for its message box"
