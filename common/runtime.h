@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "common/backend.h"
 #include "common/program.h"
 #include "common/screen.h"
+#include "common/session.h"
 #include "common/text_files.h"
 #include "port/port.h"
 
@@ -27,7 +29,10 @@ inline constexpr char kUp = 'H', kDown = 'P', kLeft = 'K', kRight = 'M', kHome =
 
 class Runtime {
  public:
-  Runtime(std::string_view program, Screen& screen, Backend& backend, Port& port);
+  // `session`: what lasts across the programs of this run (none: nothing chosen by itself, every
+  // file on disk).
+  Runtime(std::string_view program, Screen& screen, Backend& backend, Port& port,
+          SuiteSession* session = nullptr);
   ~Runtime() { backend_.forget_port(); }
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -63,6 +68,9 @@ class Runtime {
   // Tells the backend which page shows and what keys it answers.
   void show_page(const PageKeys& page) { backend_.show_page(page); }
   void set_entries(std::span<const PixelRect> entries) { backend_.set_entries(entries); }
+  // The entry a list chooses by itself, without waiting for a key, on the way to a page opened
+  // by name.
+  std::optional<int> take_choice() { return session_ ? session_->take_choice() : std::nullopt; }
 
   void open_text_file(std::string_view name, FileMode mode) { files_.open_text_file(name, mode); }
   std::string read_item() { return files_.read_item(); }
@@ -109,6 +117,7 @@ class Runtime {
   std::string poll_key_now();
 
   std::string program_;
+  SuiteSession* session_;
   Backend& backend_;
   Port& port_;
   TextFiles files_;

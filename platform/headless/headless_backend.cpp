@@ -37,6 +37,14 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
   elapsed_us_ += kPollUs;
   if (watch_frames_) watch_frames_(screen, elapsed_us_);
   for (;;) {
+    if (wait_until_us_ > elapsed_us_) {
+      // {WAIT s}: no key until the run's clock has reached the end of the wait.
+      if (real_clock_) {
+        std::this_thread::sleep_for(std::chrono::microseconds(kPollUs));
+        sync_real_elapsed();
+      }
+      return {};
+    }
     if (idle_left_ > 0) {
       --idle_left_;
       if (real_clock_) {
@@ -56,6 +64,9 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
         // While paused the page does not run: the wait passes without it.
         if (!paused_) idle_left_ = step.count;
         break;
+      case ScriptStep::Kind::Wait:
+        if (!paused_) wait_until_us_ = elapsed_us_ + step.count;
+        break;
       case ScriptStep::Kind::Pause: paused_ = step.count < 0 ? !paused_ : step.count == 1; break;
       case ScriptStep::Kind::Shot:
         if (take_shot_) take_shot_(screen, step.path);
@@ -68,7 +79,7 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
 }
 
 bool HeadlessBackend::key_waiting() {
-  if (idle_left_ > 0) return false;
+  if (idle_left_ > 0 || wait_until_us_ > elapsed_us_) return false;
   // The next poll's key, if it comes straight away: pointer keys that no list takes are passed
   // over as poll_key passes them; a shot or an idle step comes first.
   for (std::size_t i = next_; i < steps_.size(); ++i) {
@@ -136,6 +147,7 @@ void HeadlessBackend::spend_us(double us) {
 
 void HeadlessBackend::show_page(const PageKeys& page) {
   page_titles_.emplace_back(page.title);
+  if (watch_pages_) watch_pages_();
   page_keys_.assign(page.keys.begin(), page.keys.end());
 }
 

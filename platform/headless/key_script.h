@@ -1,10 +1,10 @@
 // Key scripts of the headless runner: a printable character stands for that key; braced tokens
 // name the others ({ENTER} {ESC} {TAB} {BS} {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {PGUP}
-// {PGDN} {EXT c} {LBRACE} {RBRACE}), wait ({IDLE n}), take a screenshot ({SHOT path.png}) or write
-// the screen's text ({TEXT path}).
+// {PGDN} {EXT c} {LBRACE} {RBRACE}), wait ({IDLE n} polls, {WAIT s} seconds), take a screenshot
+// ({SHOT path.png}) or write the screen's text ({TEXT path}).
 // {PAUSE} and {RESUME} hold the page and let it go on, {F9} does either, as the Pause key does:
-// while paused the page does not run and its clock stands still ({IDLE n} and shots go on); a key
-// ends the pause and reaches the page.
+// while paused the page does not run and its clock stands still ({IDLE n}, {WAIT s} and shots go
+// on); a key ends the pause and reaches the page.
 // {PICK n} is a click on entry n of the list on screen, {WHEELUP} and {WHEELDOWN} a turn of the
 // mouse wheel; with no list on screen they are dropped, as a window drops them.
 #pragma once
@@ -17,15 +17,19 @@
 namespace voltwise {
 
 struct ScriptStep {
-  enum class Kind { Key, Idle, Shot, Text, Pause };
+  enum class Kind { Key, Idle, Wait, Shot, Text, Pause };
   Kind kind = Kind::Key;
   std::string key;   // Key: the key text as poll_key gives it
-  long count = 0;    // Idle: polls that find no key; Pause: 1 hold, 0 go on, -1 either
+  // Idle: polls that find no key; Wait: microseconds of the run's clock; Pause: 1 hold, 0 go on,
+  // -1 either
+  long count = 0;
   std::string path;  // Shot, Text
 };
 
 // The longest wait a script may ask for: a million polls, about 17 minutes of the virtual clock.
 inline constexpr long kMaxIdlePolls = 1'000'000;
+// The longest {WAIT s}: an hour of the run's clock.
+inline constexpr double kMaxWaitS = 3600;
 
 // A key script from a file ("-": standard input), for scripts longer than a command line allows;
 // at most kMaxKeysFileBytes. Nothing, or the one line naming the file and what is wrong.
