@@ -12,7 +12,8 @@ namespace voltwise {
 namespace {
 
 // Any key goes back; these are the ones offered on screen.
-constexpr std::array<KeyButton, 3> kNoticeKeys = {keys::kEnter, keys::kEscape, keys::kMenu};
+constexpr std::array<KeyButton, 3> kNoticeKeys = {
+    keys::with(keys::kEnter, "Menu", "goes back to the main menu"), keys::kEscape, keys::kMenu};
 
 // The column that centres a text of `length` characters on the 80-column grid.
 int centred(std::size_t length) { return 41 - static_cast<int>(length + 1) / 2; }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "common/host_keys.h"
 #include "common/page_keys.h"
 
 namespace voltwise {
@@ -18,6 +19,9 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
       {"HOME", std::string("\0G", 2)}, {"END", std::string("\0O", 2)},
       {"PGUP", std::string("\0I", 2)}, {"PGDN", std::string("\0Q", 2)},
       {"LBRACE", "{"}, {"RBRACE", "}"},
+      // The host's keys: help, read the page, save its measured data.
+      {"F1", std::string(host_keys::kHelp)}, {"F2", std::string(host_keys::kRead)},
+      {"F8", std::string(host_keys::kSaveData)},
       {"WHEELUP", pointer_key_text({PointerKey::Kind::WheelUp, 0})},
       {"WHEELDOWN", pointer_key_text({PointerKey::Kind::WheelDown, 0})},
   };

@@ -1,6 +1,7 @@
 // Key scripts of the headless runner: a printable character stands for that key; braced tokens
 // name the others ({ENTER} {ESC} {TAB} {BS} {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {PGUP}
-// {PGDN} {EXT c} {LBRACE} {RBRACE}), wait ({IDLE n}), take a screenshot ({SHOT path.png}) or write
+// {PGDN} {EXT c} {LBRACE} {RBRACE}; the host's {F1} help, {F2} read the page, {F8} save its
+// measured data), wait ({IDLE n}), take a screenshot ({SHOT path.png}) or write
 // the screen's text ({TEXT path}).
 // {PICK n} is a click on entry n of the list on screen, {WHEELUP} and {WHEELDOWN} a turn of the
 // mouse wheel; with no list on screen they are dropped, as a window drops them.

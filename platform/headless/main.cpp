@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: voltwise-headless [--dir DIR] [--keys SCRIPT | --keys-file FILE|-] [--shot FILE.png] "
     "[--port-log FILE] "
-    "[--sim SETTINGS] [--gif FILE.gif] [--gif-size WxH] [--text FILE.txt] PROGRAM\n";
+    "[--sim SETTINGS] [--gif FILE.gif] [--gif-size WxH] [--text FILE.txt] [--csv FILE.csv] PROGRAM\n";
 
 }  // namespace
 
@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     else if (arg == "--gif") ok = value(options.gif);
     else if (arg == "--gif-size") ok = value(options.gif_size);
     else if (arg == "--text") ok = value(options.text);
+    else if (arg == "--csv") ok = value(options.csv) && !options.csv.empty();
     else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;

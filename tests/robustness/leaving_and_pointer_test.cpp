@@ -76,10 +76,13 @@ TEST(PageKeys, EveryPageOffersItsWayOut) {
     EXPECT_EQ(r.page_titles.back(), p.title);
     EXPECT_TRUE(has_key(r.page_keys, "M"));
     EXPECT_TRUE(has_key(r.page_keys, "\x1b"));
+    // Every key has its word and says what it does, and the page says what it shows.
     for (const KeyButton& k : r.page_keys) {
       EXPECT_FALSE(k.label.empty());
-      EXPECT_FALSE(k.name.empty());
+      EXPECT_FALSE(k.word.empty()) << k.label;
+      EXPECT_FALSE(k.does.empty()) << k.label;
     }
+    EXPECT_FALSE(r.page.about.empty());
   }
 }
 
