@@ -179,6 +179,10 @@ std::string spoken_value(std::string_view shown, const PageValue& value) {
       unit = letter == 'K' ? "kilohms" : letter == 'M' ? "megohms" : letter == 'G' ? "gigohms" : "ohms";
     }
   } else if (value.form == ValueForm::Number) {
+    // A unit the screen prints after the number ("4.7V") is said in words instead.
+    while (!text.empty() && std::isalpha(static_cast<unsigned char>(text.back()))) text.pop_back();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text.empty()) return "blank";
     // The number form writes .5 for 0.5; a reader says "point five" either way, but a leading
     // zero reads better beside a unit.
     if (text.front() == '.') text = "0" + text;

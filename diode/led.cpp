@@ -178,9 +178,14 @@ void run_led_page(Runtime& rt, DiodeModule& m) {
       keys::with(keys::kMinus, "R1 down", "steps the ballast resistor R1 down"),
       keys::kMenu,
       keys::kEscape};
+  static constexpr PageValue kValues[] = {
+      {"input range", 6, 32, 16, "", ValueForm::Text},
+      {"R1", 23, 36, 6, "", ValueForm::Resistor},
+  };
   rt.show_page({"Light emitting diode", kKeys,
                 "An LED with its ballast resistor R1 on a moving input wave, and the current "
-                "through it. Too much current burns the LED out until the current falls back."});
+                "through it. Too much current burns the LED out until the current falls back.",
+                kValues});
   Screen& s = rt.screen;
   LedState st;
   draw_page(s, m, st);

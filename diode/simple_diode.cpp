@@ -157,9 +157,14 @@ void run_simple_diode_page(Runtime& rt, DiodeModule& m) {
       keys::with(keys::kMinus, "REF down", "lowers the reference voltage REF by 0.1 V"),
       keys::kMenu,
       keys::kEscape};
+  static constexpr PageValue kValues[] = {
+      {"input range", 8, 35, 16, "", ValueForm::Text},
+      {"REF", 17, 36, 6, "volts"},
+  };
   rt.show_page({"Simple diode", kKeys,
                 "A diode between a moving input wave and a reference voltage: the output follows "
-                "the input only while the diode conducts, about 0.6 V above the reference."});
+                "the input 0.7 V lower while the diode conducts, and stays at REF while it does not.",
+                kValues});
   Screen& s = rt.screen;
   print_cells(s, kTitles);
   draw_scales(s);

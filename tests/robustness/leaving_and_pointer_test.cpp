@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/page_routes.h"
 #include "support/suite_fixture.h"
 
 namespace voltwise {
@@ -13,32 +14,8 @@ namespace {
 
 using testing::SuiteDir;
 
-struct Page {
-  const char* title;
-  const char* program;
-  const char* handoff;  // nullptr: the default " 0" four times
-  const char* keys;     // the way from the program's start to the page
-  const char* back_to;  // the title of what M and Escape lead to
-};
-
-const Page kPages[] = {
-    {"Transformer principle", "ZEMOJ001", nullptr, "{ENTER}", "Power supplies"},
-    {"Half-wave rectifier", "ZEMOJ001", nullptr, "{DOWN}{ENTER}", "Power supplies"},
-    {"Full-wave bi-phase rectifier", "ZEMOJ001", nullptr, "{DOWN}{DOWN}{ENTER}", "Power supplies"},
-    {"Full-wave bridge rectifier", "ZEMOJ001", nullptr, "{PGDN}{ENTER}", "Power supplies"},
-    {"Negative and dual-rail supplies", "ZEMOJ001", nullptr, "{RIGHT}{ENTER}", "Power supplies"},
-    {"Power supply miscellany", "ZEMOJ001", nullptr, "{RIGHT}{DOWN}{ENTER}", "Power supplies"},
-    {"Power supplies", "ZEMOJ001", nullptr, "", "Main menu"},
-    {"Parallel port data display/set", "ZEMOE001", " 0\n 10\n 0\n 0\n", "", "Main menu"},
-    {"Computer as frequency counter", "ZEMOE001", " 1\n 11\n 0\n 0\n", "", "Main menu"},
-    {"Pulse input waveform display", "ZEMOE001", " 2\n 12\n 0\n 0\n", "", "Main menu"},
-    {"Analogue input waveform display", "ZEMOE001", " 3\n 13\n 0\n 0\n", "", "Main menu"},
-    {"Analogue-digital-analogue demo", "ZEMOE001", " 4\n 14\n 0\n 0\n", "", "Main menu"},
-    {"Digital sampling and logic demo", "ZEMOE001", " 5\n 15\n 0\n 0\n", "", "Main menu"},
-    {"Simple diode", "ZEMOF001", " 0\n 7\n 0\n 0\n", "", "Main menu"},
-    {"Light emitting diode", "ZEMOF001", " 1\n 8\n 1\n 3\n", "", "Main menu"},
-    {"Zener diode", "ZEMOF001", " 2\n 9\n 2\n 4\n", "", "Main menu"},
-};
+using testing::kPages;
+using testing::Page;
 
 bool has_key(const std::vector<KeyButton>& keys, std::string_view key) {
   return std::any_of(keys.begin(), keys.end(), [&](const KeyButton& k) { return k.key == key; });

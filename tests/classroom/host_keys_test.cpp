@@ -1,0 +1,113 @@
+// The host's keys around every page: F1's help over the page and the page put back exactly,
+// with no key passed on; F2's reading of the page; and the words every key has.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/host_keys.h"
+#include "common/screen_text.h"
+#include "support/page_routes.h"
+#include "support/suite_fixture.h"
+
+namespace voltwise {
+namespace {
+
+using testing::kPages;
+using testing::SuiteDir;
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TEST(Help, OpensOverEveryPageAndGivesThePageBackWithNoKeyPassed) {
+  for (const auto& p : kPages) {
+    SCOPED_TRACE(p.title);
+    SuiteDir d;
+    if (p.handoff) d.write("ZEMOPATH.TXT", p.handoff);
+    const auto during = (d.path() / "during.txt").string();
+    const std::string to_page = std::string(p.keys) + "{IDLE 3}";
+    // M closes the help; were it passed on, the page would be left.
+    const auto r = d.run(p.program, to_page + "{F1}{IDLE 3}{TEXT " + during + "}M{IDLE 3}");
+    ASSERT_EQ(r.exit_status, 0) << r.message;
+    EXPECT_EQ(r.page_titles.back(), p.title);
+    const std::string shown = d.read("during.txt");
+    EXPECT_NE(shown.find("HELP: " + upper(p.title)), std::string::npos) << shown;
+    EXPECT_NE(shown.find("PRESS ANY KEY TO GO BACK TO THE PAGE"), std::string::npos);
+    EXPECT_EQ(screen_text(*r.screen).find("HELP:"), std::string::npos);
+    // A page that stands still between keys comes back pixel for pixel.
+    const auto still = d.run(p.program, to_page);
+    const auto later = d.run(p.program, to_page + "{IDLE 20}");
+    if (still.screen->pixels() == later.screen->pixels()) {
+      EXPECT_TRUE(r.screen->pixels() == still.screen->pixels());
+    }
+  }
+}
+
+TEST(Help, ManyPressesQuicklyLoseNothingAndPassNoKey) {
+  SuiteDir d;
+  d.write("ZEMOPATH.TXT", " 2\n 9\n 2\n 4\n");
+  // Open, close with F1, open, close with +: the page then takes the next + alone.
+  const auto helped = d.run("ZEMOF001", "{IDLE 3}{F1}{F1}{F1}+{F1}{F2}{F8}+{IDLE 3}");
+  const auto plain = d.run("ZEMOF001", "{IDLE 3}+{IDLE 3}");
+  ASSERT_EQ(helped.exit_status, 0) << helped.message;
+  EXPECT_TRUE(helped.screen->pixels() == plain.screen->pixels());
+}
+
+TEST(Help, ATapClosesIt) {
+  SuiteDir d;
+  d.write("ZEMOPATH.TXT", " 2\n 9\n 2\n 4\n");
+  const auto tapped = d.run("ZEMOF001", "{IDLE 3}{F1}{IDLE 3}{PICK 0}{IDLE 3}");
+  const auto plain = d.run("ZEMOF001", "{IDLE 3}");
+  EXPECT_TRUE(tapped.screen->pixels() == plain.screen->pixels());
+}
+
+TEST(ReadPage, TheZenerPageNamesItsValuesWithUnitsThenItsKeys) {
+  SuiteDir d;
+  d.write("ZEMOPATH.TXT", " 2\n 9\n 2\n 4\n");
+  const auto r = d.run("ZEMOF001", "{IDLE 3}{F2}{IDLE 2}");
+  ASSERT_EQ(r.announcements.size(), 1u);
+  const std::string& said = r.announcements[0];
+  for (const char* part : {"Zener diode.", "R1 100 ohms", "load R2 1 kilohms", "input 6.0 volts",
+                           "zener current 8.3", "output 4.7 volts", "Keys: Up, up arrow",
+                           "Menu, M or Escape, goes back to the main menu"})
+    EXPECT_NE(said.find(part), std::string::npos) << part << " in: " << said;
+}
+
+TEST(ReadPage, ValuesAreSpokenAsTheScreenShowsThem) {
+  struct Case {
+    const char* shown;
+    PageValue value;
+    const char* spoken;
+  };
+  const Case cases[] = {
+      {"470R", {"R1", 1, 1, 6, "", ValueForm::Resistor}, "470 ohms"},
+      {"4K7 ", {"R1", 1, 1, 6, "", ValueForm::Resistor}, "4.7 kilohms"},
+      {"1M0", {"R1", 1, 1, 6, "", ValueForm::Resistor}, "1 megohms"},
+      {" 4.7V", {"zener", 1, 1, 6, "volts"}, "4.7 volts"},
+      {" .5", {"REF", 1, 1, 6, "volts"}, "0.5 volts"},
+      {"-.7V", {"REF", 1, 1, 6, "volts"}, "-0.7 volts"},
+      {"   ", {"REF", 1, 1, 6, "volts"}, "blank"},
+      {"DIRECT ", {"mode", 1, 1, 7, "", ValueForm::Text}, "DIRECT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spoken_value(c.shown, c.value), c.spoken) << c.shown;
+}
+
+TEST(KeyWords, MAndEscapeMakeOneMenuKey) {
+  const KeyButton table[] = {keys::kPlus, keys::kMenu, keys::kEscape};
+  const auto groups = key_groups(table);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[1].word, "Menu");
+  EXPECT_EQ(groups[1].labels, "M Esc");
+  EXPECT_EQ(groups[1].keys.size(), 2u);
+}
+
+TEST(PageNames, AreTheTitleInLowerCaseWithDashes) {
+  EXPECT_EQ(page_name("Parallel port data display/set"), "parallel-port-data-display-set");
+  EXPECT_EQ(page_name("Analogue-digital-analogue demo"), "analogue-digital-analogue-demo");
+  EXPECT_EQ(page_name(""), "");
+}
+
+}  // namespace
+}  // namespace voltwise
