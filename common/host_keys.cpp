@@ -89,14 +89,21 @@ std::string trimmed(std::string text) {
 
 }  // namespace
 
-std::vector<KeyGroup> key_groups(std::span<const KeyButton> keys, std::string_view between) {
+std::vector<KeyGroup> key_groups(std::span<const KeyButton> keys, std::string_view between,
+                                 Grouping grouping) {
   std::vector<KeyGroup> groups;
   for (const KeyButton& k : keys) {
     auto same = std::find_if(groups.begin(), groups.end(), [&](const KeyGroup& g) {
       return g.word == k.word && g.does == k.does;
     });
+    if (same == groups.end() && grouping == Grouping::ByMeaning && !groups.empty() &&
+        !k.does.empty() && groups.back().does == k.does) {
+      same = groups.end() - 1;
+      const std::string first(same->word.substr(0, same->word.find(" to ")));
+      same->word = first + " to " + std::string(k.word);
+    }
     if (same == groups.end()) {
-      groups.push_back({std::string(k.label), k.word, k.does, {k.key}});
+      groups.push_back({std::string(k.label), std::string(k.word), k.does, {k.key}});
     } else {
       same->labels += between;
       same->labels += k.label;
@@ -128,7 +135,7 @@ void draw_help(Screen& s, const PageKeys& page) {
     print_at(s, row++, kTextLeft, kText, line);
   }
   ++row;
-  const std::vector<KeyGroup> groups = key_groups(page.keys);
+  const std::vector<KeyGroup> groups = key_groups(page.keys, " ", Grouping::ByMeaning);
   if (!groups.empty() && row <= last_row) print_at(s, row++, kTextLeft, kHeading, "KEYS");
   std::size_t label_width = 0;
   for (const KeyGroup& g : groups)
@@ -209,7 +216,7 @@ std::string page_reading(const Screen& screen, const PageKeys& page) {
     }
     out += " " + said + ".";
   }
-  const std::vector<KeyGroup> groups = key_groups(page.keys, " or ");
+  const std::vector<KeyGroup> groups = key_groups(page.keys, " or ", Grouping::ByMeaning);
   if (!groups.empty()) {
     out += " Keys:";
     bool first = true;
@@ -225,7 +232,7 @@ std::string page_reading(const Screen& screen, const PageKeys& page) {
       }
       out += first ? " " : "; ";
       first = false;
-      out += std::string(g.word) + ", " + labels;
+      out += g.word + ", " + labels;
       if (!g.does.empty()) out += ", " + std::string(g.does);
     }
     out += ".";

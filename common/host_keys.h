@@ -23,14 +23,17 @@ inline bool is_host_key(std::string_view key) {
 }
 
 // The keys of a table with the same word and meaning as one (M and Escape both "Menu"), in the
-// table's order: labels joined by `between`.
+// table's order: labels joined by `between`. For a list to read (the help, the README), keys next
+// to each other that do the same are one too ("Bit 0 to Bit 7").
+enum class Grouping { ByWord, ByMeaning };
 struct KeyGroup {
   std::string labels;
-  std::string_view word;
+  std::string word;
   std::string_view does;
   std::vector<std::string_view> keys;  // the key texts, the first one the group's own
 };
-std::vector<KeyGroup> key_groups(std::span<const KeyButton> keys, std::string_view between = " ");
+std::vector<KeyGroup> key_groups(std::span<const KeyButton> keys, std::string_view between = " ",
+                                 Grouping grouping = Grouping::ByWord);
 
 // Draws the page's help over the screen: its name, what it shows, each key in words, and how
 // to go back. The caller keeps a copy of the screen to put back.

@@ -49,8 +49,14 @@ void show_missing_program_notice(Runtime& rt, std::string_view program, std::str
   constexpr std::string_view kPress = "PRESS ANY KEY FOR THE MENU";
   print_at(s, 23, centred(kPress.size()), 14, kPress, Break::Yes);
   s.locate(1, 1);
-  rt.show_page({"Program not installed", kNoticeKeys});
+  rt.show_page({"Program not installed", kNoticeKeys,
+                "This topic belongs to another program of the family, which is not installed. "
+                "Any key, a click or a tap goes back to the menu."});
+  // A click or tap anywhere on the picture is a key too.
+  const PixelRect whole{0, 0, kScreenWidth, kScreenHeight};
+  rt.set_entries(std::span(&whole, 1));
   rt.wait_key();
+  rt.set_entries({});
 }
 
 }  // namespace voltwise

@@ -7,13 +7,12 @@
 
 #include "common/host_keys.h"
 #include "common/screen_text.h"
-#include "support/page_routes.h"
 #include "support/suite_fixture.h"
+#include "tools/page_routes.h"
 
 namespace voltwise {
 namespace {
 
-using testing::kPages;
 using testing::SuiteDir;
 
 std::string upper(std::string text) {
@@ -107,6 +106,21 @@ TEST(PageNames, AreTheTitleInLowerCaseWithDashes) {
   EXPECT_EQ(page_name("Parallel port data display/set"), "parallel-port-data-display-set");
   EXPECT_EQ(page_name("Analogue-digital-analogue demo"), "analogue-digital-analogue-demo");
   EXPECT_EQ(page_name(""), "");
+}
+
+}  // namespace
+}  // namespace voltwise
+
+namespace voltwise {
+namespace {
+
+TEST(NoticePage, ATapGoesBackToTheMenu) {
+  testing::SuiteDir d;
+  // Entry 0 belongs to a program of the family that is not installed.
+  const auto tapped = d.run("ZEMOMENU", "{ENTER}{IDLE 2}{PICK 0}{IDLE 2}");
+  ASSERT_GE(tapped.page_titles.size(), 3u);
+  EXPECT_EQ(tapped.page_titles[tapped.page_titles.size() - 2], "Program not installed");
+  EXPECT_EQ(tapped.page_titles.back(), "Main menu");
 }
 
 }  // namespace

@@ -6,23 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "support/page_routes.h"
 #include "support/suite_fixture.h"
+#include "tools/page_routes.h"
 
 namespace voltwise {
 namespace {
 
 using testing::SuiteDir;
 
-using testing::kPages;
-using testing::Page;
 
 bool has_key(const std::vector<KeyButton>& keys, std::string_view key) {
   return std::any_of(keys.begin(), keys.end(), [&](const KeyButton& k) { return k.key == key; });
 }
 
 TEST(LeavingKeys, EscapeLeavesEveryPageAsMDoes) {
-  for (const Page& p : kPages) {
+  for (const PageRoute& p : kPages) {
+    if (p.back_to == nullptr) continue;  // the main menu: Escape does nothing there
     SCOPED_TRACE(p.title);
     const auto leave = [&](const char* key) {
       SuiteDir d;
@@ -44,7 +43,7 @@ TEST(LeavingKeys, EscapeLeavesEveryPageAsMDoes) {
 }
 
 TEST(PageKeys, EveryPageOffersItsWayOut) {
-  for (const Page& p : kPages) {
+  for (const PageRoute& p : kPages) {
     SCOPED_TRACE(p.title);
     SuiteDir d;
     if (p.handoff) d.write("ZEMOPATH.TXT", p.handoff);
@@ -52,7 +51,9 @@ TEST(PageKeys, EveryPageOffersItsWayOut) {
     ASSERT_FALSE(r.page_titles.empty());
     EXPECT_EQ(r.page_titles.back(), p.title);
     EXPECT_TRUE(has_key(r.page_keys, "M"));
-    EXPECT_TRUE(has_key(r.page_keys, "\x1b"));
+    if (p.back_to != nullptr) {
+      EXPECT_TRUE(has_key(r.page_keys, "\x1b"));
+    }
     // Every key has its word and says what it does, and the page says what it shows.
     for (const KeyButton& k : r.page_keys) {
       EXPECT_FALSE(k.label.empty());
@@ -98,8 +99,9 @@ TEST(PointerKeys, ClickMovesTheBarAndASecondClickOpens) {
 }
 
 TEST(PointerKeys, PagesNeverSeeThem) {
-  for (const Page& p : kPages) {
-    if (std::string(p.title) == "Power supplies") continue;
+  for (const PageRoute& p : kPages) {
+    // The menus take clicks and the wheel.
+    if (p.back_to == nullptr || std::string(p.title) == "Power supplies") continue;
     SCOPED_TRACE(p.title);
     SuiteDir d;
     if (p.handoff) d.write("ZEMOPATH.TXT", p.handoff);

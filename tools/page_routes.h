@@ -1,9 +1,10 @@
-// Test support: every page of the suite and the way to it from its program's start.
+// Every page of the suite and the way to it from its program's start with the headless runner's
+// keys: for the README's key tables (tools/key_tables.cpp) and the tests that visit every page.
 #pragma once
 
-namespace voltwise::testing {
+namespace voltwise {
 
-struct Page {
+struct PageRoute {
   const char* title;
   const char* program;
   const char* handoff;  // nullptr: the default " 0" four times
@@ -11,7 +12,8 @@ struct Page {
   const char* back_to;  // the title of what M and Escape lead to
 };
 
-inline const Page kPages[] = {
+inline const PageRoute kPages[] = {
+    {"Main menu", "ZEMOMENU", nullptr, "", nullptr},
     {"Transformer principle", "ZEMOJ001", nullptr, "{ENTER}", "Power supplies"},
     {"Half-wave rectifier", "ZEMOJ001", nullptr, "{DOWN}{ENTER}", "Power supplies"},
     {"Full-wave bi-phase rectifier", "ZEMOJ001", nullptr, "{DOWN}{DOWN}{ENTER}", "Power supplies"},
@@ -30,4 +32,4 @@ inline const Page kPages[] = {
     {"Zener diode", "ZEMOF001", " 2\n 9\n 2\n 4\n", "", "Main menu"},
 };
 
-}  // namespace voltwise::testing
+}  // namespace voltwise
