@@ -144,8 +144,12 @@ Module.voltwiseKeybar = (function () {
           flexDirection: 'column', maxHeight: `${Math.max(0, window.innerHeight - toggleBottom - bottom)}px`,
           maxWidth: '' });
       const r = bar.getBoundingClientRect();
-      if (portrait) area.height = Math.max(0, r.top - area.top);
-      else area.width = Math.max(0, r.left - area.left);
+      if (portrait) {
+        area.height = Math.max(0, r.top - area.top);
+      } else {
+        area.width = Math.max(0, r.left - area.left);
+        area.height = Math.max(0, area.height - statusPx);
+      }
     } else {
       area.height = Math.max(0, area.height - statusPx);
     }
