@@ -13,7 +13,7 @@ std::string page_name(std::string_view title) {
   bool gap = false;
   for (const char c : title) {
     const auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) != 0) {
+    if (std::isalnum(u) != 0 && u < 0x80) {
       if (gap && !name.empty()) name += '-';
       gap = false;
       name += static_cast<char>(std::tolower(u));

@@ -50,7 +50,8 @@ struct PageKeys {
 };
 
 // The page's name in a file name or an address: its title in lower case, each run of other
-// characters one "-" ("Parallel port data display/set" is "parallel-port-data-display-set").
+// characters one "-", none at either end ("Parallel port data display/set" is
+// "parallel-port-data-display-set").
 std::string page_name(std::string_view title);
 
 // The keys most pages share.

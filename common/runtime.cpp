@@ -24,8 +24,10 @@ double seconds_of_day(double t_s) {
 
 }  // namespace
 
-Runtime::Runtime(std::string_view program, Screen& scr, Backend& backend, Port& port)
-    : screen(scr), program_(program), backend_(backend), port_(port) {
+Runtime::Runtime(std::string_view program, Screen& scr, Backend& backend, Port& port,
+                 SuiteSession* session)
+    : screen(scr), program_(program), session_(session), backend_(backend), port_(port) {
+  files_.keep_in(session);
   backend_.use_time_base(port_.time_base());
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "common/backend.h"
 #include "common/program.h"
 #include "common/screen.h"
+#include "common/session.h"
 #include "common/text_files.h"
 #include "port/port.h"
 
@@ -27,7 +29,10 @@ inline constexpr char kUp = 'H', kDown = 'P', kLeft = 'K', kRight = 'M', kHome =
 
 class Runtime {
  public:
-  Runtime(std::string_view program, Screen& screen, Backend& backend, Port& port);
+  // `session`: what lasts across the programs of this run (none: nothing chosen by itself, every
+  // file on disk).
+  Runtime(std::string_view program, Screen& screen, Backend& backend, Port& port,
+          SuiteSession* session = nullptr);
 
   Screen& screen;
 
@@ -65,6 +70,9 @@ class Runtime {
   MeasuredData& measured() { return backend_.measured_data(); }
   // Seconds since the page showed, on the page's clock: the time of what it measures.
   double page_time_s() { return backend_.now_s() - page_start_s_; }
+  // The entry a list chooses by itself, without waiting for a key, on the way to a page opened
+  // by name.
+  std::optional<int> take_choice() { return session_ ? session_->take_choice() : std::nullopt; }
 
   void open_text_file(std::string_view name, FileMode mode) { files_.open_text_file(name, mode); }
   std::string read_item() { return files_.read_item(); }
@@ -114,6 +122,7 @@ class Runtime {
   PageKeys page_{};
   std::vector<PixelRect> entries_;
   double page_start_s_ = 0;
+  SuiteSession* session_;
   Backend& backend_;
   Port& port_;
   TextFiles files_;

@@ -36,7 +36,7 @@ std::optional<std::string> table_for(const std::string& program, const std::stri
                                      std::string& error) {
   std::string out = "| page | keys |\n|---|---|\n";
   bool any = false;
-  for (const PageRoute& p : kPages) {
+  for (const PageVisit& p : kPages) {
     if (p.program != program) continue;
     const std::filesystem::path run_dir = std::filesystem::path(dir) / "run";
     std::filesystem::remove_all(run_dir);

@@ -4,7 +4,7 @@
 
 namespace voltwise {
 
-struct PageRoute {
+struct PageVisit {
   const char* title;
   const char* program;
   const char* handoff;  // nullptr: the default " 0" four times
@@ -12,7 +12,7 @@ struct PageRoute {
   const char* back_to;  // the title of what M and Escape lead to
 };
 
-inline const PageRoute kPages[] = {
+inline const PageVisit kPages[] = {
     {"Main menu", "ZEMOMENU", nullptr, "", nullptr},
     {"Transformer principle", "ZEMOJ001", nullptr, "{ENTER}", "Power supplies"},
     {"Half-wave rectifier", "ZEMOJ001", nullptr, "{DOWN}{ENTER}", "Power supplies"},

@@ -38,6 +38,14 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
   elapsed_us_ += kPollUs;
   if (watch_frames_) watch_frames_(screen, elapsed_us_);
   for (;;) {
+    if (wait_until_us_ > elapsed_us_) {
+      // {WAIT s}: no key until the run's clock has reached the end of the wait.
+      if (real_clock_) {
+        std::this_thread::sleep_for(std::chrono::microseconds(kPollUs));
+        sync_real_elapsed();
+      }
+      return {};
+    }
     if (idle_left_ > 0) {
       --idle_left_;
       if (real_clock_) {
@@ -53,6 +61,7 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
         if (is_pointer_key(step.key) && entries_ == 0) break;
         return step.key;
       case ScriptStep::Kind::Idle: idle_left_ = step.count; break;
+      case ScriptStep::Kind::Wait: wait_until_us_ = elapsed_us_ + step.count; break;
       case ScriptStep::Kind::Shot:
         if (take_shot_) take_shot_(screen, step.path);
         break;
@@ -64,7 +73,7 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
 }
 
 bool HeadlessBackend::key_waiting() {
-  if (idle_left_ > 0) return false;
+  if (idle_left_ > 0 || wait_until_us_ > elapsed_us_) return false;
   // The next poll's key, if it comes straight away: pointer keys that no list takes are passed
   // over as poll_key passes them; a shot or an idle step comes first.
   for (std::size_t i = next_; i < steps_.size(); ++i) {
@@ -134,6 +143,7 @@ void HeadlessBackend::show_page(const PageKeys& page) {
   if (measured_data().measuring()) left_csv_ = measured_data().csv();
   page_ = page;
   page_titles_.emplace_back(page.title);
+  if (watch_pages_) watch_pages_();
   page_keys_.assign(page.keys.begin(), page.keys.end());
 }
 

@@ -42,6 +42,8 @@ class HeadlessBackend : public Backend {
   void watch_frames(std::function<void(const Screen&, std::int64_t)> watcher) {
     watch_frames_ = std::move(watcher);
   }
+  // Called whenever a page says it shows (after it is drawn).
+  void watch_pages(std::function<void()> watcher) { watch_pages_ = std::move(watcher); }
   // Writes the screen's text for {TEXT path}.
   void on_text(std::function<void(const Screen&, const std::string&)> take_text) {
     take_text_ = std::move(take_text);
@@ -72,6 +74,7 @@ class HeadlessBackend : public Backend {
   std::vector<ScriptStep> steps_;
   std::size_t next_ = 0;
   long idle_left_ = 0;
+  std::int64_t wait_until_us_ = 0;  // {WAIT s}: polls find no key until the clock is here
   double start_s_;
   std::int64_t elapsed_us_ = 0;
   double fraction_us_ = 0;
@@ -84,6 +87,7 @@ class HeadlessBackend : public Backend {
   std::function<void(const Screen&, const std::string&)> take_shot_;
   std::function<void(const Screen&, const std::string&)> take_text_;
   std::function<void(const Screen&, std::int64_t)> watch_frames_;
+  std::function<void()> watch_pages_;
   std::vector<std::string> page_titles_;
   std::vector<KeyButton> page_keys_;
   PageKeys page_{};

@@ -1,6 +1,9 @@
 #include "platform/headless/key_script.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +77,18 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
         return std::nullopt;
       }
       steps.push_back({ScriptStep::Kind::Idle, {}, count, {}});
+    } else if (token == "WAIT" || token.substr(0, 5) == "WAIT ") {
+      const std::string n(token.substr(std::min<std::size_t>(token.size(), 5)));
+      char* end = nullptr;
+      errno = 0;
+      const double s = std::strtod(n.c_str(), &end);
+      if (n.empty() || !std::isdigit(static_cast<unsigned char>(n[0])) || *end != '\0' ||
+          errno != 0 || !(s >= 0 && s <= kMaxWaitS)) {
+        error = "key script: {" + std::string(token) + "} needs a number of seconds from 0 to " +
+                std::to_string(static_cast<int>(kMaxWaitS));
+        return std::nullopt;
+      }
+      steps.push_back({ScriptStep::Kind::Wait, {}, std::lround(s * 1e6), {}});
     } else if (token.substr(0, 5) == "SHOT " && token.size() > 5) {
       steps.push_back({ScriptStep::Kind::Shot, {}, 0, std::string(token.substr(5))});
     } else if (token.substr(0, 5) == "TEXT " && token.size() > 5) {

@@ -1,10 +1,10 @@
 // Key scripts of the headless runner: a printable character stands for that key; braced tokens
 // name the others ({ENTER} {ESC} {TAB} {BS} {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {PGUP}
 // {PGDN} {EXT c} {LBRACE} {RBRACE}; the host's {F1} help, {F2} read the page, {F8} save its
-// measured data), wait ({IDLE n}), take a screenshot ({SHOT path.png}) or write
-// the screen's text ({TEXT path}).
-// {PICK n} is a click on entry n of the list on screen, {WHEELUP} and {WHEELDOWN} a turn of the
-// mouse wheel; with no list on screen they are dropped, as a window drops them.
+// measured data), wait ({IDLE n} polls, {WAIT s} seconds), take a screenshot ({SHOT path.png})
+// or write the screen's text ({TEXT path}). {PICK n} is a click on entry n of the list on
+// screen, {WHEELUP} and {WHEELDOWN} a turn of the mouse wheel; with no list on screen they are
+// dropped, as a window drops them.
 #pragma once
 
 #include <optional>
@@ -15,15 +15,17 @@
 namespace voltwise {
 
 struct ScriptStep {
-  enum class Kind { Key, Idle, Shot, Text };
+  enum class Kind { Key, Idle, Wait, Shot, Text };
   Kind kind = Kind::Key;
   std::string key;   // Key: the key text as poll_key gives it
-  long count = 0;    // Idle: polls that find no key
+  long count = 0;    // Idle: polls that find no key; Wait: microseconds of the run's clock
   std::string path;  // Shot, Text
 };
 
 // The longest wait a script may ask for: a million polls, about 17 minutes of the virtual clock.
 inline constexpr long kMaxIdlePolls = 1'000'000;
+// The longest {WAIT s}: an hour of the run's clock.
+inline constexpr double kMaxWaitS = 3600;
 
 // A key script from a file ("-": standard input), for scripts longer than a command line allows;
 // at most kMaxKeysFileBytes. Nothing, or the one line naming the file and what is wrong.

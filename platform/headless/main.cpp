@@ -13,13 +13,16 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: voltwise-headless [--dir DIR] [--keys SCRIPT | --keys-file FILE|-] [--shot FILE.png] "
-    "[--port-log FILE] "
-    "[--sim SETTINGS] [--gif FILE.gif] [--gif-size WxH] [--text FILE.txt] [--csv FILE.csv] PROGRAM\n";
+    "[--shot-size WxH] [--port-log FILE] "
+    "[--sim SETTINGS] [--gif FILE.gif] [--gif-size WxH] [--text FILE.txt] [--csv FILE.csv] "
+    "(PROGRAM | --open NAME)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   voltwise::HeadlessOptions options;
+  // A command run again gives the same pictures: the hand-off file is read, never written.
+  options.handoff = voltwise::HeadlessOptions::Handoff::Kept;
   std::string keys_file;
   bool keys_given = false;
   for (int i = 1; i < argc; ++i) {
@@ -36,6 +39,8 @@ int main(int argc, char** argv) {
     else if (arg == "--keys-file")
       ok = value(keys_file) && !keys_file.empty();
     else if (arg == "--shot") ok = value(options.shot);
+    else if (arg == "--shot-size") ok = value(options.shot_size);
+    else if (arg == "--open") ok = value(options.open.emplace());
     else if (arg == "--port-log") ok = value(options.port_log);
     else if (arg == "--sim") ok = value(options.sim);
     else if (arg == "--gif") ok = value(options.gif);
@@ -53,7 +58,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (options.program.empty()) {
+  if (options.program.empty() && !options.open) {
     std::fputs(kUsage, stderr);
     return 2;
   }

@@ -1,5 +1,6 @@
-// One program of the suite in a window. Built four times, once for each program the executable
-// starts with (VOLTWISE_PROGRAM); switches to the others happen in the same window.
+// One program of the suite in a window: one executable under the four programs' names, which
+// starts the program it is called by; switches to the others happen in the same window.
+//   ZEMOMENU [--open NAME]   NAME: a page to open as if chosen from the menu
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/page_catalogue.h"
 #include "app/port_setup.h"
 #include "app/programs.h"
 #include "common/host.h"
@@ -15,18 +17,44 @@
 #include "common/screen.h"
 #include "platform/sdl/audio_capture.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/start_failure.h"
 
-#ifndef VOLTWISE_PROGRAM
-#error "VOLTWISE_PROGRAM names the program this executable starts"
-#endif
+namespace {
 
-int main() {
+// The program of the suite this executable was called as; the main menu for any other name.
+std::string program_called(const char* argv0) {
+  std::string name = argv0 ? argv0 : "";
+  if (const auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+  return voltwise::find_program(voltwise::suite_programs(), name) ? name : "ZEMOMENU";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using voltwise::SuiteOutcome;
-  const std::string program = VOLTWISE_PROGRAM;
+  std::string program = program_called(argc > 0 ? argv[0] : nullptr);
+  voltwise::SuiteSession session;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::string error;
+    if (arg == "--open" && i + 1 < argc) {
+      const voltwise::PageRoute* page = voltwise::find_page(argv[++i], error);
+      if (page == nullptr) {
+        voltwise::report_start_failure(program + ": --open: " + error);
+        return 2;
+      }
+      session = voltwise::SuiteSession(page->choices);
+      program = voltwise::kPagesOpenFrom;
+    } else {
+      voltwise::report_start_failure(program + ": bad argument \"" + arg + "\" (usage: " + program +
+                                     " [--open NAME])");
+      return 2;
+    }
+  }
   std::string error;
   auto backend = voltwise::SdlBackend::open("Voltwise", error);
   if (!backend) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    voltwise::report_start_failure(program + ": " + error);
     return 1;
   }
   voltwise::Screen screen;
@@ -40,18 +68,16 @@ int main() {
   }
   if (!setup) {
     backend.reset();
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    voltwise::report_start_failure(program + ": " + error);
     return 1;
   }
-  const SuiteOutcome outcome =
-      voltwise::run_suite(voltwise::suite_programs(), program, screen, *backend, *setup->port);
+  const SuiteOutcome outcome = voltwise::run_suite(voltwise::suite_programs(), program, screen,
+                                                   *backend, *setup->port, std::nullopt, &session);
   // The window goes before anything else takes over the terminal or the process.
   setup.reset();
   backend.reset();
   switch (outcome.kind) {
-    case SuiteOutcome::Kind::Failed:
-      std::fprintf(stderr, "%s\n", outcome.message.c_str());
-      return 1;
+    case SuiteOutcome::Kind::Failed: voltwise::report_start_failure(outcome.message); return 1;
     case SuiteOutcome::Kind::External: {
       std::fflush(nullptr);
       const std::string& path = outcome.external_path;

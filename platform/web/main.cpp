@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/page_catalogue.h"
 #include "app/port_setup.h"
 #include "app/programs.h"
 #include "common/host.h"
@@ -44,6 +45,9 @@ EM_JS(int, js_address_setting, (const char* name, char* out, int size), {
   const text = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
   stringToUTF8(text, out, size);
   return lengthBytesUTF8(text);
+});
+EM_JS(int, js_has_address_setting, (const char* name), {
+  return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0;
 });
 // clang-format on
 
@@ -132,9 +136,20 @@ int run() {
     return 1;
   }
   const auto programs = kept_programs(std::make_index_sequence<kProgramCount>{});
+  // ?open=NAME: the first start goes to that page as if chosen from the menu; a name that is
+  // no page's gets one sentence and the menu.
+  SuiteSession opening;
+  std::string notice;
+  if (js_has_address_setting("open")) {
+    const std::string name = address_setting("open");
+    std::string error;
+    if (const PageRoute* page = find_page(name, error))
+      opening = SuiteSession(page->choices);
+    else
+      notice = "The address asks for a page (?open=), but " + error + ".";
+  }
   // With a board connected the board is the port (on the real clock); without one, the bench.
   std::unique_ptr<FirmataBoard> board;
-  std::string notice;
   auto connect = [&] {
     js_keep_files();
     std::string shown;
@@ -154,8 +169,10 @@ int run() {
     notice.clear();
     try {
       Port& port = board ? static_cast<Port&>(*board) : bench;
+      SuiteSession session = std::exchange(opening, SuiteSession());
       const SuiteOutcome out = run_suite(programs, "ZEMOMENU", screen, backend, port,
-                                         std::vector<std::string>{});  // nothing to start here
+                                         std::vector<std::string>{},  // nothing to start here
+                                         &session);
       js_keep_files();
       backend.present(screen);
       std::string text = ending_text(out);

@@ -20,7 +20,7 @@ bool has_key(const std::vector<KeyButton>& keys, std::string_view key) {
 }
 
 TEST(LeavingKeys, EscapeLeavesEveryPageAsMDoes) {
-  for (const PageRoute& p : kPages) {
+  for (const PageVisit& p : kPages) {
     if (p.back_to == nullptr) continue;  // the main menu: Escape does nothing there
     SCOPED_TRACE(p.title);
     const auto leave = [&](const char* key) {
@@ -43,7 +43,7 @@ TEST(LeavingKeys, EscapeLeavesEveryPageAsMDoes) {
 }
 
 TEST(PageKeys, EveryPageOffersItsWayOut) {
-  for (const PageRoute& p : kPages) {
+  for (const PageVisit& p : kPages) {
     SCOPED_TRACE(p.title);
     SuiteDir d;
     if (p.handoff) d.write("ZEMOPATH.TXT", p.handoff);
@@ -99,7 +99,7 @@ TEST(PointerKeys, ClickMovesTheBarAndASecondClickOpens) {
 }
 
 TEST(PointerKeys, PagesNeverSeeThem) {
-  for (const PageRoute& p : kPages) {
+  for (const PageVisit& p : kPages) {
     // The menus take clicks and the wheel.
     if (p.back_to == nullptr || std::string(p.title) == "Power supplies") continue;
     SCOPED_TRACE(p.title);
