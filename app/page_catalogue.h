@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "common/page_keys.h"  // page_name
+#include "common/session.h"    // kPagesOpenFrom
 
 namespace voltwise {
 
-// A page opened by name is reached from the main menu: the suite starts with this program and
-// its lists choose the route's entries by themselves.
-inline constexpr std::string_view kPagesOpenFrom = "ZEMOMENU";
 
 struct PageRoute {
   std::string_view title;    // as the window title shows it

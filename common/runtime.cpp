@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/host_keys.h"
+#include "common/session.h"
 #include "port/ppdev.h"
 
 namespace voltwise {
@@ -33,9 +34,20 @@ Runtime::Runtime(std::string_view program, Screen& scr, Backend& backend, Port& 
 
 std::string Runtime::poll_key_now() {
   const bool idle = activity_ == seen_activity_ && screen.generation() == seen_generation_;
-  std::string key = backend_.poll_key(screen, idle);
+  std::string key;
+  if (session_ != nullptr && !page_.title.empty() && page_.title == session_->opened_title()) {
+    // A lesson's keys, as if typed, once its page shows.
+    if (auto lesson = session_->take_lesson_key()) key = std::move(*lesson);
+  }
+  if (key.empty()) key = backend_.poll_key(screen, idle);
   seen_activity_ = activity_;
   seen_generation_ = screen.generation();
+  if (session_ != nullptr && session_->stays() && page_.title == session_->opened_title() &&
+      (key == "M" || key == "m" || key == "\x1b")) {
+    // A lesson that stays on its page: M and Escape open the page afresh instead of leaving.
+    session_->restart();
+    switch_program(kPagesOpenFrom);
+  }
   if (is_host_key(key)) {
     answer_host_key(key);
     return {};
@@ -45,6 +57,7 @@ std::string Runtime::poll_key_now() {
 
 void Runtime::show_page(const PageKeys& page) {
   page_ = page;
+  if (session_ != nullptr) session_->note_shown(page.title);
   backend_.show_page(page);
   backend_.measured_data().clear();
   page_start_s_ = backend_.now_s();

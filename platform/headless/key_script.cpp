@@ -126,4 +126,26 @@ std::optional<std::string> read_keys_file(const std::string& path, std::string& 
   return error;
 }
 
+std::optional<std::vector<std::string>> lesson_keys(std::string_view script, std::string& error) {
+  if (script.size() > kMaxLessonBytes) {
+    error = "the lesson's keys are longer than " + std::to_string(kMaxLessonBytes) + " bytes";
+    return std::nullopt;
+  }
+  std::string why;
+  const auto steps = parse_key_script(script, why);
+  if (!steps) {
+    error = "the lesson's keys are not a key script (" + why + ")";
+    return std::nullopt;
+  }
+  std::vector<std::string> keys;
+  for (const ScriptStep& step : *steps) {
+    if (step.kind == ScriptStep::Kind::Shot || step.kind == ScriptStep::Kind::Text) {
+      error = "the lesson's keys may not write files ({SHOT} and {TEXT} are the headless runner's)";
+      return std::nullopt;
+    }
+    if (step.kind == ScriptStep::Kind::Key) keys.push_back(step.key);
+  }
+  return keys;
+}
+
 }  // namespace voltwise

@@ -32,6 +32,12 @@ inline constexpr double kMaxWaitS = 3600;
 inline constexpr std::size_t kMaxKeysFileBytes = std::size_t{16} << 20;
 std::optional<std::string> read_keys_file(const std::string& path, std::string& script);
 
+// A lesson link's keys (the window's --keys, the browser's &keys=): the keys of a key script, at
+// most kMaxLessonBytes of it; waits are dropped, and a step that writes a file is refused, so a
+// link someone sends cannot write to the student's disk. Nothing, with one sentence in `error`.
+inline constexpr std::size_t kMaxLessonBytes = 4096;
+std::optional<std::vector<std::string>> lesson_keys(std::string_view script, std::string& error);
+
 // The steps, or nothing with an error naming the bad token.
 std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script, std::string& error);
 

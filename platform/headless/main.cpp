@@ -15,7 +15,7 @@ constexpr const char* kUsage =
     "usage: voltwise-headless [--dir DIR] [--keys SCRIPT | --keys-file FILE|-] [--shot FILE.png] "
     "[--shot-size WxH] [--port-log FILE] "
     "[--sim SETTINGS] [--gif FILE.gif] [--gif-size WxH] [--text FILE.txt] [--csv FILE.csv] "
-    "(PROGRAM | --open NAME)\n";
+    "(PROGRAM | --open NAME [--stay])\n";
 
 }  // namespace
 
@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     else if (arg == "--shot") ok = value(options.shot);
     else if (arg == "--shot-size") ok = value(options.shot_size);
     else if (arg == "--open") ok = value(options.open.emplace());
+    else if (arg == "--stay") options.stay = true;
     else if (arg == "--port-log") ok = value(options.port_log);
     else if (arg == "--sim") ok = value(options.sim);
     else if (arg == "--gif") ok = value(options.gif);

@@ -126,6 +126,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     const PageRoute* page = find_page(*options.open, error);
     if (page == nullptr) return usage("voltwise-headless: --open: " + error);
     session = SuiteSession(page->choices);
+    session.set_lesson({}, options.stay);
     program = kPagesOpenFrom;
   }
   if (options.handoff == HeadlessOptions::Handoff::Kept) session.keep_file(kHandoffFile);

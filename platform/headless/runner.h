@@ -26,6 +26,7 @@ struct HeadlessOptions {
   std::string csv;       // what the page measured, as CSV, at the end; empty: none
   std::string program;   // one of the four
   std::optional<std::string> open;  // a page's name, in place of `program`
+  bool stay = false;  // with open: M and Escape open that page afresh instead of leaving it
   // File: the hand-off file in `dir` is read and written as the programs do. Kept: it is read
   // there, and what the run writes stays in the run, so the run repeats and leaves it alone.
   enum class Handoff { File, Kept };

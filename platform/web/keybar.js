@@ -81,6 +81,11 @@ Module.voltwiseKeybar = (function () {
       border: '2px solid #aaaaaa', borderRadius: '6px', touchAction: 'none', userSelect: 'none',
       webkitUserSelect: 'none',
     });
+    if (key.action) {
+      // A control of the page itself, not a key.
+      b.addEventListener('click', () => key.action());
+      return b;
+    }
     b.addEventListener('pointerdown', (e) => {
       e.preventDefault();
       stopRepeat();
@@ -105,6 +110,8 @@ Module.voltwiseKeybar = (function () {
     const bar = state.bar;
     if (!bar) return;
     const host = kHostKeys.map((k) => Object.assign({}, k, { title: `${k.name} (${k.label})` }));
+    host.push({ word: 'Copy link', label: '\u{1F517}', name: 'Copy link', title: 'Copy the link of this page',
+      action: () => Module.voltwise.copyLink() });
     bar.replaceChildren(...groups(state.keys).map(makeButton), ...host.map(makeButton));
     bar.hidden = !shown() || state.keys.length === 0;
     bar.style.display = bar.hidden ? 'none' : 'flex';
@@ -153,19 +160,29 @@ Module.voltwiseKeybar = (function () {
     } else {
       area.height = Math.max(0, area.height - statusPx);
     }
-    // The corner button and "Connect a board" sit at the top corners: where the picture would
-    // reach under one, the picture starts below them.
+    // The corner button and "Connect a board" sit at the top corners. Where the picture would
+    // reach under one, it moves aside when the sides have room for it, and starts below them
+    // otherwise.
     const board = document.getElementById('board');
     const corners = [toggle, board ? board.getBoundingClientRect() : null]
-      .filter((r) => r && r.width > 0);
+      .filter((r) => r && r.width > 0 && r.height > 0);
     const picture = fitted(area);
-    for (const c of corners) {
-      const across = c.left < picture.left + picture.width && c.right > picture.left;
-      if (across && c.bottom > picture.top && c.top < picture.top + picture.height) {
+    const under = (c) => c.left < picture.left + picture.width && c.right > picture.left &&
+      c.bottom > picture.top && c.top < picture.top + picture.height;
+    if (corners.some(under)) {
+      let left = area.left, right = area.left + area.width;
+      for (const c of corners) {
+        if (c.bottom <= picture.top || c.top >= picture.top + picture.height) continue;
+        if (c.left + c.right < 2 * (area.left + area.width / 2)) left = Math.max(left, c.right);
+        else right = Math.min(right, c.left);
+      }
+      if (right - left >= picture.width) {
+        area.left = left;
+        area.width = right - left;
+      } else {
         const below = Math.max(...corners.map((k) => k.bottom));
         area.height = Math.max(0, area.height - (below - area.top));
         area.top = below;
-        break;
       }
     }
     return area;

@@ -124,6 +124,21 @@ Module.voltwise = (function () {
       Module.voltwiseKeybar.setKeys(page.keys);
       if (Module.voltwiseText) Module.voltwiseText.pageShown(page.title);
     },
+    // The link of the page now showing (?open=NAME, and the bench settings in force), for a
+    // lesson: to the clipboard, and said; where the clipboard is closed, the status line shows it.
+    copyLink() {
+      const here = new URLSearchParams(location.search);
+      let link = `${location.origin}${location.pathname}`;
+      if (state.page && state.page.name) {
+        link += `?open=${encodeURIComponent(state.page.name)}`;
+        if (here.has('sim')) link += `&sim=${encodeURIComponent(here.get('sim'))}`;
+      }
+      const said = () => Module.voltwiseText.say(`Link copied: ${link}`);
+      const shown = () => Module.voltwise.showStatus(`The link of this page: ${link}`);
+      if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(link).then(said, shown);
+      else shown();
+      return link;
+    },
     // F8: what the page measured, as a download named as the window names its file.
     saveData(name, csv) {
       if (!csv) {

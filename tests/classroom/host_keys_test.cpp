@@ -7,6 +7,7 @@
 
 #include "common/host_keys.h"
 #include "common/screen_text.h"
+#include "platform/headless/key_script.h"
 #include "support/suite_fixture.h"
 #include "tools/page_routes.h"
 
@@ -121,6 +122,52 @@ TEST(NoticePage, ATapGoesBackToTheMenu) {
   ASSERT_GE(tapped.page_titles.size(), 3u);
   EXPECT_EQ(tapped.page_titles[tapped.page_titles.size() - 2], "Program not installed");
   EXPECT_EQ(tapped.page_titles.back(), "Main menu");
+}
+
+}  // namespace
+}  // namespace voltwise
+
+namespace voltwise {
+namespace {
+
+TEST(Lesson, StayKeepsTheStudentOnThePageOpenedByName) {
+  testing::SuiteDir d;
+  HeadlessOptions o;
+  o.dir = d.path().string();
+  o.open = "zener";
+  o.stay = true;
+  o.keys = "{IDLE 3}+++M{IDLE 3}{ESC}{IDLE 3}";
+  const auto stayed = run_headless(o);
+  ASSERT_EQ(stayed.exit_status, 0) << stayed.message;
+  EXPECT_EQ(stayed.page_titles.back(), "Zener diode");
+  o.stay = false;
+  o.keys = "{IDLE 3}";
+  const auto fresh = run_headless(o);
+  EXPECT_TRUE(stayed.screen->pixels() == fresh.screen->pixels());
+  o.keys = "{IDLE 3}M{IDLE 3}";
+  EXPECT_EQ(run_headless(o).page_titles.back(), "Main menu");
+}
+
+TEST(Lesson, KeysFromALinkAreCheckedBeforeTheyArePlayed) {
+  std::string error;
+  const auto keys = lesson_keys("{DOWN}++{WAIT 1}*", error);
+  ASSERT_TRUE(keys);
+  EXPECT_EQ(*keys, (std::vector<std::string>{std::string("\0P", 2), "+", "+", "*"}));
+  struct Bad {
+    std::string script;
+    const char* says;
+  };
+  const Bad bad[] = {
+      {"{NOPE}", "not a key script"},
+      {"+{SHOT /tmp/x.png}", "may not write files"},
+      {"{TEXT /home/x/.bashrc}", "may not write files"},
+      {std::string(4097, '+'), "longer than 4096 bytes"},
+  };
+  for (const Bad& b : bad) {
+    EXPECT_FALSE(lesson_keys(b.script, error)) << b.script.substr(0, 20);
+    EXPECT_NE(error.find(b.says), std::string::npos) << error;
+  }
+  EXPECT_TRUE(lesson_keys(std::string(4096, '+'), error));
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 // its buttons worked from the keyboard, the notice page left by a tap, the calm live region
 // (nothing said on a moving page without keys), F2's reading, and the downloads of the page's
 // data and picture.
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { chromium, devices } from 'playwright-core';
 
-import { readRgbPng } from './png.mjs';
+import { readPalettePng, readRgbPng } from './png.mjs';
 import { runnerShot } from './pointer.mjs';
 import { scalePicture } from './scale.mjs';
 
@@ -70,7 +71,7 @@ function checkLayout(l, where, failures) {
 }
 
 async function keyBarOnDevices(browser, base, waitUntilWaiting, failures) {
-  const zenerNames = 'Up|Down|Step up|Step down|Decade up|Decade down|Menu|Help|Read the page|Save data|Save picture';
+  const zenerNames = 'Up|Down|Step up|Step down|Decade up|Decade down|Menu|Help|Read the page|Save data|Save picture|Copy link';
   for (const device of ['Pixel 7', 'Pixel 7 landscape', 'iPhone 13', 'iPad (gen 7)']) {
     const context = await browser.newContext({ ...devices[device] });
     const page = await context.newPage();
@@ -207,6 +208,48 @@ async function downloads(browser, base, waitUntilWaiting, failures) {
   await context.close();
 }
 
+// A teacher's link: the page opens with its keys played, and stay keeps the student on it; bad
+// keys get one sentence and the page opens without them.
+async function lessonLinks(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const runner = (keys, name) => {
+    const dir = fs.mkdtempSync(path.join(work, `${name}-dir-`));
+    for (const f of fs.readdirSync(args.suite)) {
+      const from = path.join(args.suite, f);
+      if (fs.statSync(from).isFile() && !f.startsWith('voltwise')) fs.copyFileSync(from, path.join(dir, f));
+    }
+    const shot = path.join(work, `${name}-runner.png`);
+    const run = spawnSync(args.headless, ['--dir', dir, '--open', 'zener', '--keys', keys, '--shot', shot],
+      { encoding: 'utf8' });
+    if (run.status !== 0) throw new Error(`the runner ended with status ${run.status}: ${run.stderr}`);
+    return readPalettePng(fs.readFileSync(shot));
+  };
+  await page.goto(`${base}?open=zener&keys=${encodeURIComponent('{DOWN}++')}&stay=1`);
+  await waitUntilWaiting(page);
+  let problems = compare(await pageScreen(page), runner('{DOWN}++{IDLE 3}', 'lesson'));
+  if (problems.length) failures.push(`the lesson link's page: ${problems.join('; ')}`);
+  // M: the page again from its start, keys and all, not the menu.
+  await page.keyboard.press('m');
+  await waitUntilWaiting(page);
+  if ((await page.title()) !== 'Voltwise - Zener diode') failures.push(`stay: M led to "${await page.title()}"`);
+  problems = compare(await pageScreen(page), runner('{DOWN}++{IDLE 3}', 'lesson-stay'));
+  if (problems.length) failures.push(`stay: after M ${problems.join('; ')}`);
+  // Copy link gives the link of the page now showing.
+  const link = await page.evaluate(() => window.Module.voltwise.copyLink());
+  if (!link.endsWith('/?open=zener-diode')) failures.push(`Copy link gave "${link}"`);
+  // A malformed key script, and one over 4 KB: one sentence, and the page without the keys.
+  for (const keys of ['{NOPE', '+'.repeat(5000)]) {
+    await page.goto(`${base}?open=zener&keys=${encodeURIComponent(keys)}`);
+    await waitUntilWaiting(page);
+    const status = await page.evaluate(() => document.getElementById('status').textContent);
+    if (!/^The link's keys \(&keys=\) are not used: [^.]*\.$/.test(status)) failures.push(`bad keys: the status says "${status}"`);
+    problems = compare(await pageScreen(page), runner('{IDLE 3}', 'lesson-bad'));
+    if (problems.length) failures.push(`bad keys: ${problems.join('; ')}`);
+  }
+  await context.close();
+}
+
 export async function checkClassroom(args, work, serve, waitUntilWaiting, pageScreen, compare) {
   const server = await serve(path.resolve(args.site));
   const base = `http://127.0.0.1:${server.address().port}/`;
@@ -217,6 +260,7 @@ export async function checkClassroom(args, work, serve, waitUntilWaiting, pageSc
     await keyboardOnButtons(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures);
     await calmLiveRegion(browser, base, waitUntilWaiting, failures);
     await downloads(browser, base, waitUntilWaiting, failures);
+    await lessonLinks(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures);
   } catch (e) {
     failures.push(String(e.message || e).split('\n')[0]);
   } finally {
