@@ -37,6 +37,13 @@ constexpr int kY = 42;
 // is 0 to 5 V.
 constexpr std::string_view kColumns[] = {"x (px)", "time (s)", "code", "volts (V)"};
 constexpr float kVoltsPerCode = 5.0f / 255;
+// Each conversion keeps its time and code; its column is its slot.
+void expand_conversion(std::size_t slot, const double* kept, double* row) {
+  row[0] = static_cast<double>(slot);
+  row[1] = kept[0];
+  row[2] = kept[1];
+  row[3] = kept[1] * kVoltsPerCode;
+}
 constexpr std::array<int, 2> kLastRate = {10, 4};
 
 enum class Mode { Direct = 0, Capture = 1 };
@@ -106,8 +113,7 @@ std::string direct_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
     const int x_px = static_cast<int>(x);
     s.draw_line({sc.xp, sc.yp}, {x_px, y}, 14);
     rt.measured().add_at(static_cast<std::size_t>(x_px), sc.pass,
-                         {static_cast<double>(x_px), rt.page_time_s(), static_cast<double>(code),
-                          code * kVoltsPerCode});
+                         {rt.page_time_s(), static_cast<double>(code)});
     sc.yp = y;
     const int wipe_x = to_integer(x + 1);
     s.draw_line({wipe_x, 28}, {wipe_x, 322}, 0);
@@ -147,8 +153,7 @@ std::string capture_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
                                 static_cast<std::size_t>(wipe_to - sc.xp));
     s.draw_line({sc.xp, sc.yp}, {static_cast<int>(x), y}, 10);
     rt.measured().add_at(static_cast<std::size_t>(x), sc.pass,
-                         {static_cast<double>(static_cast<int>(x)), sc.buffer_s[k],
-                          static_cast<double>(sc.buffer[k]), sc.buffer[k] * kVoltsPerCode});
+                         {sc.buffer_s[k], static_cast<double>(sc.buffer[k])});
     sc.yp = y;
     sc.xp = static_cast<int>(x);
     ++k;
@@ -184,7 +189,7 @@ void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
                 "An oscilloscope for the serial 8-bit converter on the port: each reading of the "
                 "converter, 0 to 255, drawn as the height of the trace from left to right.",
                 kValues});
-  rt.measured().start(kColumns);
+  rt.measured().start(kColumns, 2, expand_conversion);
   Screen& s = rt.screen;
   Scope sc;
   print_at(s, 2, 3, 11, "INPUT VIA ");
