@@ -160,11 +160,11 @@ Module.voltwiseKeybar = (function () {
     } else {
       area.height = Math.max(0, area.height - statusPx);
     }
-    // The corner button and "Connect a board" sit at the top corners. Where the picture would
-    // reach under one, it moves aside when the sides have room for it, and starts below them
-    // otherwise.
+    // "Connect a board" sits at the top left corner. Where the picture would reach under it, it
+    // moves aside when the sides have room for it, and starts below it otherwise. (The corner
+    // button at the top right may lie over the picture, faint, but never over a key.)
     const board = document.getElementById('board');
-    const corners = [toggle, board ? board.getBoundingClientRect() : null]
+    const corners = [board ? board.getBoundingClientRect() : null]
       .filter((r) => r && r.width > 0 && r.height > 0);
     const picture = fitted(area);
     const under = (c) => c.left < picture.left + picture.width && c.right > picture.left &&
