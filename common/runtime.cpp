@@ -29,7 +29,7 @@ Runtime::Runtime(std::string_view program, Screen& scr, Backend& backend, Port& 
                  SuiteSession* session)
     : screen(scr), program_(program), session_(session), backend_(backend), port_(port) {
   files_.keep_in(session);
-  backend_.use_time_base(port_.time_base());
+  backend_.use_port(port_);
 }
 
 std::string Runtime::poll_key_now() {

@@ -30,6 +30,7 @@ class HeadlessBackend : public Backend {
   void pace(const Screen& screen) override;
   void service(const Screen& screen) override;
   void sleep_until_s(const Screen& screen, double t_s) override;
+  // real_now_s() is now_s(): the runner's clock is virtual, and live sources follow it too.
   double now_s() override;
   void spend_us(double us) override;
   void show_page(const PageKeys& page) override;
@@ -74,6 +75,7 @@ class HeadlessBackend : public Backend {
   std::vector<ScriptStep> steps_;
   std::size_t next_ = 0;
   long idle_left_ = 0;
+  bool paused_ = false;
   std::int64_t wait_until_us_ = 0;  // {WAIT s}: polls find no key until the clock is here
   double start_s_;
   std::int64_t elapsed_us_ = 0;

@@ -72,7 +72,7 @@ function checkLayout(l, where, failures) {
 }
 
 async function keyBarOnDevices(browser, base, waitUntilWaiting, failures) {
-  const zenerNames = 'Up|Down|Step up|Step down|Decade up|Decade down|Menu|Help|Read the page|Save data|Save picture|Copy link';
+  const zenerNames = 'Up|Down|Step up|Step down|Decade up|Decade down|Menu|Pause|Help|Read the page|Save data|Save picture|Copy link';
   for (const device of ['Pixel 7', 'Pixel 7 landscape', 'iPhone 13', 'iPad (gen 7)']) {
     const context = await browser.newContext({ ...devices[device] });
     const page = await context.newPage();
