@@ -329,6 +329,7 @@ Module.voltwiseKeybar = (function () {
     },
     freeArea,
     showPaused(paused) {
+      paused = !!paused;  // the program's bool comes as 0 or 1
       state.paused = paused;
       const b = document.getElementById('keybar-pause');
       if (!b) return;
