@@ -124,7 +124,7 @@ Module.voltwiseKeybar = (function () {
     const bar = state.bar;
     if (!bar) return;
     const host = kHostKeys.map((k) => Object.assign({}, k, { title: `${k.name} (${k.label})` }));
-    host.push({ word: 'Copy link', label: '\u{1F517}', name: 'Copy link', title: 'Copy the link of this page',
+    host.push({ word: 'Copy link', label: 'URL', name: 'Copy link', title: 'Copy the link of this page',
       action: () => Module.voltwise.copyLink() });
     bar.replaceChildren(...groups(state.keys).map(makeButton), makePauseButton(), ...host.map(makeButton));
     bar.hidden = !shown() || state.keys.length === 0;
