@@ -37,22 +37,6 @@ std::span<const PageRoute> page_catalogue() {
   return kPages;
 }
 
-std::string page_name(std::string_view title) {
-  std::string name;
-  bool gap = false;
-  for (const char c : title) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) && u < 0x80) {
-      if (gap && !name.empty()) name += '-';
-      gap = false;
-      name += static_cast<char>(std::tolower(u));
-    } else {
-      gap = true;
-    }
-  }
-  return name;
-}
-
 const PageRoute* find_page(std::string_view name, std::string& error) {
   const std::string wanted = page_name(name);
   std::string names;

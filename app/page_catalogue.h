@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/page_keys.h"  // page_name
+#include "common/session.h"    // kPagesOpenFrom
+
 namespace voltwise {
 
-// A page opened by name is reached from the main menu: the suite starts with this program and
-// its lists choose the route's entries by themselves.
-inline constexpr std::string_view kPagesOpenFrom = "ZEMOMENU";
 
 struct PageRoute {
   std::string_view title;    // as the window title shows it
@@ -22,10 +22,6 @@ struct PageRoute {
 
 // The catalogue, in the order of the main menu.
 std::span<const PageRoute> page_catalogue();
-
-// "Zener Diode" -> "zener-diode": lower case, each run of other characters one "-", none at
-// either end.
-std::string page_name(std::string_view title);
 
 // The page a name (or the start of one, in any case and spacing) opens; or nothing, with the
 // one line that says why and lists the names in `error`.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,9 +66,20 @@ class Runtime {
   std::string clock_text();
   // The end of one pass of a moving page: shows it and waits for the next display frame.
   void pace();
-  // Tells the backend which page shows and what keys it answers.
-  void show_page(const PageKeys& page) { backend_.show_page(page); }
-  void set_entries(std::span<const PixelRect> entries) { backend_.set_entries(entries); }
+  // Tells the backend which page shows and what keys it answers; what the page before measured
+  // is dropped.
+  void show_page(const PageKeys& page);
+  void set_entries(std::span<const PixelRect> entries);
+  // Where the page keeps what it measures, for F8 (see common/measured_data.h).
+  MeasuredData& measured() { return backend_.measured_data(); }
+  // Seconds since the page showed, on the page's clock: the time of what it measures. On the
+  // bench it is read off the bench's count without a call: a trace takes it at every sample.
+  double page_time_s() {
+    const BusClock::BenchCount& count = backend_.bench_count;
+    if (count.limit_s > -std::numeric_limits<double>::infinity())
+      return count.origin_s + count.s - page_start_s_;
+    return backend_.now_s() - page_start_s_;
+  }
   // The entry a list chooses by itself, without waiting for a key, on the way to a page opened
   // by name.
   std::optional<int> take_choice() { return session_ ? session_->take_choice() : std::nullopt; }
@@ -115,8 +127,14 @@ class Runtime {
 
   void note_activity() { ++activity_; }
   std::string poll_key_now();
+  // F1, F2 and F8 (common/host_keys.h), answered here so that no page sees them.
+  void answer_host_key(std::string_view key);
+  void show_help();
 
   std::string program_;
+  PageKeys page_{};
+  std::vector<PixelRect> entries_;
+  double page_start_s_ = 0;
   SuiteSession* session_;
   Backend& backend_;
   Port& port_;

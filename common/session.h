@@ -13,6 +13,10 @@
 
 namespace voltwise {
 
+// A page opened by name is reached from the main menu: the suite starts with this program and
+// its lists choose the route's entries by themselves.
+inline constexpr std::string_view kPagesOpenFrom = "ZEMOMENU";
+
 class SuiteSession {
  public:
   SuiteSession() = default;
@@ -25,6 +29,25 @@ class SuiteSession {
   }
   // True once every entry has been chosen: the page opened by name is the next one shown.
   bool opened() const { return next_ >= choices_.size(); }
+
+  // A lesson: keys played once the page opened by name shows (a teacher's link sets R1 to 470R),
+  // and with `stay` M and Escape on that page open it afresh, keys and all, instead of leaving.
+  void set_lesson(std::vector<std::string> keys, bool stay) {
+    lesson_keys_ = std::move(keys);
+    next_key_ = 0;
+    stay_ = stay;
+  }
+  bool stays() const { return stay_ && !choices_.empty(); }
+  // The next key of the lesson once the page has opened, if any is left.
+  std::optional<std::string> take_lesson_key() {
+    if (!opened() || next_key_ >= lesson_keys_.size()) return std::nullopt;
+    return lesson_keys_[next_key_++];
+  }
+  // The way to the page and its keys again from the start.
+  void restart() {
+    next_ = 0;
+    next_key_ = 0;
+  }
 
   // From now on the file `name` is read from disk until the run first writes it; its writes
   // stay in the run.
@@ -42,6 +65,19 @@ class SuiteSession {
  private:
   std::vector<int> choices_;
   std::size_t next_ = 0;
+  std::vector<std::string> lesson_keys_;
+  std::size_t next_key_ = 0;
+  bool stay_ = false;
+  std::string opened_title_;  // the page opened by name, once it has shown
+
+ public:
+  // The title of the page opened by name, once it has shown ("" before).
+  const std::string& opened_title() const { return opened_title_; }
+  void note_shown(std::string_view title) {
+    if (opened() && !choices_.empty() && opened_title_.empty()) opened_title_ = title;
+  }
+
+ private:
   std::map<std::string, std::optional<std::string>, std::less<>> kept_;
 };
 

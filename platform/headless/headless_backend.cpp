@@ -6,6 +6,7 @@
 #include <ctime>
 #include <thread>
 
+#include "common/output_file.h"
 #include "common/program.h"
 
 namespace voltwise {
@@ -146,9 +147,32 @@ void HeadlessBackend::spend_us(double us) {
 }
 
 void HeadlessBackend::show_page(const PageKeys& page) {
+  if (measured_data().measuring()) left_csv_ = measured_data().csv();
+  page_ = page;
   page_titles_.emplace_back(page.title);
   if (watch_pages_) watch_pages_();
   page_keys_.assign(page.keys.begin(), page.keys.end());
+}
+
+std::string HeadlessBackend::measured_csv() const {
+  return measured_data_.measuring() ? measured_data_.csv() : left_csv_;
+}
+
+// {F8}: as the window does, but into the run's folder, named by the run's clock.
+void HeadlessBackend::save_data(std::string_view page, const std::string& csv) {
+  if (csv.empty()) return;
+  const int s = static_cast<int>(std::fmod(now_s(), 86400.0));
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%02d%02d%02d", s / 3600, (s / 60) % 60, s % 60);
+  std::string name = "voltwise-" + std::string(page) + "-" + stamp;
+  for (int n = 2; std::find(data_files_.begin(), data_files_.end(), name + ".csv") != data_files_.end(); ++n)
+    name = "voltwise-" + std::string(page) + "-" + stamp + "-" + std::to_string(n);
+  name += ".csv";
+  if (auto e = write_text_file(name, csv, "the measured data"); e) {
+    if (data_error_.empty()) data_error_ = *e;
+    return;
+  }
+  data_files_.push_back(name);
 }
 
 void HeadlessBackend::set_entries(std::span<const PixelRect> entries) { entries_ = entries.size(); }

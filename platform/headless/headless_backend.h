@@ -34,6 +34,8 @@ class HeadlessBackend : public Backend {
   double now_s() override;
   void spend_us(double us) override;
   void show_page(const PageKeys& page) override;
+  void announce(std::string_view text) override { announcements_.emplace_back(text); }
+  void save_data(std::string_view page, const std::string& csv) override;
   void set_entries(std::span<const PixelRect> entries) override;
 
   // Called with the screen and the virtual time whenever time has passed and the screen is at
@@ -58,6 +60,16 @@ class HeadlessBackend : public Backend {
   // The pages shown so far, in order, and what the last one said it answers.
   const std::vector<std::string>& page_titles() const { return page_titles_; }
   const std::vector<KeyButton>& page_keys() const { return page_keys_; }
+  // The last page shown, as it described itself.
+  const PageKeys& page() const { return page_; }
+  // What F2 and the help said, in order.
+  const std::vector<std::string>& announcements() const { return announcements_; }
+  // What the run measured: the page now showing's table, or the last one a page kept before it
+  // was left.
+  std::string measured_csv() const;
+  // The files {F8} wrote, and the first error line of one that failed.
+  const std::vector<std::string>& data_files() const { return data_files_; }
+  const std::string& data_error() const { return data_error_; }
 
  private:
   std::vector<ScriptStep> steps_;
@@ -80,6 +92,11 @@ class HeadlessBackend : public Backend {
   std::function<void()> watch_pages_;
   std::vector<std::string> page_titles_;
   std::vector<KeyButton> page_keys_;
+  PageKeys page_{};
+  std::vector<std::string> announcements_;
+  std::string left_csv_;  // what the last page that measured had measured when it was left
+  std::vector<std::string> data_files_;
+  std::string data_error_;
   std::size_t entries_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "common/host_keys.h"
 #include "common/page_keys.h"
 
 namespace voltwise {
@@ -21,6 +22,9 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
       {"HOME", std::string("\0G", 2)}, {"END", std::string("\0O", 2)},
       {"PGUP", std::string("\0I", 2)}, {"PGDN", std::string("\0Q", 2)},
       {"LBRACE", "{"}, {"RBRACE", "}"},
+      // The host's keys: help, read the page, save its measured data.
+      {"F1", std::string(host_keys::kHelp)}, {"F2", std::string(host_keys::kRead)},
+      {"F8", std::string(host_keys::kSaveData)},
       {"WHEELUP", pointer_key_text({PointerKey::Kind::WheelUp, 0})},
       {"WHEELDOWN", pointer_key_text({PointerKey::Kind::WheelDown, 0})},
   };
@@ -122,6 +126,28 @@ std::optional<std::string> read_keys_file(const std::string& path, std::string& 
   }
   if (!from_stdin) std::fclose(f);
   return error;
+}
+
+std::optional<std::vector<std::string>> lesson_keys(std::string_view script, std::string& error) {
+  if (script.size() > kMaxLessonBytes) {
+    error = "the lesson's keys are longer than " + std::to_string(kMaxLessonBytes) + " bytes";
+    return std::nullopt;
+  }
+  std::string why;
+  const auto steps = parse_key_script(script, why);
+  if (!steps) {
+    error = "the lesson's keys are not a key script (" + why + ")";
+    return std::nullopt;
+  }
+  std::vector<std::string> keys;
+  for (const ScriptStep& step : *steps) {
+    if (step.kind == ScriptStep::Kind::Shot || step.kind == ScriptStep::Kind::Text) {
+      error = "the lesson's keys may not write files ({SHOT} and {TEXT} are the headless runner's)";
+      return std::nullopt;
+    }
+    if (step.kind == ScriptStep::Kind::Key) keys.push_back(step.key);
+  }
+  return keys;
 }
 
 }  // namespace voltwise

@@ -1,7 +1,8 @@
 // Key scripts of the headless runner: a printable character stands for that key; braced tokens
 // name the others ({ENTER} {ESC} {TAB} {BS} {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {PGUP}
-// {PGDN} {EXT c} {LBRACE} {RBRACE}), wait ({IDLE n} polls, {WAIT s} seconds), take a screenshot
-// ({SHOT path.png}) or write the screen's text ({TEXT path}).
+// {PGDN} {EXT c} {LBRACE} {RBRACE}; the host's {F1} help, {F2} read the page, {F8} save its
+// measured data), wait ({IDLE n} polls, {WAIT s} seconds), take a screenshot ({SHOT path.png})
+// or write the screen's text ({TEXT path}).
 // {PAUSE} and {RESUME} hold the page and let it go on, {F9} does either, as the Pause key does:
 // while paused the page does not run and its clock stands still ({IDLE n}, {WAIT s} and shots go
 // on); a key ends the pause and reaches the page.
@@ -35,6 +36,12 @@ inline constexpr double kMaxWaitS = 3600;
 // at most kMaxKeysFileBytes. Nothing, or the one line naming the file and what is wrong.
 inline constexpr std::size_t kMaxKeysFileBytes = std::size_t{16} << 20;
 std::optional<std::string> read_keys_file(const std::string& path, std::string& script);
+
+// A lesson link's keys (the window's --keys, the browser's &keys=): the keys of a key script, at
+// most kMaxLessonBytes of it; waits are dropped, and a step that writes a file is refused, so a
+// link someone sends cannot write to the student's disk. Nothing, with one sentence in `error`.
+inline constexpr std::size_t kMaxLessonBytes = 4096;
+std::optional<std::vector<std::string>> lesson_keys(std::string_view script, std::string& error);
 
 // The steps, or nothing with an error naming the bad token.
 std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script, std::string& error);

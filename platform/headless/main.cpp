@@ -14,8 +14,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: voltwise-headless [--dir DIR] [--keys SCRIPT | --keys-file FILE|-] [--shot FILE.png] "
     "[--shot-size WxH] [--port-log FILE] [--write-handoff] "
-    "[--sim SETTINGS] [--gif FILE.gif] [--gif-size WxH] [--text FILE.txt] "
-    "(PROGRAM | --open NAME)\n";
+    "[--sim SETTINGS] [--gif FILE.gif] [--gif-size WxH] [--text FILE.txt] [--csv FILE.csv] "
+    "(PROGRAM | --open NAME [--stay])\n";
 
 }  // namespace
 
@@ -43,11 +43,13 @@ int main(int argc, char** argv) {
     else if (arg == "--write-handoff")
       options.handoff = voltwise::HeadlessOptions::Handoff::File;
     else if (arg == "--open") ok = value(options.open.emplace());
+    else if (arg == "--stay") options.stay = true;
     else if (arg == "--port-log") ok = value(options.port_log);
     else if (arg == "--sim") ok = value(options.sim);
     else if (arg == "--gif") ok = value(options.gif);
     else if (arg == "--gif-size") ok = value(options.gif_size);
     else if (arg == "--text") ok = value(options.text);
+    else if (arg == "--csv") ok = value(options.csv) && !options.csv.empty();
     else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;

@@ -126,6 +126,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     const PageRoute* page = find_page(*options.open, error);
     if (page == nullptr) return usage("voltwise-headless: --open: " + error);
     session = SuiteSession(page->choices);
+    session.set_lesson({}, options.stay);
     program = kPagesOpenFrom;
   }
   if (options.handoff == HeadlessOptions::Handoff::Kept) session.keep_file(kHandoffFile);
@@ -151,7 +152,8 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   if (!options.shot.empty() && !is_png_name(options.shot))
     return usage("voltwise-headless: --shot " + options.shot + ": a picture's name ends in .png");
   // Paths given on the command line are taken from where the runner was started.
-  const std::string shot = absolute(options.shot), log_path = absolute(options.port_log);
+  const std::string shot = absolute(options.shot), log_path = absolute(options.port_log),
+                    csv_path = absolute(options.csv);
   for (auto& step : *steps) {
     if (step.kind == ScriptStep::Kind::Shot && !is_png_name(step.path))
       return usage("voltwise-headless: {SHOT " + step.path + "}: a picture's name ends in .png");
@@ -210,6 +212,17 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   result.elapsed_us = backend.elapsed_us();
   result.page_titles = backend.page_titles();
   result.page_keys = backend.page_keys();
+  result.page = backend.page();
+  result.announcements = backend.announcements();
+  result.measured_csv = backend.measured_csv();
+  if (!csv_path.empty()) {
+    // A page that measured nothing gives a file with no rows at all; one that had not measured
+    // yet, its header alone.
+    if (auto e = write_text_file(csv_path, result.measured_csv, "the measured data");
+        e && shot_error.empty())
+      shot_error = *e;
+  }
+  if (!backend.data_error().empty() && shot_error.empty()) shot_error = backend.data_error();
   result.exit_status = result.outcome.exit_status();
   result.message = result.outcome.message;
   if (!shot.empty()) write_shot(*result.screen, shot);

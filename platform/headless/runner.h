@@ -23,8 +23,10 @@ struct HeadlessOptions {
   std::string gif;       // animated GIF of the whole run; empty: none
   std::string gif_size;  // "WxH" of the GIF; empty: 1280 x 960
   std::string text;      // the screen's text at the end; empty: none
+  std::string csv;       // what the page measured, as CSV, at the end; empty: none
   std::string program;   // one of the four
   std::optional<std::string> open;  // a page's name, in place of `program`
+  bool stay = false;  // with open: M and Escape open that page afresh instead of leaving it
   // File: the hand-off file in `dir` is read and written as the programs do. Kept: it is read
   // there, and what the run writes stays in the run, so the run repeats and leaves it alone.
   enum class Handoff { File, Kept };
@@ -44,6 +46,9 @@ struct HeadlessResult {
   std::int64_t elapsed_us = 0;  // virtual time the run took
   std::vector<std::string> page_titles;  // every page shown, in order
   std::vector<KeyButton> page_keys;      // the keys the last page said it answers
+  PageKeys page{};                       // the last page as it described itself
+  std::vector<std::string> announcements;  // what F2 and F1 said, in order
+  std::string measured_csv;  // what the run measured (the last page that measured), as CSV
 };
 
 HeadlessResult run_headless(const HeadlessOptions& options);

@@ -1,6 +1,8 @@
 // One program of the suite in a window: one executable under the four programs' names, which
 // starts the program it is called by; switches to the others happen in the same window.
-//   ZEMOMENU [--open NAME]   NAME: a page to open as if chosen from the menu
+//   ZEMOMENU [--open NAME [--keys SCRIPT] [--stay]]   NAME: a page to open as if chosen from
+//   the menu; SCRIPT: keys played on it (the headless runner's key script); --stay: M and
+//   Escape open that page afresh instead of leaving it
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include "common/host.h"
 #include "common/program.h"
 #include "common/screen.h"
+#include "platform/headless/key_script.h"
 #include "platform/sdl/audio_capture.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/start_failure.h"
@@ -34,6 +37,9 @@ int main(int argc, char** argv) {
   using voltwise::SuiteOutcome;
   std::string program = program_called(argc > 0 ? argv[0] : nullptr);
   voltwise::SuiteSession session;
+  // A lesson: keys played on the page opened by name, and whether M and Escape keep to it.
+  std::optional<std::string> lesson_script;
+  bool stay = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string error;
@@ -45,11 +51,26 @@ int main(int argc, char** argv) {
       }
       session = voltwise::SuiteSession(page->choices);
       program = voltwise::kPagesOpenFrom;
+    } else if (arg == "--keys" && i + 1 < argc) {
+      lesson_script = argv[++i];
+    } else if (arg == "--stay") {
+      stay = true;
     } else {
       voltwise::report_start_failure(program + ": bad argument \"" + arg + "\" (usage: " + program +
-                                     " [--open NAME])");
+                                     " [--open NAME [--keys SCRIPT] [--stay]])");
       return 2;
     }
+  }
+  if ((lesson_script || stay) && program != voltwise::kPagesOpenFrom) {
+    voltwise::report_start_failure(program + ": --keys and --stay go with --open NAME");
+    return 2;
+  }
+  if (lesson_script || stay) {
+    std::string why;
+    auto keys = voltwise::lesson_keys(lesson_script.value_or(""), why);
+    // A bad lesson is said in one sentence; the page opens without it.
+    if (!keys) std::fprintf(stderr, "%s: --keys: %s; the page opens without them.\n", program.c_str(), why.c_str());
+    session.set_lesson(keys.value_or(std::vector<std::string>{}), stay);
   }
   std::string error;
   auto backend = voltwise::SdlBackend::open("Voltwise", error);

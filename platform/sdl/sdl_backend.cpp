@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/output_file.h"
 #include "common/palette.h"
 #include "common/picture_scaling.h"
 #include "common/png_shot.h"
@@ -690,6 +691,28 @@ void SdlBackend::save_shot(const Screen& screen) {
   else
     note = "saved " + path.string();
   show_note(note);
+}
+
+void SdlBackend::save_data(std::string_view page, const std::string& csv) {
+  if (csv.empty()) {
+    show_note("this page measures nothing to save");
+    return;
+  }
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string stem = "voltwise-" + std::string(page) + "-" + stamp;
+  const std::filesystem::path folder = documents_folder();
+  std::filesystem::path path = folder / (stem + ".csv");
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(path, ec) && n < 1000; ++n)
+    path = folder / (stem + "-" + std::to_string(n) + ".csv");
+  if (auto e = write_text_file(path.string(), csv, "the measured data"))
+    show_note(*e);
+  else
+    show_note("saved " + path.string());
 }
 
 std::string SdlBackend::base_title() const {

@@ -112,7 +112,7 @@ async function touch(browser, check, base, device, name, waitUntilWaiting, pageS
       viewport: { w: innerWidth, h: innerHeight } };
   });
   const names = bar.buttons.map((b) => b.name).join(' ');
-  if (names !== 'Up Down + - * / M Escape Pause') check.failures.push(`${name}: the zener page's keys are "${names}"`);
+  if (names !== 'Up Down Step up Step down Decade up Decade down Menu Pause Help Read the page Save data Save picture Copy link') check.failures.push(`${name}: the zener page's keys are "${names}"`);
   for (const b of bar.buttons) {
     if (b.w < 44 || b.h < 44) check.failures.push(`${name}: the button ${b.name} is ${b.w} x ${b.h} CSS pixels`);
     if (b.right > bar.viewport.w + 0.5 || b.bottom > bar.viewport.h + 0.5)
@@ -130,14 +130,14 @@ async function touch(browser, check, base, device, name, waitUntilWaiting, pageS
   await tapKey('Pause');
   await page.waitForFunction(() => !document.title.includes('paused'), null, { timeout: 5000 })
     .catch(() => check.failures.push(`${name}: the title still says paused after Pause again`));
-  await tapKey('+');
+  await tapKey('Step up');
   await expectScreen(page, check, `${name}-zener`, '{PICK 9}{PICK 9}+', waitUntilWaiting, pageScreen);
-  await tapKey('Escape');
+  await tapKey('Menu');
   await expectScreen(page, check, `${name}-escape`, '{PICK 9}{PICK 9}+{ESC}', waitUntilWaiting, pageScreen);
   // Back on the menu the bar stands on ZENER DIODE: one tap opens it; the on-screen M leaves.
   await tapEntry(9);
   await waitUntilWaiting(page);
-  await tapKey('M');
+  await tapKey('Menu');
   await expectScreen(page, check, `${name}-m`, '{PICK 9}{PICK 9}+{ESC}{PICK 9}M', waitUntilWaiting, pageScreen);
   // A held key repeats; when the page changes under it (Escape from the keyboard), it stops: the
   // menu gets none of its repeats.

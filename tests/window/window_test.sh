@@ -111,6 +111,8 @@ headless_shot '{DOWN}{DOWN}{RIGHT}{DOWN}{PGDN}{UP}x{END}{UP}{UP}{UP}{UP}{ENTER}'
 # double click on entry 3 opens the bridge rectifier.
 headless_shot '{END}{UP}{UP}{UP}{UP}{ENTER}{PICK 1}{WHEELDOWN}' power_mouse
 headless_shot '{END}{UP}{UP}{UP}{UP}{ENTER}{PICK 1}{WHEELDOWN}{PICK 3}{PICK 3}' bridge
+# F1's help over the sub-menu.
+headless_shot '{DOWN}{DOWN}{RIGHT}{DOWN}{PGDN}{UP}x{END}{UP}{UP}{UP}{UP}{ENTER}{F1}' power_help
 
 start_xvfb 1366x768
 
@@ -186,6 +188,19 @@ esac
 case "$(xdotool getwindowname "$win")" in
   *"$saved"*) echo "F12 saved $saved" ;;
   *) fail "the window title does not say where F12 saved the picture" ;;
+esac
+
+# F1 shows the page's help over it; a key gives the page back as it was and does not reach it.
+# F8 on a page that measures nothing says so in the title.
+xdotool key F1
+matches power_help || fail "F1 shows no help over the sub-menu"
+xdotool key Down
+matches power || fail "after the help the sub-menu is not as it was (or it took the key)"
+xdotool key F8
+sleep 0.3
+case "$(xdotool getwindowname "$win")" in
+  *"measures nothing"*) echo "F8: $(xdotool getwindowname "$win")" ;;
+  *) fail "F8 on the sub-menu: the title says \"$(xdotool getwindowname "$win")\"" ;;
 esac
 
 # F10 starts a recording (the title says so) and stops it: an animated GIF in the pictures folder
@@ -272,6 +287,39 @@ xdotool key m
 timeout 10 xdotool search --sync --onlyvisible --name '^Voltwise - Main menu$' >/dev/null ||
   fail "M on the pulse recorder did not go back to the main menu: $(cat "$work/app.log")"
 echo "M on the pulse recorder went back to the main menu"
+kill -TERM "$app_pid"
+wait "$app_pid"
+app_pid=""
+
+# F8 on the frequency counter: into a documents folder that cannot be written, the title says so
+# and the page goes on; into one that can, a CSV of its readings whose header names the units.
+make_dir "$work/window-data"
+printf ' 1\n 11\n 0\n 0\n' >"$work/window-data/ZEMOPATH.TXT"
+mkdir -p "$work/xdg-data" "$work/documents"
+# (/proc: a folder nobody may write in, root included.)
+echo 'XDG_DOCUMENTS_DIR="/proc"' >"$work/xdg-data/user-dirs.dirs"
+start_window "$suite/ZEMOE001" "$work/window-data" "Computer as frequency counter" \
+  XDG_CONFIG_HOME="$work/xdg-data" "$lsan"
+sleep 2.5
+xdotool key F8
+sleep 0.5
+case "$(xdotool getwindowname "$win")" in
+  *"cannot"*) echo "F8 into a folder it cannot write: $(xdotool getwindowname "$win")" ;;
+  *) fail "F8 into a read-only documents folder: the title says \"$(xdotool getwindowname "$win")\"" ;;
+esac
+# The folder is looked up at each F8.
+echo "XDG_DOCUMENTS_DIR=\"$work/documents\"" >"$work/xdg-data/user-dirs.dirs"
+xdotool key F8
+csv=""
+for _ in $(seq 25); do
+  csv=$(find "$work/documents" -name 'voltwise-computer-as-frequency-counter-*.csv' | head -n 1)
+  [ -n "$csv" ] && break
+  sleep 0.2
+done
+[ -n "$csv" ] || fail "F8 saved no data"
+[ "$(head -n 1 "$csv" | tr -d '\r')" = "time (s),frequency (Hz)" ] || fail "F8's data begins \"$(head -n 1 "$csv")\""
+[ "$(wc -l <"$csv")" -ge 2 ] || fail "F8's data has no reading"
+echo "F8 saved $csv"
 kill -TERM "$app_pid"
 wait "$app_pid"
 app_pid=""
