@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/handoff.h"
 #include "common/notice_page.h"
+#include "common/output_file.h"
 #include "common/runtime.h"
 
 namespace voltwise {
@@ -53,6 +55,8 @@ SuiteOutcome run_suite(std::span<const ProgramEntry> programs, std::string first
                        Backend& backend, Port& port,
                        std::optional<std::vector<std::string>> program_folders) {
   if (!program_folders) program_folders = suite_program_folders();
+  // What a killed run left of the hand-off file's writing.
+  remove_stale_scratch(kHandoffFile);
   std::string current = std::move(first);
   std::string topic;
   for (;;) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/program.h"
+#include "common/quit_signals.h"
 
 namespace voltwise {
 
@@ -32,7 +33,15 @@ void HeadlessBackend::sync_real_elapsed() {
                     .count();
 }
 
+namespace {
+// A signal ends the run as closing the window does.
+void check_quit_signal() {
+  if (quit_signal() != 0) throw QuitRequested{};
+}
+}  // namespace
+
 std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
+  check_quit_signal();
   ++polls_;
   elapsed_us_ += kPollUs;
   if (watch_frames_) watch_frames_(screen, elapsed_us_);
@@ -75,6 +84,7 @@ bool HeadlessBackend::key_waiting() {
 }
 
 void HeadlessBackend::sleep_until_s(const Screen& screen, double t_s) {
+  check_quit_signal();
   const auto until_us = static_cast<std::int64_t>(std::ceil((t_s - start_s_) * 1e6));
   if (real_clock_) {
     // The wait is on the wall clock, at most a second at a time (the caller asks again).
@@ -89,6 +99,7 @@ void HeadlessBackend::sleep_until_s(const Screen& screen, double t_s) {
 }
 
 void HeadlessBackend::pace(const Screen& screen) {
+  check_quit_signal();
   if (real_clock_) {
     sync_real_elapsed();
     const auto next = std::chrono::microseconds((elapsed_us_ / kFrameUs + 1) * kFrameUs);
@@ -101,6 +112,7 @@ void HeadlessBackend::pace(const Screen& screen) {
 }
 
 void HeadlessBackend::service(const Screen& screen) {
+  check_quit_signal();
   if (!real_clock_) elapsed_us_ += kServiceUs;
   if (watch_frames_) watch_frames_(screen, elapsed_us_);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/quit_signals.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/runner.h"
 
@@ -19,7 +20,9 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  voltwise::catch_quit_signals();
   voltwise::HeadlessOptions options;
+  options.record_limit = 0;  // nobody reads the writes kept in memory
   std::string keys_file;
   bool keys_given = false;
   for (int i = 1; i < argc; ++i) {
@@ -68,6 +71,7 @@ int main(int argc, char** argv) {
   }
   const voltwise::HeadlessResult r = voltwise::run_headless(options);
   if (!r.message.empty()) std::fprintf(stderr, "%s\n", r.message.c_str());
+  if (voltwise::quit_signal() != 0) return voltwise::exit_status_after_signals(r.exit_status);
   if (r.outcome.kind == voltwise::SuiteOutcome::Kind::External) {
     std::fflush(nullptr);
     const std::string path = r.outcome.external_path;

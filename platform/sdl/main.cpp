@@ -12,6 +12,7 @@
 #include "app/programs.h"
 #include "common/host.h"
 #include "common/program.h"
+#include "common/quit_signals.h"
 #include "common/screen.h"
 #include "platform/sdl/audio_capture.h"
 #include "platform/sdl/sdl_backend.h"
@@ -23,6 +24,8 @@
 int main() {
   using voltwise::SuiteOutcome;
   const std::string program = VOLTWISE_PROGRAM;
+  // Before SDL starts, so that SDL leaves these signals to us.
+  voltwise::catch_quit_signals();
   std::string error;
   auto backend = voltwise::SdlBackend::open("Voltwise", error);
   if (!backend) {
@@ -36,7 +39,8 @@ int main() {
     setup = voltwise::make_port_from_settings(*backend, "", error, voltwise::open_sdl_capture,
                                               nullptr, &view);
   } catch (const voltwise::QuitRequested&) {
-    return 0;  // the window was closed while a board was being connected
+    // The window was closed, or a signal came, while a board was being connected.
+    return voltwise::exit_status_after_signals(0);
   }
   if (!setup) {
     backend.reset();
@@ -48,6 +52,11 @@ int main() {
   // The window goes before anything else takes over the terminal or the process.
   setup.reset();
   backend.reset();
+  if (voltwise::quit_signal() != 0) {
+    if (outcome.kind == SuiteOutcome::Kind::Failed)
+      std::fprintf(stderr, "%s\n", outcome.message.c_str());
+    return voltwise::exit_status_after_signals(1);
+  }
   switch (outcome.kind) {
     case SuiteOutcome::Kind::Failed:
       std::fprintf(stderr, "%s\n", outcome.message.c_str());

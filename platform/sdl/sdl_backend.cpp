@@ -18,6 +18,7 @@
 #include "common/picture_scaling.h"
 #include "common/png_shot.h"
 #include "common/program.h"
+#include "common/quit_signals.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/pictures_folder.h"
 #include "platform/sdl/window_icon.h"
@@ -384,6 +385,7 @@ void SdlBackend::drain_events(const Screen& screen) {
 
 void SdlBackend::wait_until(Clock::time_point deadline, const Screen& screen, bool stop_on_key) {
   for (;;) {
+    take_quit_signal();
     if (quit_ || (stop_on_key && !keys_.empty())) return;
     const auto now = Clock::now();
     if (now >= deadline) return;
@@ -582,7 +584,16 @@ void SdlBackend::frame(const Screen& screen, Clock::time_point now) {
   if (next_frame_ <= now) next_frame_ = now + frame_period_;
 }
 
-void SdlBackend::check_quit() const {
+void SdlBackend::take_quit_signal() {
+  // A signal ends the suite as closing the window does (it also cuts SDL's wait short).
+  if (quit_signal() != 0 && !quit_) {
+    quit_ = true;
+    quiet_polls_ = 0;
+  }
+}
+
+void SdlBackend::check_quit() {
+  take_quit_signal();
   if (quit_) throw QuitRequested{};
 }
 

@@ -100,7 +100,8 @@ class SdlBackend : public Backend {
   // The title as it stands between notes: "recording" while a recording runs.
   std::string base_title() const;
   void show_note(const std::string& note);
-  void check_quit() const;
+  void check_quit();
+  void take_quit_signal();
 
   std::string title_;
   SDL_Window* window_ = nullptr;
