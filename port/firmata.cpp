@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "port/device_text.h"
 #include "port/ppdev.h"
 
 namespace voltwise {
@@ -125,8 +126,8 @@ void FirmataBoard::handle(const firmata::Message& m, Clock::time_point now) {
     if (stage_ != Stage::WaitingFirmware) return;
     firmware_ = *f;
     if (f->name.find("Firmata") == std::string::npos) {
-      fail(device() + ": the board runs \"" + f->name + "\", not StandardFirmata (" + kLoadFirmata +
-           ")");
+      fail(device() + ": the board runs \"" + device_text(f->name) + "\", not StandardFirmata (" +
+           kLoadFirmata + ")");
       return;
     }
     stage_ = Stage::WaitingPins;
@@ -264,7 +265,7 @@ FirmataBoard::Stage FirmataBoard::advance(Clock::time_point now, bool configure)
           stage_ = Stage::WaitingInputs;
           stage_start_ = now;
         } else if (now - stage_start_ >= kSetupTimeout) {
-          fail(device() + ": the board running \"" + firmware_.name +
+          fail(device() + ": the board running \"" + device_text(firmware_.name) +
                "\" does not say which pins it has (load StandardFirmata again: " + kLoadFirmata +
                ")");
         }

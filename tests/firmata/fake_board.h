@@ -27,7 +27,9 @@ class FakeBoard {
     Uno,        // StandardFirmata on an Uno
   };
 
-  explicit FakeBoard(Script script) : script_(script) {
+  // `wrong_name`: the name a WrongName board reports.
+  explicit FakeBoard(Script script, std::string wrong_name = "Blink.ino")
+      : script_(script), wrong_name_(std::move(wrong_name)) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
     slave_ = ::ptsname(master_);
@@ -88,7 +90,7 @@ class FakeBoard {
     if (b == 0xF0 && at(i + 1) == 0x79) {
       std::vector<std::uint8_t> r{0xF0, 0x79, 2, 5};
       for (char c :
-           std::string(script_ == Script::WrongName ? "Blink.ino" : "StandardFirmata.ino")) {
+           script_ == Script::WrongName ? wrong_name_ : std::string("StandardFirmata.ino")) {
         r.push_back(static_cast<std::uint8_t>(c & 0x7F));
         r.push_back(0);
       }
@@ -159,6 +161,7 @@ class FakeBoard {
   }
 
   Script script_;
+  std::string wrong_name_;
   int master_ = -1;
   int keep_ = -1;
   std::string slave_;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "firmata/board_support.h"
@@ -167,6 +168,26 @@ TEST(FirmataBoardFailures, StartUpEndsWithOneLineNamingTheDevice) {
     EXPECT_EQ(r.message.find('\n'), std::string::npos);
     EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff_before);
   }
+}
+
+TEST(FirmataBoardFailures, AFirmwareNameIsShownAsPrintableTextOnly) {
+  // Escape sequences that would set the terminal's title and clear it, a newline, and more
+  // than fits in a message.
+  const std::string name = "\x1b]0;owned\x07\x1b[2J\nBlink\\" + std::string(80, 'x');
+  FakeBoard fake(Script::WrongName, name);
+  BoardSettings settings(fake.device(), ",in1=pin");
+  SuiteDir d;
+  auto r = run_topic(d, 0, "{IDLE 100}M");
+  EXPECT_EQ(r.exit_status, 1);
+  const std::string shown =
+      "\\x1B]0;owned\\x07\\x1B[2J\\x0ABlink\\\\" + std::string(27, 'x') + "...";
+  EXPECT_EQ(shown.size(), 64u);
+  EXPECT_NE(r.message.find("the board runs \"" + shown + "\", not StandardFirmata"),
+            std::string::npos)
+      << r.message;
+  EXPECT_TRUE(std::all_of(r.message.begin(), r.message.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F;
+  })) << r.message;
 }
 
 TEST(FirmataBoardFailures, ABoardUnpluggedMidRunEndsTheRun) {

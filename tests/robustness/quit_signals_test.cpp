@@ -137,8 +137,8 @@ TEST(QuitSignals, TheRunnerOnTheBenchClearsTheOutputsAndFinishesItsPortLog) {
                "--keys", long_idle(), "ZEMOE001"},
               {}, d.path());
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(eventually([&] { return scratch_in(d.path()).size() == 2; },
-                           std::chrono::seconds(20)))
+    ASSERT_TRUE(
+        eventually([&] { return scratch_in(d.path()).size() == 2; }, std::chrono::seconds(20)))
         << "the stale scratch file was not removed at start";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(run.running()) << file_text(d.path() / "err.txt");
@@ -200,10 +200,10 @@ class XServer {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten",
-                          "tcp", nullptr};
-    if (::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv),
-                       environ) != 0)
+    const char* argv[] = {"Xvfb",       "-displayfd", "3",   "-screen", "0",
+                          "800x600x24", "-nolisten",  "tcp", nullptr};
+    if (::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ) !=
+        0)
       pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
