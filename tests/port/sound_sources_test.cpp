@@ -1,8 +1,12 @@
 // Recordings and live sound inputs as signal sources: reading files, the comparator, and the
 // live input's ring buffer against the bench clock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -52,20 +56,35 @@ TEST(Recording, BadFilesGiveOneLineNamingTheFile) {
       dir / "fast.wav", [](double) { return 0.5f; }, 0.01, 384000));
   ASSERT_TRUE(write_recording(
       dir / "nothing.wav", [](double) { return 0.5f; }, 0));
+  ASSERT_TRUE(write_recording(
+      dir / "silence.wav", [](double) { return 0.0f; }, 0.1));
+  ASSERT_TRUE(write_recording(
+      dir / "nan.wav", [](double) { return std::nanf(""); }, 0.1, 48000, 1,
+      SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  // Not files at all: a reader of these would wait for ever.
+  ASSERT_EQ(::mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal) | ::unlockpt(terminal), 0);
+  const std::string terminal_name = ::ptsname(terminal);
   struct Case {
     std::string name, says;
   };
-  for (const Case& c : {Case{"missing.wav", "no such file"}, Case{"empty.wav", "empty"},
-                        Case{"notes.wav", "not a sound file"}, Case{"folder.wav", "folder"},
-                        Case{"cut.wav", "not a sound file"}, Case{"quad.wav", "4 channels"},
-                        Case{"slow.wav", "4000 Hz"}, Case{"fast.wav", "384000 Hz"},
-                        Case{"nothing.wav", "no sound"}}) {
+  for (const Case& c :
+       {Case{"missing.wav", "no such file"}, Case{"empty.wav", "empty"},
+        Case{"notes.wav", "not a sound file"}, Case{"folder.wav", "folder"},
+        Case{"cut.wav", "not a sound file"}, Case{"quad.wav", "4 channels"},
+        Case{"slow.wav", "4000 Hz"}, Case{"fast.wav", "384000 Hz"}, Case{"nothing.wav", "no sound"},
+        Case{"silence.wav", "holds no sound"}, Case{"nan.wav", "holds no sound"},
+        Case{"fifo.wav", "not a regular file"}, Case{terminal_name, "not a regular file"}}) {
+    const std::string path = c.name[0] == '/' ? c.name : dir / c.name;
     std::string error;
-    EXPECT_FALSE(Recording::open(dir / c.name, error)) << c.name;
-    EXPECT_NE(error.find(dir / c.name), std::string::npos) << error;
+    EXPECT_FALSE(Recording::open(path, error)) << c.name;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+  ::close(terminal);
 }
 
 TEST(Recording, PlaysTheFirstChannelAtItsOwnRateLooped) {
