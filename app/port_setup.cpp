@@ -8,6 +8,7 @@
 #ifndef __EMSCRIPTEN__
 #include "port/firmata.h"
 #include "port/recording.h"
+#include "port/serial.h"
 #endif
 
 namespace voltwise {
@@ -35,6 +36,15 @@ namespace {
 std::optional<PortSetup> make_firmata_port(BusClock& clock, std::string& error, ConnectView* view) {
   auto settings = FirmataSettings::parse(env("VOLTWISE_FIRMATA"), error);
   if (!settings) return std::nullopt;
+  // Said when the setting is read, before any device is looked for.
+  const auto speeds = serial_speeds();
+  if (std::find(speeds.begin(), speeds.end(), settings->baud) == speeds.end()) {
+    std::string list;
+    for (int s : speeds) list += (list.empty() ? "" : ", ") + std::to_string(s);
+    error = "VOLTWISE_FIRMATA: baud=" + std::to_string(settings->baud) +
+            " is not a serial speed this system sets (" + list + ")";
+    return std::nullopt;
+  }
   std::string shown;
   auto on_wait = [&](const std::string& text) {
     if (!view) return;

@@ -33,6 +33,9 @@ class SerialLink {
 };
 
 #ifndef __EMSCRIPTEN__
+// The speeds (baud) this system sets on a serial device, lowest first.
+std::span<const int> serial_speeds();
+
 // Opens a serial device raw, 8 data bits, no parity, one stop bit, at `baud`. On failure gives
 // nothing and `error` is one line naming the device and what to do.
 std::unique_ptr<SerialLink> open_serial_device(const std::string& path, int baud,
