@@ -33,7 +33,9 @@ void show_board_connecting(Screen& s, const std::string& text) {
 namespace {
 #ifndef __EMSCRIPTEN__
 
-std::optional<PortSetup> make_firmata_port(BusClock& clock, std::string& error, ConnectView* view) {
+// *board_failed is set when the settings were good but the board could not be reached.
+std::optional<PortSetup> make_firmata_port(BusClock& clock, std::string& error, ConnectView* view,
+                                           bool* board_failed) {
   auto settings = FirmataSettings::parse(env("VOLTWISE_FIRMATA"), error);
   if (!settings) return std::nullopt;
   // Said when the setting is read, before any device is looked for.
@@ -55,7 +57,10 @@ std::optional<PortSetup> make_firmata_port(BusClock& clock, std::string& error, 
     view->backend.pace(view->screen);
   };
   auto board = connect_firmata_board(*settings, "/dev", &clock, on_wait, error);
-  if (!board) return std::nullopt;
+  if (!board) {
+    if (board_failed) *board_failed = true;
+    return std::nullopt;
+  }
   if (view) view->screen.screen_init();
   PortSetup setup;
   setup.port = std::move(board);
@@ -118,9 +123,7 @@ std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::str
     return setup;
   }
   if (kind == "firmata") {
-    auto board = make_firmata_port(clock, error, view);
-    if (!board && source_failed) *source_failed = true;
-    return board;
+    return make_firmata_port(clock, error, view, source_failed);
   }
 #endif
   if (!kind.empty() && kind != "sim") {

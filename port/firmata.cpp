@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "port/device_text.h"
 #include "port/ppdev.h"
@@ -38,6 +39,7 @@ bool is_data(int address) {
 std::optional<FirmataSettings> FirmataSettings::parse(std::string_view text, std::string& error) {
   FirmataSettings s;
   bool first = true;
+  bool baud_given = false, in1_given = false;
   while (true) {
     const auto comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
@@ -47,6 +49,11 @@ std::optional<FirmataSettings> FirmataSettings::parse(std::string_view text, std
       const auto eq = item.find('=');
       const std::string_view key = item.substr(0, eq);
       const std::string_view value = eq == std::string_view::npos ? "" : item.substr(eq + 1);
+      bool& given = key == "baud" ? baud_given : in1_given;
+      if ((key == "baud" || key == "in1") && std::exchange(given, true)) {
+        error = "VOLTWISE_FIRMATA: \"" + std::string(key) + "\" is given twice";
+        return std::nullopt;
+      }
       if (key == "baud") {
         int baud = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), baud);

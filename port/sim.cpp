@@ -1,22 +1,39 @@
 #include "port/sim.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <numbers>
+#include <set>
 
 namespace voltwise {
 
 namespace {
 
+// A decimal number as a person writes it: digits with a point and more digits if need be; no
+// sign, blank, exponent or hexadecimal.
 std::optional<double> parse_number(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  std::string t(s);
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
+  if (s.empty() ||
+      !std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
+    return std::nullopt;
+  double v = 0;
+  const auto [end, ec] =
+      std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+  if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+// The highest frequency the bench can show at `access_us` a register access: one level each
+// access, two levels a period.
+double highest_hz(double access_us) { return access_us > 0 ? 0.5e6 / access_us : HUGE_VAL; }
+
+std::string hz_text(double hz) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", hz);
+  return text;
 }
 
 int base_index(int base) {
@@ -42,6 +59,7 @@ SimSettings SimSettings::defaults() {
 }
 
 std::optional<std::string> SimSettings::apply(std::string_view text) {
+  std::set<std::string, std::less<>> named;
   while (!text.empty()) {
     const auto comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
@@ -51,6 +69,9 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
     if (eq == std::string_view::npos)
       return "bench setting \"" + std::string(item) + "\" has no value";
     const std::string_view key = item.substr(0, eq), value = item.substr(eq + 1);
+    // Which of two would count is nobody's guess.
+    if (!named.emplace(key).second)
+      return "bench setting \"" + std::string(key) + "\" is given twice";
     const auto colon = value.find(':');
     const std::string_view kind = value.substr(0, colon);
     const bool has_arg = colon != std::string_view::npos;
@@ -101,6 +122,22 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
       return "unknown bench setting \"" + std::string(key) + "\"";
     }
   }
+  return too_fast();
+}
+
+std::optional<std::string> SimSettings::too_fast() const {
+  const double limit = highest_hz(access_us);
+  auto check = [&](const std::string& key, double hz) -> std::optional<std::string> {
+    if (hz <= limit) return std::nullopt;
+    return "bench setting \"" + key + "\": " + hz_text(hz) +
+           " Hz is more than the bench can sample (" + hz_text(limit) + " Hz at " +
+           hz_text(access_us) + " us an access)";
+  };
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    if (inputs[i].kind == SignalSource::Kind::Square)
+      if (auto e = check("in" + std::to_string(i), inputs[i].hz)) return e;
+  if (adc.kind == AnalogueSource::Kind::Sine || adc.kind == AnalogueSource::Kind::Triangle)
+    if (auto e = check("adc", adc.hz)) return e;
   return std::nullopt;
 }
 
@@ -219,7 +256,8 @@ void SimBench::write(int address, std::uint8_t value) {
         value, [&] { return analogue_code(clock_.now_s()); });
     // The converter may have moved on: that port's status register reads with it as it now
     // stands, until the next edge of a source.
-    held_ = {address + 1, status_from(cached_sources_, i), access_s_, cached_from_s_,
+    held_ = {address + 1,     status_from(cached_sources_, i),
+             access_s_,       cached_from_s_,
              cached_until_s_, &count};
   }
 }

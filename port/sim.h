@@ -65,9 +65,12 @@ struct SimSettings {
 
   // Comma-separated settings: in0=low|high|square:HZ|audio[:NAME]|file:PATH (in0 to in4; in1
   // also adc), adc=sine:HZ|triangle:HZ|dc:CODE|audio[:NAME]|file:PATH, access_us=N,
-  // unused_bits=N. Settings not given keep their values. Returns an error naming the bad
-  // setting, or nothing.
+  // unused_bits=N. Numbers are decimal (50, 0.5). Settings not given keep their values; a
+  // setting given twice is an error, as is a frequency above what the bench can sample at its
+  // access_us. Returns an error naming the bad setting, or nothing.
   std::optional<std::string> apply(std::string_view text);
+  // A frequency above what the bench can sample at access_us, named; or nothing.
+  std::optional<std::string> too_fast() const;
   static SimSettings defaults();
 };
 

@@ -1,6 +1,7 @@
 #include "platform/headless/headless_backend.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -149,10 +150,20 @@ void HeadlessBackend::show_page(const PageKeys& page) {
 void HeadlessBackend::set_entries(std::span<const PixelRect> entries) { entries_ = entries.size(); }
 
 std::optional<double> parse_time_of_day(const std::string& text) {
-  int h = 0, m = 0, s = 0;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%d:%d:%d%c", &h, &m, &s, &tail) != 3) return std::nullopt;
-  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return std::nullopt;
+  // hh:mm:ss, two digits each (a leading digit may be left out).
+  int parts[3] = {0, 0, 0};
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && (p == end || *p++ != ':')) return std::nullopt;
+    const char* start = p;
+    const auto [next, ec] = std::from_chars(p, std::min(end, p + 2), parts[i]);
+    if (ec != std::errc{} || next == start || *start == '-' || *start == '+') return std::nullopt;
+    p = next;
+  }
+  if (p != end) return std::nullopt;
+  const int h = parts[0], m = parts[1], s = parts[2];
+  if (h > 23 || m > 59 || s > 59) return std::nullopt;
   return h * 3600.0 + m * 60.0 + s;
 }
 

@@ -97,7 +97,8 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     start_s = *options.start_s;
   } else if (const char* t = std::getenv("VOLTWISE_START_TIME"); t && *t) {
     const auto parsed = parse_time_of_day(t);
-    if (!parsed) return usage(std::string("VOLTWISE_START_TIME: \"") + t + "\" is not hh:mm:ss");
+    if (!parsed) return usage(std::string("voltwise-headless: VOLTWISE_START_TIME: \"") + t +
+                   "\" is not hh:mm:ss");
     start_s = *parsed;
   }
   // Paths given on the command line are taken from where the runner was started.
