@@ -61,6 +61,12 @@ TEST(Recording, BadFilesGiveOneLineNamingTheFile) {
   ASSERT_TRUE(write_recording(
       dir / "nan.wav", [](double) { return std::nanf(""); }, 0.1, 48000, 1,
       SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  // An Ogg cut off in the middle (libvorbis keeps memory of its own after this).
+  ASSERT_TRUE(write_recording(
+      dir / "whole.ogg", [](double t) { return static_cast<float>(std::sin(6283 * t)); }, 1.0,
+      48000, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+  std::filesystem::copy_file(dir / "whole.ogg", dir / "cut.ogg");
+  std::filesystem::resize_file(dir / "cut.ogg", std::filesystem::file_size(dir / "whole.ogg") / 2);
   // Not files at all: a reader of these would wait for ever.
   ASSERT_EQ(::mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
   const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -85,6 +91,11 @@ TEST(Recording, BadFilesGiveOneLineNamingTheFile) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
   ::close(terminal);
+  // An Ogg cut short plays what it holds, or is refused with one line naming it.
+  std::string error;
+  if (!Recording::open(dir / "cut.ogg", error)) {
+    EXPECT_NE(error.find(dir / "cut.ogg"), std::string::npos) << error;
+  }
 }
 
 TEST(Recording, PlaysTheFirstChannelAtItsOwnRateLooped) {
