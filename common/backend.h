@@ -9,13 +9,10 @@
 #include "common/page_keys.h"
 #include "common/picture_scaling.h"
 #include "common/screen.h"
+#include "common/time_core.h"
 #include "port/port.h"
 
 namespace voltwise {
-
-// Moving pages advance at this fixed rate, one pass each time the page ends a pass with pace(),
-// whatever the display's refresh rate.
-inline constexpr int kPassesPerSecond = 60;
 
 // Poll results are key texts: "" for none, one character, or character 0 and a code.
 //
@@ -25,6 +22,10 @@ inline constexpr int kPassesPerSecond = 60;
 // while the backend presents a picture; the backend rests whenever that clock is ahead of the
 // real one, so readings stay true in real time while the processor mostly sleeps. With a real
 // device (TimeBase::Real) the clock is the real one and a loop runs as fast as it goes.
+// True when the page's clock is its own (spent by accesses and the page's running, resting while
+// ahead of the real clock): the bench and the live sources that keep what arrives with its time.
+inline bool keeps_page_clock(TimeBase base) { return base != TimeBase::Real; }
+
 class Backend : public BusClock {
  public:
   // Takes the next key, if any. `idle` is true when nothing was drawn and no port or timer was
@@ -50,6 +51,13 @@ class Backend : public BusClock {
   virtual void sleep_until_s(const Screen& screen, double t_s) = 0;
   // The clock the port's time follows; told at every program start.
   virtual void use_time_base(TimeBase base) { time_base_ = base; }
+  // The port a program uses, told at its start: the backend follows its clock and tells it when
+  // its sampling must start afresh. forget_port() when the program ends.
+  virtual void use_port(Port& port) { use_time_base(port.time_base()); }
+  virtual void forget_port() {}
+  // How many times the page's clock had to jump to the real one (a page put aside too long, a
+  // pause on a live source): nothing sampled across a jump belongs to one measurement.
+  virtual std::uint64_t clock_jumps() const { return 0; }
 
   // A poll from a loop that is busy (not idle) which the backend answers "no key" without being
   // asked: it said at its last look how many it may so answer before it must look again.

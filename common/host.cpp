@@ -60,6 +60,8 @@ SuiteOutcome run_suite(std::span<const ProgramEntry> programs, std::string first
   std::string current = std::move(first);
   std::string topic;
   for (;;) {
+    // Whatever comes next, the page before has ended.
+    port.page_ended();
     SuiteOutcome out;
     out.last_program = current;
     const ProgramEntry* entry = find_program(programs, current);

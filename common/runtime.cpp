@@ -24,7 +24,7 @@ double seconds_of_day(double t_s) {
 
 Runtime::Runtime(std::string_view program, Screen& scr, Backend& backend, Port& port)
     : screen(scr), program_(program), backend_(backend), port_(port) {
-  backend_.use_time_base(port_.time_base());
+  backend_.use_port(port_);
 }
 
 std::string Runtime::poll_key_now() {

@@ -28,6 +28,9 @@ inline constexpr char kUp = 'H', kDown = 'P', kLeft = 'K', kRight = 'M', kHome =
 class Runtime {
  public:
   Runtime(std::string_view program, Screen& screen, Backend& backend, Port& port);
+  ~Runtime() { backend_.forget_port(); }
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
 
   Screen& screen;
 
@@ -86,6 +89,9 @@ class Runtime {
     if (++service_countdown_ % kServiceEvery == 0) backend_.service(screen);
     port_.write(address, static_cast<std::uint8_t>(value & 0xFF));
   }
+  // How many times what the port answered had a gap; a measurement over time that saw this
+  // change starts again, so no reading is made from a gap.
+  std::uint64_t sampling_gaps() const { return port_.gaps() + backend_.clock_jumps(); }
   // The data registers (base addresses) whose last byte written by this program was not 0: the
   // outputs it leaves driven, in the order of kPortBases.
   std::vector<int> data_registers_set() const;

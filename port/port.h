@@ -14,9 +14,14 @@ enum class TimeBase {
   // The simulated bench's own time: it runs with the page (each register access spends its time
   // on it), so the backend may rest while that time is ahead of the real clock.
   Bench,
-  // The real clock: something outside answers in real time (a real port, a board, a live sound
-  // input), so the page samples it as fast as it goes.
+  // The real clock: something outside answers in real time and its levels cannot be kept (a
+  // real parallel port), so the page samples it as fast as it goes.
   Real,
+  // A live source that keeps what arrives with its time (a board, a sound input, a recording
+  // played live): the page's clock is kept as the bench's is (spent by accesses and by the page's
+  // running, never ahead of the real clock), and the port answers each read at the page's time
+  // minus its own fixed lag, from what it kept.
+  Trailing,
 };
 
 // Time as the bus sees it: the simulated bench reads the clock to drive its signals and spends
@@ -27,6 +32,9 @@ class BusClock {
   // Seconds since local midnight.
   virtual double now_s() = 0;
   virtual void spend_us(double us) = 0;
+  // The real clock on now_s()'s axis (seconds since local midnight): where a live source stamps
+  // what arrives. A clock that is the real one answers now_s().
+  virtual double real_now_s() { return now_s(); }
   // An access that spends its time and then reads the clock, as the bench does at every read:
   // one call.
   virtual double spend_us_then_now_s(double us) {
@@ -66,8 +74,17 @@ class Port {
   virtual ~Port() = default;
   virtual std::uint8_t read(int address) = 0;
   virtual void write(int address, std::uint8_t value) = 0;
+  // The page that used the port has ended (the program switches or ends): what only a page
+  // needs stops (a board's converter reports).
+  virtual void page_ended() {}
   // A device answers in real time unless it says otherwise.
   virtual TimeBase time_base() const { return TimeBase::Real; }
+  // The page's clock had to jump (a pause ended on a Trailing source, or the page fell further
+  // behind than the real clock allows): what the port kept is dropped and sampling starts afresh.
+  virtual void restart_sampling() {}
+  // How many times what the port answered had a gap (it fell behind its buffer, or
+  // restart_sampling): a page that measures over time starts again when this changes.
+  virtual std::uint64_t gaps() const { return 0; }
 
   // A read the caller may answer itself, without a call: a sampling loop reads the same
   // register many times while nothing on the port changes. Reading `address` gives `value` as

@@ -30,6 +30,7 @@ class HeadlessBackend : public Backend {
   void pace(const Screen& screen) override;
   void service(const Screen& screen) override;
   void sleep_until_s(const Screen& screen, double t_s) override;
+  // real_now_s() is now_s(): the runner's clock is virtual, and live sources follow it too.
   double now_s() override;
   void spend_us(double us) override;
   void show_page(const PageKeys& page) override;

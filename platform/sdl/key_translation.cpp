@@ -50,6 +50,10 @@ EventEffect key_down(const SDL_KeyboardEvent& key) {
     if (!key.repeat) effect.command = WindowCommand::SaveShot;
     return effect;
   }
+  if (sc == SDL_SCANCODE_PAUSE || sc == SDL_SCANCODE_F9) {
+    if (!key.repeat) effect.command = WindowCommand::TogglePause;
+    return effect;
+  }
   if (sc == SDL_SCANCODE_F10) {
     if (!key.repeat) effect.command = WindowCommand::ToggleRecording;
     return effect;

@@ -17,6 +17,7 @@ enum class WindowCommand {
   ToggleFullscreen,  // F11, Alt+Enter
   SaveShot,          // F12
   ToggleRecording,   // F10: start or stop an animated GIF recording
+  TogglePause,       // Pause, F9: hold the page, or let it go on
   Quit,              // the window was closed
 };
 

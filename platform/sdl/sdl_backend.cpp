@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,33 +37,6 @@ std::filesystem::path new_picture_path(const char* extension) {
   std::strftime(name, sizeof name, "voltwise-%Y%m%d-%H%M%S", &local);
   return pictures_folder() / (std::string(name) + extension);
 }
-
-// The bench's clock is compared with the real one after this much bench time or this many calls
-// from a flat-out loop, whichever comes first (reading the real clock costs more than an access).
-constexpr double kCheckEveryS = 500e-6;
-constexpr int kCheckEveryCalls = 64;
-// The bench may run this far ahead of the real clock before the backend rests. Each rest is a
-// wake-up of the process; frames are shown on time during a rest.
-constexpr double kMaxLeadS = 10e-3;
-// A page that keeps the processor busy without its bench time getting ahead (it draws more than
-// it samples) runs this long a frame, over at least this many looks at the clock in a row, then
-// rests until the next frame and its clock catches up with the real one. One look alone may be
-// the system putting a sampling page aside: that page has bench time to catch up, not to skip.
-constexpr double kBusyBudgetS = 50e-6;
-constexpr int kBusyLooks = 2;
-// Such a page is one whose running takes more than this share of the bench time it spends: it
-// would need at least that share of the processor to keep its clock with the real one. A page
-// that runs about as fast as its accesses spend would otherwise be taken as sampling now and
-// drawing the next, and run flat out while it is taken as sampling. Sampling pages run at a
-// small fraction of it.
-constexpr double kBusyShare = 0.5;
-// The most of the page's own running counted between two looks at the real clock.
-constexpr double kMaxRunS = 250e-6;
-// What a call of service() costs on the bench's clock.
-constexpr double kServiceS = 1e-6;
-constexpr auto kPassPeriod =
-    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(1)) /
-    kPassesPerSecond;
 
 constexpr const char* kWindowClass = "voltwise";
 constexpr const char* kProgramTitle = "Voltwise";
@@ -191,6 +165,13 @@ std::string display_named() {
 
 }  // namespace
 
+TimeConfig SdlBackend::time_config() {
+  // Waits here are cheap and the backend shows frames itself, so the core's own numbers hold: the
+  // page rests once it leads the real clock by 10 ms (each rest a wake-up of the process), an
+  // access on a real port spins its time as on the bus, and passes are shown at their slots.
+  return TimeConfig{};
+}
+
 std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::string& error) {
   SDL_LogSetOutputFunction(discard_sdl_log, nullptr);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -270,13 +251,8 @@ SdlBackend::SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* rend
   software_ = renderer_ == nullptr || (SDL_GetRendererInfo(renderer_, &info) == 0 &&
                                        (info.flags & SDL_RENDERER_SOFTWARE) != 0);
   if (texture_) SDL_QueryTexture(texture_, nullptr, nullptr, &texture_w_, &texture_h_);
-  start_local_s_ = local_seconds_since_midnight();
-  bench_count.origin_s = start_local_s_;
   start_steady_ = Clock::now();
-  next_frame_ = start_steady_;
-  next_pass_ = start_steady_;
-  busy_until_ = start_steady_;
-  mark_ = start_steady_;
+  bench_count.origin_s = local_seconds_since_midnight();
   update_frame_period();
 }
 
@@ -301,7 +277,7 @@ void SdlBackend::update_frame_period() {
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate >= 20 &&
       mode.refresh_rate <= 500)
     hz = mode.refresh_rate;
-  frame_period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / hz;
+  time_.set_frame_period_s(1.0 / hz);
 }
 
 void SdlBackend::handle(const SDL_Event& event, const Screen& screen) {
@@ -321,6 +297,7 @@ void SdlBackend::handle(const SDL_Event& event, const Screen& screen) {
     case WindowCommand::ToggleFullscreen: toggle_fullscreen(); break;
     case WindowCommand::SaveShot: save_shot(screen); break;
     case WindowCommand::ToggleRecording: toggle_recording(screen); break;
+    case WindowCommand::TogglePause: time_.toggle_pause(); break;
     case WindowCommand::Quit:
       quit_ = true;
       quiet_polls_ = 0;
@@ -383,20 +360,38 @@ void SdlBackend::drain_events(const Screen& screen) {
   while (SDL_PollEvent(&event)) handle(event, screen);
 }
 
-void SdlBackend::wait_until(Clock::time_point deadline, const Screen& screen, bool stop_on_key) {
-  for (;;) {
-    take_quit_signal();
-    if (quit_ || (stop_on_key && !keys_.empty())) return;
-    const auto now = Clock::now();
-    if (now >= deadline) return;
+double SdlBackend::real_s() {
+  return std::chrono::duration<double>(Clock::now() - start_steady_).count();
+}
+
+void SdlBackend::wait_event(double until_s, TimeCore::Wait /*why*/, const Screen& screen) {
+  take_quit_signal();
+  if (quit_) return;
+  SDL_Event event;
+  int got = 0;
+  if (until_s == std::numeric_limits<double>::infinity()) {
+    // A signal ends the wait at once (poll gives EINTR); one that lands just before it begins
+    // is taken within the second.
+    got = SDL_WaitEventTimeout(&event, 1000);
+  } else {
+    const double left_s = until_s - real_s();
+    if (left_s <= 0) return;
     // Whole milliseconds, rounded up: a frame may start up to a millisecond late.
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(ms))) {
-      handle(event, screen);
-      drain_events(screen);
-    }
+    got = SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(left_s * 1000)));
   }
+  if (got) {
+    handle(event, screen);
+    drain_events(screen);
+  }
+}
+
+double SdlBackend::next_deadline_s() {
+  if (!title_changed_) return std::numeric_limits<double>::infinity();
+  return std::chrono::duration<double>(title_restore_ - start_steady_).count();
+}
+
+void SdlBackend::paused_changed(bool /*paused*/) {
+  if (!title_changed_) SDL_SetWindowTitle(window_, base_title().c_str());
 }
 
 bool SdlBackend::update_texture(SDL_Texture*& texture, int& w, int& h, int want_w, int want_h,
@@ -566,7 +561,8 @@ void SdlBackend::present_if_needed(const Screen& screen) {
   window_dirty_ = false;
 }
 
-void SdlBackend::frame(const Screen& screen, Clock::time_point now) {
+void SdlBackend::show_frame(const Screen& screen) {
+  const auto now = Clock::now();
   drain_events(screen);
   if (title_changed_ && now >= title_restore_) {
     SDL_SetWindowTitle(window_, base_title().c_str());
@@ -580,8 +576,11 @@ void SdlBackend::frame(const Screen& screen, Clock::time_point now) {
     if (recording_.failed()) show_note(recording_.finish().value_or("recording failed"));
   }
   present_if_needed(screen);
-  next_frame_ += frame_period_;
-  if (next_frame_ <= now) next_frame_ = now + frame_period_;
+}
+
+void SdlBackend::present(const Screen& screen) {
+  drain_events(screen);
+  present_if_needed(screen);
 }
 
 void SdlBackend::take_quit_signal() {
@@ -597,213 +596,36 @@ void SdlBackend::check_quit() {
   if (quit_) throw QuitRequested{};
 }
 
-double SdlBackend::real_s(Clock::time_point t) const {
-  return std::chrono::duration<double>(t - start_steady_).count();
-}
-
-SdlBackend::Clock::time_point SdlBackend::real_point(double s) const {
-  return start_steady_ +
-         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
-}
-
-void SdlBackend::count_running(Clock::time_point now) {
-  // A longer stretch than this between two looks was mostly not the page's: the system had put
-  // it aside for another program. Sampling goes on where it stopped and catches up.
-  const double between_s = real_s(now) - real_s(mark_);
-  const double ran_s = std::min(between_s, kMaxRunS);
-  const double spent_s = bench_count.s - mark_bench_s_;
-  if (ran_s > spent_s) bench_count.s = mark_bench_s_ + ran_s;
-  if (ran_s <= kBusyShare * spent_s) {
-    forget_busy();
-  } else if (between_s <= kMaxRunS) {
-    // Only the page's own work counts towards its share of a frame: a page put aside must not
-    // then rest and lose the bench time it has yet to sample.
-    busy_s_ += ran_s;
-    ++busy_looks_;
-  }
-  mark_ = now;
-  mark_bench_s_ = bench_count.s;
-}
-
-void SdlBackend::resume(Clock::time_point now) {
-  mark_ = now;
-  mark_bench_s_ = bench_count.s;
-  next_check_bench_s_ = bench_count.s + kCheckEveryS;
-  // Until the next look nothing can come in: busy polls are answered at once.
-  quiet_polls_ = time_base_ == TimeBase::Bench && keys_.empty() && !quit_ ? kCheckEveryCalls : 0;
-  set_spend_limit();
-}
-
-void SdlBackend::set_spend_limit() {
-  bench_count.limit_s = time_base_ == TimeBase::Bench ? next_check_bench_s_
-                                                      : -std::numeric_limits<double>::infinity();
-}
-
-void SdlBackend::rested(Clock::time_point now) {
-  bench_count.s = std::max(bench_count.s, real_s(now));
-  forget_busy();
-  resume(now);
-}
-
-bool SdlBackend::check_due() {
-  return time_base_ == TimeBase::Real || --quiet_polls_ < 0 || bench_count.s >= next_check_bench_s_;
-}
-
-void SdlBackend::advance_bench(double s) {
-  bench_count.s += s;
-  if (bench_count.s >= next_check_bench_s_) quiet_polls_ = 0;
-}
-
-void SdlBackend::checkpoint(const Screen& screen) {
-  auto now = Clock::now();
-  if (time_base_ == TimeBase::Real) {
-    if (now >= next_frame_) frame(screen, now);
-    return;
-  }
-  count_running(now);
-  if (now >= next_frame_) {
-    // Presenting is the backend's time, not the page's: the bench's clock stands still meanwhile,
-    // so sampling goes on where it stopped.
-    frame(screen, now);
-    now = Clock::now();
-  }
-  if (bench_count.s - real_s(now) > kMaxLeadS) {
-    // The page's accesses have run ahead of the real clock: rest until it catches up, showing
-    // the frames that fall due meanwhile, or until a key comes.
-    const Clock::time_point caught_up = real_point(bench_count.s);
-    while (!quit_ && keys_.empty() && now < caught_up) {
-      wait_until(std::min(caught_up, next_frame_), screen, true);
-      now = Clock::now();
-      if (now >= next_frame_) {
-        frame(screen, now);
-        now = Clock::now();
-      }
-    }
-    forget_busy();
-  } else if (busy_s_ > kBusyBudgetS && busy_looks_ >= kBusyLooks) {
-    // The page draws more than it samples and has had its share of this frame: it rests until
-    // the next one, and its clock catches up with the real one.
-    wait_until(next_frame_, screen, true);
-    now = Clock::now();
-    if (now >= next_frame_) frame(screen, now);
-    rested(Clock::now());
-    return;
-  }
-  resume(now);
-}
-
 std::string SdlBackend::poll_key(const Screen& screen, bool idle) {
   check_quit();
   if (keys_.empty()) {
-    if (idle) {
-      // The page only waits for a key: show what it drew, then sleep until a key arrives or the
-      // next frame is due.
-      auto now = Clock::now();
-      if (time_base_ == TimeBase::Bench) count_running(now);
-      if (now >= next_frame_) frame(screen, now);
-      if (keys_.empty()) {
-        drain_events(screen);
-        present_if_needed(screen);
-        wait_until(next_frame_, screen, true);
-        now = Clock::now();
-        if (now >= next_frame_)
-          frame(screen, now);
-        else
-          present_if_needed(screen);
-      }
-      rested(Clock::now());
-    } else if (check_due()) {
-      checkpoint(screen);
-    }
+    if (idle)
+      time_.idle_poll(screen);
+    else
+      time_.busy_poll(screen);
     check_quit();
   }
   if (keys_.empty()) return {};
   std::string key = std::move(keys_.front());
   keys_.pop_front();
-  // What the page draws in answer is shown at the next look rather than the next frame.
-  next_frame_ = std::min(next_frame_, Clock::now());
+  time_.key_taken();
   return key;
 }
 
 void SdlBackend::pace(const Screen& screen) {
   check_quit();
-  auto now = Clock::now();
-  if (time_base_ == TimeBase::Bench) count_running(now);
-  if (pass_slot_kept_) {
-    // A key ended the wait for this slot: the pass that answers it is shown as soon as it is
-    // drawn, in the slot's place, and the next pass waits for the slot after.
-    pass_slot_kept_ = false;
-    frame(screen, now);
-    rested(Clock::now());
-    check_quit();
-    return;
-  }
-  // Passes follow one another at the fixed rate; a pass that ran late takes its time from the
-  // next one, but no debt builds up beyond that.
-  next_pass_ += kPassPeriod;
-  if (next_pass_ + kPassPeriod < now) next_pass_ = now;
-  // A key ends the wait once a slot.
-  wait_until(next_pass_, screen, true);
-  pass_slot_kept_ = !keys_.empty() && Clock::now() < next_pass_;
-  if (!pass_slot_kept_) frame(screen, Clock::now());
-  rested(Clock::now());
+  time_.pace(screen);
   check_quit();
 }
 
 void SdlBackend::service(const Screen& screen) {
-  // A look at the timer or the screen from a flat-out loop takes its time on the bench, as in
-  // the headless runner.
-  if (time_base_ == TimeBase::Bench) advance_bench(kServiceS);
-  if (!check_due()) return;
-  checkpoint(screen);
+  time_.service(screen);
   check_quit();
 }
 
 void SdlBackend::sleep_until_s(const Screen& screen, double t_s) {
-  const Clock::time_point until = real_point(t_s - start_local_s_);
-  auto now = Clock::now();
-  if (time_base_ == TimeBase::Bench) count_running(now);
-  while (!quit_ && keys_.empty() && now < until) {
-    if (now >= next_frame_) frame(screen, now);
-    wait_until(std::min(until, next_frame_), screen, true);
-    now = Clock::now();
-  }
-  rested(now);
+  time_.sleep_until(screen, t_s);
   check_quit();
-}
-
-void SdlBackend::use_time_base(TimeBase base) {
-  const bool to_bench = base == TimeBase::Bench && time_base_ != TimeBase::Bench;
-  time_base_ = base;
-  set_spend_limit();
-  if (to_bench) rested(Clock::now());
-  // On the real clock every poll looks.
-  if (base == TimeBase::Real) quiet_polls_ = 0;
-}
-
-double SdlBackend::now_s() {
-  if (time_base_ == TimeBase::Bench) return start_local_s_ + bench_count.s;
-  return start_local_s_ + real_s(Clock::now());
-}
-
-double SdlBackend::spend_us_then_now_s(double us) {
-  if (time_base_ != TimeBase::Bench) return BusClock::spend_us_then_now_s(us);
-  advance_bench(us * 1e-6);
-  return start_local_s_ + bench_count.s;
-}
-
-void SdlBackend::spend_us(double us) {
-  if (time_base_ == TimeBase::Bench) {
-    advance_bench(us * 1e-6);
-    return;
-  }
-  // On the real clock the access takes its time as on the bus.
-  const auto now = Clock::now();
-  if (busy_until_ < now) busy_until_ = now;
-  busy_until_ +=
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::micro>(us));
-  while (Clock::now() < busy_until_) {
-  }
 }
 
 void SdlBackend::toggle_fullscreen() {
@@ -829,7 +651,10 @@ void SdlBackend::save_shot(const Screen& screen) {
 }
 
 std::string SdlBackend::base_title() const {
-  return recording_.recording() ? title_ + " - recording" : title_;
+  std::string title = title_;
+  if (time_.paused()) title += " - paused";
+  if (recording_.recording()) title += " - recording";
+  return title;
 }
 
 void SdlBackend::show_note(const std::string& note) {

@@ -13,6 +13,7 @@
 
 #include "common/backend.h"
 #include "common/gif_recorder.h"
+#include "common/time_core.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -21,7 +22,7 @@ union SDL_Event;
 
 namespace voltwise {
 
-class SdlBackend : public Backend {
+class SdlBackend : public Backend, private TimeCore::Platform {
  public:
   // Opens the window, or gives nothing with one line saying why (no display, say).
   static std::unique_ptr<SdlBackend> open(const std::string& title, std::string& error);
@@ -34,10 +35,23 @@ class SdlBackend : public Backend {
   void pace(const Screen& screen) override;
   void service(const Screen& screen) override;
   void sleep_until_s(const Screen& screen, double t_s) override;
-  void use_time_base(TimeBase base) override;
-  double now_s() override;
-  void spend_us(double us) override;
-  double spend_us_then_now_s(double us) override;
+  void use_time_base(TimeBase base) override {
+    time_base_ = base;
+    time_.use_time_base(base, nullptr);
+  }
+  void use_port(Port& port) override {
+    time_base_ = port.time_base();
+    time_.use_time_base(time_base_, &port);
+  }
+  void forget_port() override { time_.use_time_base(time_base_, nullptr); }
+  std::uint64_t clock_jumps() const override { return time_.jumps(); }
+  double now_s() override { return time_.now_s(); }
+  double real_now_s() override { return bench_count.origin_s + real_s(); }
+  void spend_us(double us) override { time_.spend_us(us); }
+  double spend_us_then_now_s(double us) override {
+    time_.spend_us(us);
+    return time_.now_s();
+  }
   void show_page(const PageKeys& page) override;
   void set_entries(std::span<const PixelRect> entries) override;
 
@@ -47,6 +61,7 @@ class SdlBackend : public Backend {
   static constexpr std::size_t kKeyBufferSize = 64;
 
   SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
+  static TimeConfig time_config();
 
   void handle(const SDL_Event& event, const Screen& screen);
   // Clicks and the wheel on a selection list become pointer keys.
@@ -55,11 +70,14 @@ class SdlBackend : public Backend {
   // Makes the texture want_w x want_h unless it is already; false when it cannot be made.
   bool update_texture(SDL_Texture*& texture, int& w, int& h, int want_w, int want_h, int access);
   void drain_events(const Screen& screen);
-  // Waits for events until the deadline, handling them; returns early once a key arrives when
-  // stop_on_key is set.
-  void wait_until(Clock::time_point deadline, const Screen& screen, bool stop_on_key);
-  // Handles pending events, shows the picture if it changed and books the next frame.
-  void frame(const Screen& screen, Clock::time_point now);
+  // The time core's primitives.
+  double real_s() override;
+  void wait_event(double until_s, TimeCore::Wait why, const Screen& screen) override;
+  void show_frame(const Screen& screen) override;
+  void present(const Screen& screen) override;
+  bool key_or_quit() override { return quit_ || !keys_.empty(); }
+  double next_deadline_s() override;
+  void paused_changed(bool paused) override;
   void present_if_needed(const Screen& screen);
   // Without a renderer: the picture scaled into the window's own pixels, only what changed sent.
   void present_to_window(const Screen& screen, bool picture_changed);
@@ -70,30 +88,6 @@ class SdlBackend : public Backend {
   std::vector<PixelRect> take_changes(const Screen& screen, bool whole);
   void note_shown(const Screen& screen);
   void update_frame_period();
-  // Seconds since the start on the steady clock.
-  double real_s(Clock::time_point t) const;
-  Clock::time_point real_point(double s) const;
-  // The page's own running since the last count goes on the bench's clock, as far as its
-  // register accesses have not already spent that time.
-  void count_running(Clock::time_point now);
-  // Goes on counting from now: the backend's own time (presenting, resting) is not the page's.
-  void resume(Clock::time_point now);
-  // After a wait the page asked for: the bench's clock catches up with the real one.
-  void rested(Clock::time_point now);
-  // Shows a frame when one is due and rests while the bench is ahead of the real clock, or when
-  // the page has kept the processor busy without its bench time getting ahead.
-  void checkpoint(const Screen& screen);
-  // True when a flat-out loop should be looked at now (the real clock is read at most so often).
-  bool check_due();
-  // Bench time moves on; busy polls are no longer answered at once once a look is due.
-  void advance_bench(double s);
-  // Lets a port spend bench time itself until the next look; on the real clock, never.
-  void set_spend_limit();
-  // The page's share of this frame starts afresh.
-  void forget_busy() {
-    busy_s_ = 0;
-    busy_looks_ = 0;
-  }
   void toggle_fullscreen();
   void save_shot(const Screen& screen);
   void toggle_recording(const Screen& screen);
@@ -128,22 +122,6 @@ class SdlBackend : public Backend {
   std::uint64_t shown_generation_ = 0;
   int shown_background_ = -1;
 
-  Clock::duration frame_period_ = std::chrono::microseconds(16667);
-  Clock::time_point next_frame_{};
-  Clock::time_point next_pass_{};
-  // A key came before the pass's slot: the slot is the pass's that answers it, shown at once.
-  bool pass_slot_kept_ = false;
-  Clock::time_point busy_until_{};
-
-  // The bench's clock (TimeBase::Bench) is bench_count.s, seconds on real_s's axis; a port
-  // spends on it itself up to the next look (set_spend_limit). Where it stood when the page's
-  // running was last counted:
-  double mark_bench_s_ = 0;
-  Clock::time_point mark_{};
-  double next_check_bench_s_ = 0;
-  // Running time since the last rest during which register accesses did not keep the bench ahead.
-  double busy_s_ = 0;
-  int busy_looks_ = 0;  // looks in a row that found the page so
   Clock::time_point title_restore_{};
   bool title_changed_ = false;
 
@@ -151,9 +129,10 @@ class SdlBackend : public Backend {
   GifRecorder recording_;
   Clock::time_point recording_start_{};
 
-  // Time of day at the start, and the steady clock then.
-  double start_local_s_ = 0;
-  Clock::time_point start_steady_{};
+  // The real clock counts from here; bench_count.origin_s is the time of day then.
+  Clock::time_point start_steady_ = Clock::now();
+  // Declared after everything its primitives use.
+  TimeCore time_{time_config(), *this, bench_count, quiet_polls_};
 };
 
 }  // namespace voltwise

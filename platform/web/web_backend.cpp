@@ -128,7 +128,7 @@ void WebBackend::present(const Screen& screen) {
 }
 
 void WebBackend::count_running(double wall) {
-  if (time_base_ != TimeBase::Bench) return;
+  if (!keeps_page_clock(time_base_)) return;
   const double ran_s = wall - mark_wall_s_, spent_s = bench_count.s - mark_bench_s_;
   if (ran_s > spent_s) {
     bench_count.s = mark_bench_s_ + ran_s;
@@ -154,14 +154,14 @@ void WebBackend::rested(double wall) {
 }
 
 bool WebBackend::check_due() {
-  return time_base_ == TimeBase::Real || ++unchecked_calls_ >= kCheckEveryCalls ||
+  return !keeps_page_clock(time_base_) || ++unchecked_calls_ >= kCheckEveryCalls ||
          bench_count.s >= next_check_bench_s_;
 }
 
 void WebBackend::yield_if_due(const Screen& screen) {
   const double wall = wall_s();
   count_running(wall);
-  const double ahead_s = time_base_ == TimeBase::Bench ? bench_count.s - wall : 0;
+  const double ahead_s = keeps_page_clock(time_base_) ? bench_count.s - wall : 0;
   if (ahead_s > kMaxLeadS) {
     // The page's accesses have run ahead of the wall clock: let it catch up, waking a little
     // early so that the bench runs on without a gap.
@@ -240,7 +240,7 @@ void WebBackend::pace(const Screen& screen) {
 }
 
 void WebBackend::service(const Screen& screen) {
-  if (time_base_ == TimeBase::Bench) bench_count.s += kServiceS;
+  if (keeps_page_clock(time_base_)) bench_count.s += kServiceS;
   if (check_due()) yield_if_due(screen);
 }
 
@@ -256,19 +256,21 @@ void WebBackend::sleep_until_s(const Screen& screen, double t_s) {
 }
 
 void WebBackend::use_time_base(TimeBase base) {
-  if (base == TimeBase::Bench && time_base_ != TimeBase::Bench) rested(wall_s());
+  if (keeps_page_clock(base) && !keeps_page_clock(time_base_)) rested(wall_s());
   time_base_ = base;
-  bench_count.limit_s = base == TimeBase::Bench ? std::numeric_limits<double>::infinity()
+  bench_count.limit_s = keeps_page_clock(base) ? std::numeric_limits<double>::infinity()
                                                 : -std::numeric_limits<double>::infinity();
 }
 
 double WebBackend::now_s() {
-  if (time_base_ == TimeBase::Bench) return start_of_day_s_ + bench_count.s;
+  if (keeps_page_clock(time_base_)) return start_of_day_s_ + bench_count.s;
   return start_of_day_s_ + wall_s();
 }
 
+double WebBackend::real_now_s() { return start_of_day_s_ + wall_s(); }
+
 void WebBackend::spend_us(double us) {
-  if (time_base_ == TimeBase::Bench) bench_count.s += us * 1e-6;
+  if (keeps_page_clock(time_base_)) bench_count.s += us * 1e-6;
 }
 
 std::string WebBackend::wait_key() {

@@ -49,6 +49,7 @@ class WebBackend : public Backend {
   void sleep_until_s(const Screen& screen, double t_s) override;
   void use_time_base(TimeBase base) override;
   double now_s() override;
+  double real_now_s() override;
   void spend_us(double us) override;
   void show_page(const PageKeys& page) override;
   void set_entries(std::span<const PixelRect> entries) override;

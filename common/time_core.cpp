@@ -1,0 +1,274 @@
+#include "common/time_core.h"
+
+#include <algorithm>
+
+namespace voltwise {
+
+TimeCore::TimeCore(const TimeConfig& config, Platform& platform, BusClock::BenchCount& count,
+                   int& quiet_polls)
+    : config_(config), platform_(platform), count_(count), quiet_polls_(quiet_polls) {
+  const double now = platform_.real_s();
+  next_frame_s_ = next_pass_s_ = busy_until_s_ = now;
+  count_.s = now;
+  resume(now);
+}
+
+void TimeCore::use_time_base(TimeBase base, Port* port) {
+  const bool to_page_clock = base != TimeBase::Real && !keeps_page();
+  base_ = base;
+  port_ = port;
+  set_spend_limit();
+  // A program starts on the real clock: time held by an earlier pause is not this program's.
+  if (held_s_ != 0) {
+    held_s_ = 0;
+    if (keeps_page()) rested(platform_.real_s());
+  } else if (to_page_clock) {
+    rested(platform_.real_s());
+  }
+  // On the real clock every poll looks.
+  if (!keeps_page()) quiet_polls_ = 0;
+}
+
+void TimeCore::spend_us(double us) {
+  if (keeps_page()) {
+    advance(us * 1e-6);
+    return;
+  }
+  if (!config_.spin_on_real) return;
+  // On the real clock the access takes its time as on the bus.
+  busy_until_s_ = std::max(busy_until_s_, platform_.real_s()) + us * 1e-6;
+  while (platform_.real_s() < busy_until_s_) {
+  }
+}
+
+void TimeCore::frame(const Screen& screen) {
+  const double now = platform_.real_s();
+  platform_.show_frame(screen);
+  next_frame_s_ += config_.frame_s;
+  if (next_frame_s_ <= now) next_frame_s_ = now + config_.frame_s;
+}
+
+void TimeCore::wait_with_frames(double until_s, Wait why, const Screen& screen) {
+  for (double now = platform_.real_s(); !waits_end() && now < until_s; now = platform_.real_s()) {
+    if (now >= next_frame_s_) {
+      frame(screen);
+      continue;
+    }
+    platform_.wait_event(std::min(until_s, next_frame_s_), why, screen);
+  }
+}
+
+void TimeCore::count_running(double now) {
+  // A longer stretch than max_run_s between two looks was mostly not the page's: the system had
+  // put it aside for another program. Sampling goes on where it stopped and catches up.
+  const double between_s = now - mark_real_s_;
+  const double ran_s = std::min(between_s, config_.max_run_s);
+  const double spent_s = count_.s - mark_count_s_;
+  if (ran_s > spent_s) count_.s = mark_count_s_ + ran_s;
+  if (ran_s <= config_.busy_share * spent_s) {
+    forget_busy();
+  } else if (between_s <= config_.max_run_s) {
+    // Only the page's own work counts towards its share of a frame: a page put aside must not
+    // then rest and lose the page time it has yet to sample.
+    busy_s_ += ran_s;
+    ++busy_looks_;
+  }
+  mark_real_s_ = now;
+  mark_count_s_ = count_.s;
+}
+
+void TimeCore::resume(double now) {
+  mark_real_s_ = now;
+  mark_count_s_ = count_.s;
+  next_check_count_s_ = count_.s + config_.check_every_s;
+  // Until the next look nothing can come in: busy polls are answered at once.
+  quiet_polls_ = keeps_page() && !waits_end() ? config_.check_every_calls : 0;
+  set_spend_limit();
+}
+
+void TimeCore::rested(double now) {
+  count_.s = std::max(count_.s, now - held_s_);
+  forget_busy();
+  resume(now);
+}
+
+void TimeCore::jump(double now) {
+  ++jumps_;
+  if (port_) port_->restart_sampling();
+  rested(now);
+}
+
+void TimeCore::set_spend_limit() {
+  if (!keeps_page())
+    count_.limit_s = -std::numeric_limits<double>::infinity();
+  else
+    count_.limit_s =
+        config_.spend_limited ? next_check_count_s_ : std::numeric_limits<double>::infinity();
+}
+
+bool TimeCore::check_due() {
+  return !keeps_page() || --quiet_polls_ < 0 || count_.s >= next_check_count_s_;
+}
+
+void TimeCore::advance(double s) {
+  count_.s += s;
+  if (count_.s >= next_check_count_s_) quiet_polls_ = 0;
+}
+
+void TimeCore::checkpoint(const Screen& screen) {
+  double now = platform_.real_s();
+  if (!keeps_page()) {
+    if (now >= next_frame_s_) frame(screen);
+    return;
+  }
+  count_running(now);
+  if (now >= next_frame_s_) {
+    // Showing the picture is the backend's time, not the page's: the page's clock stands still
+    // meanwhile, so sampling goes on where it stopped.
+    frame(screen);
+    now = platform_.real_s();
+  }
+  if (now - held_s_ - count_.s > config_.max_behind_s) {
+    // Further behind than catching up can make good (a hidden browser tab): the clock jumps.
+    jump(now);
+    return;
+  }
+  if (count_.s - (now - held_s_) > config_.max_lead_s) {
+    // The page's accesses have run ahead of the real clock: rest until it catches up, showing
+    // the frames that fall due meanwhile, or until a key comes.
+    ++rests_;
+    wait_with_frames(count_.s + held_s_ - config_.wake_early_s, Wait::Rest, screen);
+    forget_busy();
+  } else if (busy_s_ > config_.busy_budget_s && busy_looks_ >= config_.busy_looks) {
+    // The page draws more than it samples and has had its share of this frame: it rests until
+    // the next one, and its clock catches up with the real one.
+    ++rests_;
+    if (!waits_end()) platform_.wait_event(next_frame_s_, Wait::Rest, screen);
+    if (platform_.real_s() >= next_frame_s_) frame(screen);
+    rested(platform_.real_s());
+    return;
+  }
+  resume(platform_.real_s());
+}
+
+void TimeCore::idle_poll(const Screen& screen) {
+  // The page only waits for a key: show what it drew, then sleep until an event comes (or the
+  // backend has something of its own to change), with no frames in between: nothing moves.
+  double now = platform_.real_s();
+  if (keeps_page()) count_running(now);
+  if (now >= next_frame_s_) frame(screen);
+  if (!waits_end()) {
+    platform_.present(screen);
+    platform_.wait_event(platform_.next_deadline_s(), Wait::Idle, screen);
+    now = platform_.real_s();
+    if (now >= next_frame_s_)
+      frame(screen);
+    else
+      platform_.present(screen);
+  }
+  rested(platform_.real_s());
+  hold_if_paused(screen);
+}
+
+void TimeCore::busy_poll(const Screen& screen) {
+  if (!check_due()) return;
+  checkpoint(screen);
+  hold_if_paused(screen);
+}
+
+void TimeCore::pace(const Screen& screen) {
+  double now = platform_.real_s();
+  if (keeps_page()) count_running(now);
+  if (pass_slot_kept_) {
+    // A key ended the wait for this slot: the pass that answers it is shown as soon as it is
+    // drawn, in the slot's place, and the next pass waits for the slot after.
+    pass_slot_kept_ = false;
+    frame(screen);
+    rested(platform_.real_s());
+    hold_if_paused(screen);
+    return;
+  }
+  // Passes follow one another at the fixed rate; a pass that ran late takes its time from the
+  // next one, but no debt builds up beyond that.
+  const double period_s = 1.0 / kPassesPerSecond;
+  next_pass_s_ += period_s;
+  if (next_pass_s_ + period_s < now) next_pass_s_ = now;
+  const double due_s = next_pass_s_ - config_.pass_early_s;
+  if (config_.pass_shown == TimeConfig::PassShown::BeforeWait) {
+    // The display shows the pass at its own next frame: at least one of those a pass.
+    platform_.present(screen);
+    do {
+      platform_.wait_event(due_s, Wait::Pass, screen);
+    } while (!waits_end() && platform_.real_s() < due_s);
+  } else {
+    // A key ends the wait once a slot.
+    while (!waits_end() && platform_.real_s() < due_s)
+      platform_.wait_event(due_s, Wait::Pass, screen);
+  }
+  now = platform_.real_s();
+  pass_slot_kept_ = !want_pause_ && platform_.key_or_quit() && now < due_s;
+  if (!pass_slot_kept_ && config_.pass_shown == TimeConfig::PassShown::AfterWait) frame(screen);
+  now = platform_.real_s();
+  // A pass that comes back much later than its slot was put aside (a hidden browser tab).
+  if (keeps_page() && now - held_s_ - count_.s > config_.max_behind_s)
+    jump(now);
+  else
+    rested(now);
+  hold_if_paused(screen);
+}
+
+void TimeCore::service(const Screen& screen) {
+  // A look at the timer or the screen from a flat-out loop takes its time on the page's clock.
+  if (keeps_page()) advance(config_.service_s);
+  if (!check_due()) return;
+  checkpoint(screen);
+  hold_if_paused(screen);
+}
+
+void TimeCore::sleep_until(const Screen& screen, double now_s_then) {
+  const double until_s = now_s_then - count_.origin_s + (keeps_page() ? held_s_ : 0);
+  const double now = platform_.real_s();
+  if (keeps_page()) count_running(now);
+  wait_with_frames(until_s, Wait::Rest, screen);
+  rested(platform_.real_s());
+  hold_if_paused(screen);
+}
+
+void TimeCore::key_taken() { next_frame_s_ = std::min(next_frame_s_, platform_.real_s()); }
+
+void TimeCore::toggle_pause() {
+  want_pause_ = !want_pause_;
+  // The page's next call looks.
+  quiet_polls_ = 0;
+}
+
+void TimeCore::hold_if_paused(const Screen& screen) {
+  if (!want_pause_) return;
+  holding_ = true;
+  const double start_s = platform_.real_s();
+  platform_.paused_changed(true);
+  platform_.present(screen);
+  while (want_pause_ && !platform_.key_or_quit()) {
+    platform_.wait_event(platform_.next_deadline_s(), Wait::Idle, screen);
+    if (platform_.real_s() >= next_frame_s_) frame(screen);
+  }
+  // A key for the page ends the pause, and the page takes it.
+  want_pause_ = false;
+  holding_ = false;
+  platform_.paused_changed(false);
+  const double now = platform_.real_s();
+  switch (base_) {
+    case TimeBase::Bench:
+      // The bench's clock stood still: the page goes on as if no time had passed.
+      held_s_ += now - start_s;
+      rested(now);
+      break;
+    case TimeBase::Trailing:
+      // What arrived meanwhile is not the page's: it joins the real clock and samples afresh.
+      jump(now);
+      break;
+    case TimeBase::Real: resume(now); break;
+  }
+}
+
+}  // namespace voltwise
