@@ -74,7 +74,7 @@ kill -TERM "$app_pid"
 wait "$app_pid"
 status=$?
 app_pid=""
-[ $status -eq 0 ] || fail "the program ended with status $status: $(cat "$work/app.log")"
+[ $status -eq 143 ] || fail "the program ended with status $status on SIGTERM (143 expected): $(cat "$work/app.log")"
 
 # Bad inputs end the program at start with one line naming the device or the file.
 bad_input() {
