@@ -1,7 +1,6 @@
 #include "port/sim.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +18,11 @@ std::optional<double> parse_number(std::string_view s) {
   if (s.empty() ||
       !std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
     return std::nullopt;
-  double v = 0;
-  const auto [end, ec] =
-      std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
-  if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  // Only digits and points are left, which strtod reads alike in every locale.
+  const std::string t(s);
+  char* end = nullptr;
+  const double v = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
