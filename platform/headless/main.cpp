@@ -64,7 +64,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "voltwise-headless: --keys and --keys-file together\n%s", kUsage);
       return 2;
     }
-    if (auto e = voltwise::read_keys_file(keys_file, options.keys)) {
+    const auto e = voltwise::read_keys_file(keys_file, options.keys);
+    // A signal while the script was read (from a pipe, say) ends the runner before it starts.
+    if (voltwise::quit_signal() != 0) return voltwise::exit_status_after_signals(2);
+    if (e) {
       std::fprintf(stderr, "voltwise-headless: %s\n", e->c_str());
       return 2;
     }
