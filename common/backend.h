@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "common/measured_data.h"
 #include "common/page_keys.h"
 #include "common/picture_scaling.h"
 #include "common/screen.h"
@@ -49,6 +50,13 @@ class Backend : public BusClock {
   // The page has nothing to do until now_s() reaches t_s: rest until then, showing the picture
   // and taking keys meanwhile.
   virtual void sleep_until_s(const Screen& screen, double t_s) = 0;
+  // Says a text now, at once (F2 reads the page): a screen reader's live region, the title.
+  virtual void announce(std::string_view /*text*/) {}
+  // Saves what the page measured (F8) as `voltwise-<page>-<time>.csv` where the user keeps
+  // documents, and says where (or why it could not).
+  virtual void save_data(std::string_view /*page*/, const std::string& /*csv*/) {}
+  // What the page now showing has measured; kept here so that it outlives the program.
+  MeasuredData& measured_data() { return measured_data_; }
   // The clock the port's time follows; told at every program start.
   virtual void use_time_base(TimeBase base) { time_base_ = base; }
   // The port a program uses, told at its start: the backend follows its clock and tells it when
@@ -69,6 +77,7 @@ class Backend : public BusClock {
 
  protected:
   TimeBase time_base_ = TimeBase::Real;
+  MeasuredData measured_data_;
   // Set by a backend that knows no key can arrive and nothing falls due before a number of busy
   // polls; 0 asks it at every poll.
   int quiet_polls_ = 0;

@@ -40,7 +40,8 @@ std::optional<int> parse_int(std::string_view text) {
 
 }  // namespace
 
-std::optional<GifSize> GifRecorder::parse_size(std::string_view text, std::string& error) {
+std::optional<GifSize> GifRecorder::parse_size(std::string_view text, std::string& error,
+                                               std::string_view option) {
   const std::string limits = "width " + std::to_string(kMinWidth) + " to " +
                              std::to_string(kMaxWidth) + ", height " + std::to_string(kMinHeight) +
                              " to " + std::to_string(kMaxHeight);
@@ -48,11 +49,12 @@ std::optional<GifSize> GifRecorder::parse_size(std::string_view text, std::strin
   const auto w = x == std::string_view::npos ? std::nullopt : parse_int(text.substr(0, x));
   const auto h = x == std::string_view::npos ? std::nullopt : parse_int(text.substr(x + 1));
   if (!w || !h) {
-    error = "--gif-size \"" + std::string(text) + "\" is not WIDTHxHEIGHT (" + limits + ")";
+    error =
+        std::string(option) + " \"" + std::string(text) + "\" is not WIDTHxHEIGHT (" + limits + ")";
     return std::nullopt;
   }
   if (*w < kMinWidth || *w > kMaxWidth || *h < kMinHeight || *h > kMaxHeight) {
-    error = "--gif-size " + std::string(text) + " is out of range (" + limits + ")";
+    error = std::string(option) + " " + std::string(text) + " is out of range (" + limits + ")";
     return std::nullopt;
   }
   return GifSize{*w, *h};

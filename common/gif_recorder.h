@@ -33,8 +33,9 @@ class GifRecorder {
   static constexpr int kMinWidth = kScreenWidth, kMaxWidth = 2560;
   static constexpr int kMinHeight = kScreenHeight, kMaxHeight = 1920;
 
-  // "WxH" within the limits, or nothing with an error line.
-  static std::optional<GifSize> parse_size(std::string_view text, std::string& error);
+  // "WxH" within the limits, or nothing with an error line naming `option`.
+  static std::optional<GifSize> parse_size(std::string_view text, std::string& error,
+                                           std::string_view option = "--gif-size");
 
   GifRecorder();
   ~GifRecorder();

@@ -53,7 +53,8 @@ std::optional<std::string> find_outside_program(std::string_view name,
 
 SuiteOutcome run_suite(std::span<const ProgramEntry> programs, std::string first, Screen& screen,
                        Backend& backend, Port& port,
-                       std::optional<std::vector<std::string>> program_folders) {
+                       std::optional<std::vector<std::string>> program_folders,
+                       SuiteSession* session) {
   if (!program_folders) program_folders = suite_program_folders();
   // What a killed run left of the hand-off file's writing.
   remove_stale_scratch(kHandoffFile);
@@ -74,13 +75,13 @@ SuiteOutcome run_suite(std::span<const ProgramEntry> programs, std::string first
           out.external_path = std::move(*path);
           return out;
         }
-        Runtime rt(kMenuProgram, screen, backend, port);
+        Runtime rt(kMenuProgram, screen, backend, port, session);
         show_missing_program_notice(rt, current, topic);
         current = kMenuProgram;
         topic.clear();
         continue;
       }
-      Runtime rt(entry->name, screen, backend, port);
+      Runtime rt(entry->name, screen, backend, port, session);
       entry->run(rt);
       out.kind = SuiteOutcome::Kind::Ended;  // a program that returns has ended
       return out;

@@ -10,6 +10,7 @@
 #include "common/backend.h"
 #include "common/program.h"
 #include "common/screen.h"
+#include "common/session.h"
 #include "port/port.h"
 
 namespace voltwise {
@@ -43,9 +44,11 @@ std::optional<std::string> find_outside_program(std::string_view name,
 
 // A name that is none of `programs` is started as the outside executable of that name when one
 // stands in `program_folders` (suite_program_folders() when not given); otherwise a notice page
-// says the topic's program is not installed and any key goes back to ZEMOMENU.
+// says the topic's program is not installed and any key goes back to ZEMOMENU. `session` lasts
+// across the programs of the run (a page opened by name, files the run keeps to itself).
 SuiteOutcome run_suite(std::span<const ProgramEntry> programs, std::string first, Screen& screen,
                        Backend& backend, Port& port,
-                       std::optional<std::vector<std::string>> program_folders = std::nullopt);
+                       std::optional<std::vector<std::string>> program_folders = std::nullopt,
+                       SuiteSession* session = nullptr);
 
 }  // namespace voltwise

@@ -12,7 +12,8 @@ namespace voltwise {
 namespace {
 
 // Any key goes back; these are the ones offered on screen.
-constexpr std::array<KeyButton, 3> kNoticeKeys = {keys::kEnter, keys::kEscape, keys::kMenu};
+constexpr std::array<KeyButton, 3> kNoticeKeys = {
+    keys::with(keys::kEnter, "Menu", "goes back to the main menu"), keys::kEscape, keys::kMenu};
 
 // The column that centres a text of `length` characters on the 80-column grid.
 int centred(std::size_t length) { return 41 - static_cast<int>(length + 1) / 2; }
@@ -48,8 +49,14 @@ void show_missing_program_notice(Runtime& rt, std::string_view program, std::str
   constexpr std::string_view kPress = "PRESS ANY KEY FOR THE MENU";
   print_at(s, 23, centred(kPress.size()), 14, kPress, Break::Yes);
   s.locate(1, 1);
-  rt.show_page({"Program not installed", kNoticeKeys});
+  rt.show_page({"Program not installed", kNoticeKeys,
+                "This topic belongs to another program of the family, which is not installed. "
+                "Any key, a click or a tap goes back to the menu."});
+  // A click or tap anywhere on the picture is a key too.
+  const PixelRect whole{0, 0, kScreenWidth, kScreenHeight};
+  rt.set_entries(std::span(&whole, 1));
   rt.wait_key();
+  rt.set_entries({});
 }
 
 }  // namespace voltwise

@@ -162,4 +162,12 @@ void OutputFile::abandon() {
   }
 }
 
+std::optional<std::string> write_text_file(const std::string& path, const std::string& text,
+                                           const std::string& what) {
+  OutputFile file;
+  if (auto e = file.open(path, what)) return e;
+  file.write(text.data(), text.size());
+  return file.commit();
+}
+
 }  // namespace voltwise

@@ -50,4 +50,9 @@ class OutputFile {
   int error_number_ = 0;
 };
 
+// Writes `text` as the whole of the file at `path` (as OutputFile does); an error line naming
+// it, or nothing.
+std::optional<std::string> write_text_file(const std::string& path, const std::string& text,
+                                           const std::string& what);
+
 }  // namespace voltwise

@@ -1,9 +1,27 @@
 #include "common/page_keys.h"
 
+#include <cctype>
+
 namespace voltwise {
 
 namespace {
 constexpr unsigned char kWheelUpCode = 0xFE, kWheelDownCode = 0xFF;
+}
+
+std::string page_name(std::string_view title) {
+  std::string name;
+  bool gap = false;
+  for (const char c : title) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) != 0 && u < 0x80) {
+      if (gap && !name.empty()) name += '-';
+      gap = false;
+      name += static_cast<char>(std::tolower(u));
+    } else {
+      gap = true;
+    }
+  }
+  return name;
 }
 
 std::string pointer_key_text(PointerKey key) {

@@ -2,12 +2,14 @@
 
 #include <png.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "common/output_file.h"
 #include "common/palette.h"
+#include "common/picture_scaling.h"
 
 namespace voltwise {
 
@@ -83,6 +85,18 @@ std::optional<std::string> write_png_shot(const Screen& screen, const std::strin
       png_write_row(png, row);
     }
   });
+}
+
+std::optional<std::string> write_png_scaled(const Screen& screen, int w, int h,
+                                            const std::string& path) {
+  const auto palette = displayed_palette(screen.background());
+  std::array<std::uint32_t, 16> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    colours[i] = (std::uint32_t{palette[i].r} << 16) | (std::uint32_t{palette[i].g} << 8) |
+                 std::uint32_t{palette[i].b};
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  scale_picture(screen.pixels().data(), colours, pixels.data(), w, w, h);
+  return write_png_rgb(pixels.data(), w, h, path);
 }
 
 std::optional<std::string> write_png_rgb(const std::uint32_t* pixels, int w, int h,

@@ -1,4 +1,5 @@
-// Screenshots: the screen as a 640 x 350 palette PNG whose pixel values are the colour numbers.
+// Screenshots: the screen as a 640 x 350 palette PNG whose pixel values are the colour numbers,
+// or scaled to another size as it is shown.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,10 @@ namespace voltwise {
 
 // Returns an error text, or nothing on success.
 std::optional<std::string> write_png_shot(const Screen& screen, const std::string& path);
+
+// The screen as shown, scaled to w x h as the window shows it (sharp-bilinear), as an RGB PNG.
+std::optional<std::string> write_png_scaled(const Screen& screen, int w, int h,
+                                            const std::string& path);
 
 // Writes w x h pixels of 0x00RRGGBB colours, row by row, as an RGB PNG (the picture as shown).
 std::optional<std::string> write_png_rgb(const std::uint32_t* pixels, int w, int h,

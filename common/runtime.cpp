@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
+#include "common/host_keys.h"
+#include "common/session.h"
 #include "port/ppdev.h"
 
 namespace voltwise {
@@ -22,17 +25,74 @@ double seconds_of_day(double t_s) {
 
 }  // namespace
 
-Runtime::Runtime(std::string_view program, Screen& scr, Backend& backend, Port& port)
-    : screen(scr), program_(program), backend_(backend), port_(port) {
+Runtime::Runtime(std::string_view program, Screen& scr, Backend& backend, Port& port,
+                 SuiteSession* session)
+    : screen(scr), program_(program), session_(session), backend_(backend), port_(port) {
+  files_.keep_in(session);
   backend_.use_port(port_);
 }
 
 std::string Runtime::poll_key_now() {
   const bool idle = activity_ == seen_activity_ && screen.generation() == seen_generation_;
-  std::string key = backend_.poll_key(screen, idle);
+  std::string key;
+  if (session_ != nullptr && !page_.title.empty() && page_.title == session_->opened_title()) {
+    // A lesson's keys, as if typed, once its page shows.
+    if (auto lesson = session_->take_lesson_key()) key = std::move(*lesson);
+  }
+  if (key.empty()) key = backend_.poll_key(screen, idle);
   seen_activity_ = activity_;
   seen_generation_ = screen.generation();
+  if (session_ != nullptr && session_->stays() && page_.title == session_->opened_title() &&
+      (key == "M" || key == "m" || key == "\x1b")) {
+    // A lesson that stays on its page: M and Escape open the page afresh instead of leaving.
+    session_->restart();
+    switch_program(kPagesOpenFrom);
+  }
+  if (is_host_key(key)) {
+    answer_host_key(key);
+    return {};
+  }
   return key;
+}
+
+void Runtime::show_page(const PageKeys& page) {
+  page_ = page;
+  if (session_ != nullptr) session_->note_shown(page.title);
+  backend_.show_page(page);
+  backend_.measured_data().clear();
+  page_start_s_ = backend_.now_s();
+}
+
+void Runtime::set_entries(std::span<const PixelRect> entries) {
+  entries_.assign(entries.begin(), entries.end());
+  backend_.set_entries(entries);
+}
+
+void Runtime::answer_host_key(std::string_view key) {
+  if (key == host_keys::kHelp) {
+    show_help();
+  } else if (key == host_keys::kRead) {
+    backend_.announce(page_reading(screen, page_));
+  } else if (key == host_keys::kSaveData) {
+    const MeasuredData& data = backend_.measured_data();
+    backend_.save_data(page_name(page_.title), data.measuring() ? data.csv() : std::string());
+  }
+}
+
+void Runtime::show_help() {
+  // The page as it stands goes back exactly as it was; the copy is large, so not on the stack.
+  const auto saved = std::make_unique<Screen>(screen);
+  draw_help(screen, page_);
+  // A tap anywhere on the picture closes it too.
+  const PixelRect whole{0, 0, kScreenWidth, kScreenHeight};
+  backend_.set_entries(std::span(&whole, 1));
+  backend_.announce("Help. " + std::string(page_.about) + " " +
+                    page_reading(screen, PageKeys{page_.title, page_.keys, page_.about}) +
+                    " Press any key to go back to the page.");
+  std::string key;
+  while (key.empty()) key = backend_.poll_key(screen, true);
+  screen.restore(*saved);
+  backend_.set_entries(entries_);
 }
 
 std::string Runtime::wait_key() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "common/backend.h"
 #include "common/program.h"
 #include "common/screen.h"
+#include "common/session.h"
 #include "common/text_files.h"
 #include "port/port.h"
 
@@ -27,7 +29,10 @@ inline constexpr char kUp = 'H', kDown = 'P', kLeft = 'K', kRight = 'M', kHome =
 
 class Runtime {
  public:
-  Runtime(std::string_view program, Screen& screen, Backend& backend, Port& port);
+  // `session`: what lasts across the programs of this run (none: nothing chosen by itself, every
+  // file on disk).
+  Runtime(std::string_view program, Screen& screen, Backend& backend, Port& port,
+          SuiteSession* session = nullptr);
   ~Runtime() { backend_.forget_port(); }
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -60,9 +65,17 @@ class Runtime {
   std::string clock_text();
   // The end of one pass of a moving page: shows it and waits for the next display frame.
   void pace();
-  // Tells the backend which page shows and what keys it answers.
-  void show_page(const PageKeys& page) { backend_.show_page(page); }
-  void set_entries(std::span<const PixelRect> entries) { backend_.set_entries(entries); }
+  // Tells the backend which page shows and what keys it answers; what the page before measured
+  // is dropped.
+  void show_page(const PageKeys& page);
+  void set_entries(std::span<const PixelRect> entries);
+  // Where the page keeps what it measures, for F8 (see common/measured_data.h).
+  MeasuredData& measured() { return backend_.measured_data(); }
+  // Seconds since the page showed, on the page's clock: the time of what it measures.
+  double page_time_s() { return backend_.now_s() - page_start_s_; }
+  // The entry a list chooses by itself, without waiting for a key, on the way to a page opened
+  // by name.
+  std::optional<int> take_choice() { return session_ ? session_->take_choice() : std::nullopt; }
 
   void open_text_file(std::string_view name, FileMode mode) { files_.open_text_file(name, mode); }
   std::string read_item() { return files_.read_item(); }
@@ -107,8 +120,15 @@ class Runtime {
 
   void note_activity() { ++activity_; }
   std::string poll_key_now();
+  // F1, F2 and F8 (common/host_keys.h), answered here so that no page sees them.
+  void answer_host_key(std::string_view key);
+  void show_help();
 
   std::string program_;
+  PageKeys page_{};
+  std::vector<PixelRect> entries_;
+  double page_start_s_ = 0;
+  SuiteSession* session_;
   Backend& backend_;
   Port& port_;
   TextFiles files_;

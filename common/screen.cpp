@@ -223,6 +223,12 @@ void Screen::fill_box(Point a, Point b, std::optional<Colour> colour) {
     for (int x = x0; x <= x1; ++x) pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] = c;
   last_point_ = b;
   ++generation_;
+  if (x0 > x1 || y0 > y1) return;
+  // The characters of the cells the box covers whole are gone: a line drawn there later that
+  // happens to light a glyph's pixels does not bring one back.
+  for (int row = (y0 + kCellHeight - 1) / kCellHeight; (row + 1) * kCellHeight - 1 <= y1; ++row)
+    for (int col = (x0 + kCellWidth - 1) / kCellWidth; (col + 1) * kCellWidth - 1 <= x1; ++col)
+      text_cells_[static_cast<std::size_t>(row * kTextColumns + col)] = 0;
 }
 
 void Screen::flood_fill(Point seed, Colour paint, std::optional<Colour> border_opt) {
@@ -262,6 +268,15 @@ void Screen::flood_fill(Point seed, Colour paint, std::optional<Colour> border_o
       }
     }
   }
+  // As for a box: the cells the fill painted whole hold no character any more.
+  for (int row = 0; row < kTextRows; ++row)
+    for (int col = 0; col < kTextColumns; ++col) {
+      bool whole = true;
+      for (int y = row * kCellHeight; whole && y < (row + 1) * kCellHeight; ++y)
+        for (int x = col * kCellWidth; whole && x < (col + 1) * kCellWidth; ++x)
+          whole = seen[static_cast<std::size_t>(y * kScreenWidth + x)];
+      if (whole) text_cells_[static_cast<std::size_t>(row * kTextColumns + col)] = 0;
+    }
 }
 
 void Screen::draw_circle(Point centre, float radius, std::optional<Colour> colour,

@@ -83,6 +83,13 @@ class Screen {
   std::uint8_t text_cell(int row, int column) const;
   // Counts every change to the picture, so callers can tell whether anything was drawn.
   std::uint64_t generation() const { return generation_; }
+  // Puts back a copy taken earlier (the page under a help page): its pixels, text cells and
+  // drawing state, as a change of the picture.
+  void restore(const Screen& saved) {
+    const std::uint64_t generation = generation_;
+    *this = saved;
+    generation_ = std::max(generation, saved.generation_) + 1;
+  }
   // Counts pixels written or attempted outside the screen (clipped away).
   std::uint64_t clipped() const { return clipped_; }
 

@@ -101,6 +101,11 @@ class EntriesShown {
 }  // namespace
 
 SelectionList::Outcome SelectionList::run(Runtime& rt, Escape escape) {
+  // On the way to a page opened by name the list chooses its entry as the student would.
+  if (const auto chosen = rt.take_choice(); chosen && *chosen >= 0 && *chosen <= last_) {
+    if (*chosen != selection_) move_bar(rt.screen, *chosen);
+    return Outcome::Choose;
+  }
   std::vector<PixelRect> entries;
   for (int i = 0; i <= last_; ++i) entries.push_back(entry_rect(i));
   const EntriesShown shown(rt, entries);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "common/program.h"
+#include "common/session.h"
 
 namespace voltwise {
 
@@ -70,14 +71,24 @@ std::optional<std::string> read_regular_file(const std::string& name, std::strin
 
 void TextFiles::open_text_file(std::string_view name, FileMode mode) {
   const std::string n(name);
+  const auto* kept = session_ ? session_->kept(n) : nullptr;
   if (mode == FileMode::Read) {
-    if (auto error = read_regular_file(n, data_)) throw ProgramFailure{std::move(*error)};
+    if (kept && kept->has_value())
+      data_ = **kept;
+    else if (auto error = read_regular_file(n, data_))
+      throw ProgramFailure{std::move(*error)};
     pos_ = 0;
     read_name_ = n;
     reading_ = true;
     return;
   }
   abandon();
+  if (kept) {
+    writing_kept_ = true;
+    kept_text_.clear();
+    write_name_ = n;
+    return;
+  }
   // A temporary of a unique name beside the file, made exclusively (no link is followed, no
   // other writer's temporary is touched), then renamed over the file when it is complete.
   const auto slash = n.rfind('/');
@@ -131,6 +142,10 @@ std::string TextFiles::read_item() {
 }
 
 void TextFiles::write_line(std::string_view text) {
+  if (writing_kept_) {
+    kept_text_.append(text).push_back('\n');
+    return;
+  }
   if (out_ == nullptr) throw ProgramFailure{"write_line: no file is open for writing"};
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() ||
       std::fputc('\n', out_) == EOF) {
@@ -145,6 +160,12 @@ void TextFiles::close_files() {
   reading_ = false;
   data_.clear();
   pos_ = 0;
+  if (writing_kept_) {
+    writing_kept_ = false;
+    session_->store(write_name_, std::move(kept_text_));
+    kept_text_.clear();
+    return;
+  }
   if (out_ == nullptr) return;
   const std::string name = write_name_;
   bool ok = std::fflush(out_) == 0;
@@ -179,6 +200,7 @@ void TextFiles::close_files() {
 }
 
 void TextFiles::abandon() {
+  writing_kept_ = false;
   if (out_ != nullptr) {
     std::fclose(out_);
     out_ = nullptr;

@@ -13,6 +13,8 @@
 
 namespace voltwise {
 
+class SuiteSession;
+
 enum class FileMode { Read, Write };
 
 // No file of the suite comes near this; a longer one is refused rather than read into memory.
@@ -38,8 +40,13 @@ class TextFiles {
   void close_files();
   // Drops a file being written without replacing the old one.
   void abandon();
+  // Files the session keeps are read from it once written, and written to it, not to disk.
+  void keep_in(SuiteSession* session) { session_ = session; }
 
  private:
+  SuiteSession* session_ = nullptr;
+  bool writing_kept_ = false;
+  std::string kept_text_;
   std::string read_name_;
   std::string data_;
   std::size_t pos_ = 0;

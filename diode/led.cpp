@@ -171,9 +171,21 @@ void draw_page(Screen& s, const DiodeModule& m, const LedState& st) {
 }  // namespace
 
 void run_led_page(Runtime& rt, DiodeModule& m) {
-  static constexpr std::array<KeyButton, 6> kKeys = {keys::kUp,   keys::kDown, keys::kPlus,
-                                                     keys::kMinus, keys::kMenu, keys::kEscape};
-  rt.show_page({"Light emitting diode", kKeys});
+  static constexpr std::array<KeyButton, 6> kKeys = {
+      keys::with(keys::kUp, "Input up", "shifts the input wave's range up"),
+      keys::with(keys::kDown, "Input down", "shifts the input wave's range down"),
+      keys::with(keys::kPlus, "R1 up", "steps the ballast resistor R1 up"),
+      keys::with(keys::kMinus, "R1 down", "steps the ballast resistor R1 down"),
+      keys::kMenu,
+      keys::kEscape};
+  static constexpr PageValue kValues[] = {
+      {"input range", 6, 32, 16, "", ValueForm::Text},
+      {"R1", 23, 36, 6, "", ValueForm::Resistor},
+  };
+  rt.show_page({"Light emitting diode", kKeys,
+                "An LED with its ballast resistor R1 on a moving input wave, and the current "
+                "through it. Too much current burns the LED out until the current falls back.",
+                kValues});
   Screen& s = rt.screen;
   LedState st;
   draw_page(s, m, st);

@@ -150,9 +150,21 @@ void simple_diode_pass(Screen& s, SimpleDiodeState& st, float& phase) {
 }
 
 void run_simple_diode_page(Runtime& rt, DiodeModule& m) {
-  static constexpr std::array<KeyButton, 6> kKeys = {keys::kUp,   keys::kDown, keys::kPlus,
-                                                     keys::kMinus, keys::kMenu, keys::kEscape};
-  rt.show_page({"Simple diode", kKeys});
+  static constexpr std::array<KeyButton, 6> kKeys = {
+      keys::with(keys::kUp, "Input up", "shifts the input wave's range up"),
+      keys::with(keys::kDown, "Input down", "shifts the input wave's range down"),
+      keys::with(keys::kPlus, "REF up", "raises the reference voltage REF by 0.1 V"),
+      keys::with(keys::kMinus, "REF down", "lowers the reference voltage REF by 0.1 V"),
+      keys::kMenu,
+      keys::kEscape};
+  static constexpr PageValue kValues[] = {
+      {"input range", 8, 35, 16, "", ValueForm::Text},
+      {"REF", 17, 36, 6, "volts"},
+  };
+  rt.show_page({"Simple diode", kKeys,
+                "A diode between a moving input wave and a reference voltage: the output follows "
+                "the input 0.7 V lower while the diode conducts, and stays at REF while it does not.",
+                kValues});
   Screen& s = rt.screen;
   print_cells(s, kTitles);
   draw_scales(s);

@@ -192,10 +192,33 @@ void step_value(int& value, char key, int big, int last) {
 }  // namespace
 
 void run_zener_page(Runtime& rt, DiodeModule& m) {
-  static constexpr std::array<KeyButton, 8> kKeys = {keys::kUp,    keys::kDown,   keys::kPlus,
-                                                     keys::kMinus, keys::kTimes, keys::kDivide,
-                                                     keys::kMenu,  keys::kEscape};
-  rt.show_page({"Zener diode", kKeys});
+  static constexpr std::array<KeyButton, 8> kKeys = {
+      keys::with(keys::kUp, "Up", "moves the bar up to R1, R2, D1 or Vin"),
+      keys::with(keys::kDown, "Down", "moves the bar down to R1, R2, D1 or Vin"),
+      keys::with(keys::kPlus, "Step up", "steps the highlighted value up one"),
+      keys::with(keys::kMinus, "Step down", "steps the highlighted value down one"),
+      keys::with(keys::kTimes, "Decade up", "steps R1 or R2 up a decade, D1 or Vin up one"),
+      keys::with(keys::kDivide, "Decade down", "steps R1 or R2 down a decade, D1 or Vin down one"),
+      keys::kMenu,
+      keys::kEscape};
+  static constexpr PageValue kValues[] = {
+      {"R1", 6, 18, 6, "", ValueForm::Resistor},
+      {"load R2", 7, 18, 6, "", ValueForm::Resistor},
+      {"zener", 8, 18, 6, "volts"},
+      {"input", 9, 18, 6, "volts"},
+      {"R1 current", 7, 50, 7, "milliamps"},
+      {"load current", 8, 50, 7, "milliamps"},
+      {"zener current", 9, 50, 7, "milliamps"},
+      {"R1 power", 7, 64, 8, "milliwatts"},
+      {"load power", 8, 64, 8, "milliwatts"},
+      {"zener power", 9, 64, 8, "milliwatts"},
+      {"output", 15, 50, 6, "volts"},
+  };
+  rt.show_page({"Zener diode", kKeys,
+                "A design aid for a zener stabiliser: choose the ballast resistor R1, the load R2, "
+                "the zener D1 and the input voltage, and read the currents, powers and the output "
+                "voltage.",
+                kValues});
   Screen& s = rt.screen;
   print_cells(s, kTexts);
   s.locate(1, 1);

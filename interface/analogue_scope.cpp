@@ -33,6 +33,10 @@ constexpr TextCell kControls[] = {
 };
 
 constexpr int kY = 42;
+// What it measured: each conversion of the trace on the screen, kept by pixel column; 0 to 255
+// is 0 to 5 V.
+constexpr std::string_view kColumns[] = {"x (px)", "time (s)", "code", "volts (V)"};
+constexpr float kVoltsPerCode = 5.0f / 255;
 constexpr std::array<int, 2> kLastRate = {10, 4};
 
 enum class Mode { Direct = 0, Capture = 1 };
@@ -43,7 +47,9 @@ struct Scope {
   float step_px = 1;
   int xp = 6;
   int yp = 0;
+  std::uint32_t pass = 0;  // counts the sweeps
   std::array<int, 641> buffer{};
+  std::array<double, 641> buffer_s{};  // when each conversion of the buffer was read
 };
 
 int mode_index(const Scope& sc) { return static_cast<int>(sc.mode); }
@@ -90,16 +96,22 @@ std::string direct_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
   s.locate(2, 61);
   s.print_number(static_cast<float>(sc.rate[0]), Break::Yes);
   s.set_colour(15);
+  ++sc.pass;
   for (float x = 6; x <= 632; x += sc.step_px) {
     if (const std::string key = rt.poll_key(); !key.empty()) {
       if (handle_key(rt, m, sc, key)) return key;
     }
-    const int y = kY + 256 - read_converter(rt, m);
+    const int code = read_converter(rt, m);
+    const int y = kY + 256 - code;
     const int x_px = static_cast<int>(x);
     s.draw_line({sc.xp, sc.yp}, {x_px, y}, 14);
+    rt.measured().add_at(static_cast<std::size_t>(x_px), sc.pass,
+                         {static_cast<double>(x_px), rt.page_time_s(), static_cast<double>(code),
+                          code * kVoltsPerCode});
     sc.yp = y;
     const int wipe_x = to_integer(x + 1);
     s.draw_line({wipe_x, 28}, {wipe_x, 322}, 0);
+    rt.measured().clear_slots(static_cast<std::size_t>(wipe_x));
     sc.xp = x_px;
   }
   return "";
@@ -116,15 +128,27 @@ std::string capture_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
   s.locate(2, 61);
   s.print_number(static_cast<float>(sc.rate[1]), Break::Yes);
   s.set_colour(15);
-  for (int& v : sc.buffer) v = read_converter(rt, m);
+  for (std::size_t i = 0; i < sc.buffer.size(); ++i) {
+    sc.buffer[i] = read_converter(rt, m);
+    sc.buffer_s[i] = rt.page_time_s();
+  }
   sc.xp = 6;
+  ++sc.pass;
   s.fill_box({6, 28}, {8, 322}, 0);
+  rt.measured().clear_slots(6, 3);
   std::size_t k = 6;
   std::string ended;
   for (float x = 6; x <= 632 && k < sc.buffer.size(); x += sc.step_px) {
     const int y = kY + 256 - sc.buffer[k];
-    s.fill_box({sc.xp + 1, 28}, {to_integer(x + 1), 322}, 0);
+    const int wipe_to = to_integer(x + 1);
+    s.fill_box({sc.xp + 1, 28}, {wipe_to, 322}, 0);
+    if (wipe_to >= sc.xp + 1)
+      rt.measured().clear_slots(static_cast<std::size_t>(sc.xp + 1),
+                                static_cast<std::size_t>(wipe_to - sc.xp));
     s.draw_line({sc.xp, sc.yp}, {static_cast<int>(x), y}, 10);
+    rt.measured().add_at(static_cast<std::size_t>(x), sc.pass,
+                         {static_cast<double>(static_cast<int>(x)), sc.buffer_s[k],
+                          static_cast<double>(sc.buffer[k]), sc.buffer[k] * kVoltsPerCode});
     sc.yp = y;
     sc.xp = static_cast<int>(x);
     ++k;
@@ -136,16 +160,31 @@ std::string capture_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
     }
   }
   s.fill_box({632, 28}, {633, 322}, 0);
+  rt.measured().clear_slots(632, 2);
   return ended;
 }
 
 }  // namespace
 
 void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
-  static constexpr std::array<KeyButton, 7> kKeys = {keys::kPlus, keys::kMinus, KeyButton{"C", "C", "C"},
-                                                     kHoldKey,    kPortKey,     keys::kMenu,
-                                                     keys::kEscape};
-  rt.show_page({"Analogue input waveform display", kKeys});
+  static constexpr std::array<KeyButton, 7> kKeys = {
+      keys::with(keys::kPlus, "Slower", "raises the display rate number: a slower sweep"),
+      keys::with(keys::kMinus, "Faster", "lowers the display rate number: a faster sweep"),
+      KeyButton{"C", "C", "Capture", "switches between drawing each reading (direct) and "
+                                     "capturing a sweep first"},
+      kHoldKey,
+      kPortKey,
+      keys::kMenu,
+      keys::kEscape};
+  static constexpr PageValue kValues[] = {
+      {"display rate", 2, 61, 3},
+      {"mode", 2, 68, 7, "", ValueForm::Text},
+  };
+  rt.show_page({"Analogue input waveform display", kKeys,
+                "An oscilloscope for the serial 8-bit converter on the port: each reading of the "
+                "converter, 0 to 255, drawn as the height of the trace from left to right.",
+                kValues});
+  rt.measured().start(kColumns);
   Screen& s = rt.screen;
   Scope sc;
   print_at(s, 2, 3, 11, "INPUT VIA ");
@@ -167,6 +206,7 @@ void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
       const char k = plain_key(key);
       if (is_menu_key(key)) return_to_menu(rt, m);
       s.draw_line({6, 28}, {6, 322}, 0);
+      rt.measured().clear_slots(6);
       sc.xp = 6;
       if (k == 'C') sc.mode = Mode::Capture;
     } else {

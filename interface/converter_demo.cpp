@@ -159,10 +159,18 @@ void binary_step(Runtime& rt, InterfaceModule& m, Demo& d, std::string& bits) {
 }  // namespace
 
 void run_converter_demo(Runtime& rt, InterfaceModule& m) {
-  static constexpr std::array<KeyButton, 7> kKeys = {KeyButton{"B", "B", "B"}, keys::kPlus, keys::kMinus,
-                                                     keys::kTimes, keys::kDivide, keys::kMenu,
-                                                     keys::kEscape};
-  rt.show_page({"Analogue-digital-analogue demo", kKeys});
+  static constexpr std::array<KeyButton, 7> kKeys = {
+      KeyButton{"B", "B", "Binary steps", "turns the binary step animation on or off"},
+      keys::with(keys::kPlus, "Rate up", "raises the waveform's rate"),
+      keys::with(keys::kMinus, "Rate down", "lowers the waveform's rate"),
+      keys::with(keys::kTimes, "More samples", "takes more samples a cycle"),
+      keys::with(keys::kDivide, "Fewer samples", "takes fewer samples a cycle"),
+      keys::kMenu,
+      keys::kEscape};
+  rt.show_page({"Analogue-digital-analogue demo", kKeys,
+                "A simulation: a wave is sampled by an analogue-to-digital converter, the codes "
+                "pass as binary numbers, and a digital-to-analogue converter makes the wave again "
+                "in steps."});
   Screen& s = rt.screen;
   Demo d;
   print_cells(s, kTexts);

@@ -101,7 +101,16 @@ float gate_frequency_hz(const Gate& gate) {
 void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
   static constexpr std::array<KeyButton, 4> kKeys = {kLineKey, kPortKey, keys::kMenu,
                                                      keys::kEscape};
-  rt.show_page({"Computer as frequency counter", kKeys});
+  static constexpr PageValue kValues[] = {
+      {"time", 17, 29, 8, "", ValueForm::Text},
+      {"frequency", 17, 39, 10, "hertz"},
+  };
+  rt.show_page({"Computer as frequency counter", kKeys,
+                "Counts the level changes on one input line of the port for about one second and "
+                "shows the frequency beside the time of day, one reading a second.",
+                kValues});
+  static constexpr std::string_view kColumns[] = {"time (s)", "frequency (Hz)"};
+  rt.measured().start(kColumns);
   Screen& s = rt.screen;
   print_at(s, 2, 17, 11, "MONITOR FREQUENCY INPUT ON PARALLEL PORT AT ");
   s.set_colour(14);
@@ -125,7 +134,9 @@ void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
       s.locate(17, 29);
       s.print_text(rt.clock_text());
       s.locate(17, 39);
-      s.print_text(number_text(gate_frequency_hz(*gate)));
+      const float hz = gate_frequency_hz(*gate);
+      s.print_text(number_text(hz));
+      rt.measured().add({rt.page_time_s(), hz});
       s.print_text("      ", Break::Yes);
       continue;
     }

@@ -58,6 +58,7 @@ struct Logic {
   std::array<int, 2> saved = {0, 0};
   std::array<int, 5> previous{};
   std::array<int, 5> last_x{};
+  std::uint32_t pass = 0;  // counts the sweeps
   Image highlight;
 };
 
@@ -86,7 +87,11 @@ void print_widths(Screen& s, const Logic& l) {
   s.print_text(number_text(static_cast<float>(l.width[1])) + "  ", Break::Yes);
 }
 
-void sweep(Screen& s, Logic& l) {
+// What it shows: each sample of the latest sweep, by pixel column.
+constexpr std::string_view kColumns[] = {"x (px)", "A", "B", "A AND B", "A OR B", "A XOR B"};
+
+void sweep(Screen& s, Logic& l, MeasuredData& data) {
+  ++l.pass;
   l.last_x.fill(116);
   if (!l.hold) l.saved[0] = l.phase[0];
   l.saved[1] = l.phase[1];
@@ -104,6 +109,10 @@ void sweep(Screen& s, Logic& l) {
       }
       s.draw_line({l.last_x[t], kBase[t] - 28 * now[t]}, {x, kBase[t] - 28 * now[t]}, 10);
     }
+    data.add_at(static_cast<std::size_t>(x), l.pass,
+                {static_cast<double>(x), static_cast<double>(now[0]), static_cast<double>(now[1]),
+                 static_cast<double>(now[2]), static_cast<double>(now[3]),
+                 static_cast<double>(now[4])});
     l.a = advance(l.phase[0], l.width[0], false);
     l.b = advance(l.phase[1], l.width[1], l.pulse_b);
     l.previous = now;
@@ -148,9 +157,27 @@ void handle_key(Screen& s, Logic& l, const std::string& key) {
 
 void run_logic_demo(Runtime& rt, InterfaceModule& m) {
   static constexpr std::array<KeyButton, 12> kKeys = {
-      keys::kUp,    keys::kDown,   keys::kLeft, keys::kRight,     keys::kPlus,   keys::kMinus,
-      keys::kTimes, keys::kDivide, kHoldKey,    KeyButton{"P", "P", "P"}, keys::kMenu, keys::kEscape};
-  rt.show_page({"Digital sampling and logic demo", kKeys});
+      keys::with(keys::kUp, "Signal A/B", "chooses signal A or B for the width keys"),
+      keys::with(keys::kDown, "Signal A/B", "chooses signal A or B for the width keys"),
+      keys::with(keys::kLeft, "Shift left", "shifts signal B left while holding"),
+      keys::with(keys::kRight, "Shift right", "shifts signal B right while holding"),
+      keys::with(keys::kPlus, "Wider", "widens the chosen signal's cycle by 1"),
+      keys::with(keys::kMinus, "Narrower", "narrows the chosen signal's cycle by 1"),
+      keys::with(keys::kTimes, "Wider 10", "widens the chosen signal's cycle by 10"),
+      keys::with(keys::kDivide, "Narrower 10", "narrows the chosen signal's cycle by 10"),
+      KeyButton{"H", "H", "Hold", "holds the picture on or off"},
+      KeyButton{"P", "P", "Pulse B", "turns signal B's short pulse on or off"},
+      keys::kMenu,
+      keys::kEscape};
+  static constexpr PageValue kValues[] = {
+      {"signal A cycle width", 22, 13, 4},
+      {"signal B cycle width", 23, 13, 4},
+  };
+  rt.show_page({"Digital sampling and logic demo", kKeys,
+                "A simulation: two square waves, A and B, sampled and drawn with A AND B, A OR B "
+                "and A XOR B below them.",
+                kValues});
+  rt.measured().start(kColumns);
   Screen& s = rt.screen;
   Logic l;
   print_cells(s, kTexts);
@@ -161,7 +188,7 @@ void run_logic_demo(Runtime& rt, InterfaceModule& m) {
   toggle_highlight(s, l);
 
   for (;;) {
-    sweep(s, l);
+    sweep(s, l, rt.measured());
     rt.pace();
     std::string key = rt.poll_key();
     while (key.empty() && l.hold) key = rt.poll_key();

@@ -46,9 +46,11 @@ bool is_menu_key(const std::string& key);
 char plain_key(const std::string& key);
 
 // The keys every page of the module answers, for its key table.
-inline constexpr KeyButton kPortKey{"P", "P", "P"};
-inline constexpr KeyButton kLineKey{"B", "B", "B"};
-inline constexpr KeyButton kHoldKey{"H", "H", "H"};
+inline constexpr KeyButton kPortKey{"P", "P", "Port",
+                                    "steps the port address: &H378, &H278, &H3BC"};
+inline constexpr KeyButton kLineKey{"B", "B", "Input line", "steps the input line: 0 to 4"};
+inline constexpr KeyButton kHoldKey{"H", "H", "Hold",
+                                    "holds the picture until the next key, which is then dropped"};
 
 // The pages, one a topic.
 void run_port_display(Runtime& rt, InterfaceModule& m);

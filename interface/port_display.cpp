@@ -78,11 +78,35 @@ void counter_update(Runtime& rt, InterfaceModule& m, OutputState& o) {
 }  // namespace
 
 void run_port_display(Runtime& rt, InterfaceModule& m) {
+  static constexpr std::string_view kBitDoes = "turns that output bit on or off";
   static constexpr std::array<KeyButton, 13> kKeys = {
-      KeyButton{"0", "0", "0"}, {"1", "1", "1"}, {"2", "2", "2"}, {"3", "3", "3"}, {"4", "4", "4"},
-      {"5", "5", "5"},          {"6", "6", "6"}, {"7", "7", "7"}, keys::kPlus,     keys::kMinus,
-      kPortKey,                 keys::kMenu,     keys::kEscape};
-  rt.show_page({"Parallel port data display/set", kKeys});
+      KeyButton{"0", "0", "Bit 0", kBitDoes},
+      {"1", "1", "Bit 1", kBitDoes},
+      {"2", "2", "Bit 2", kBitDoes},
+      {"3", "3", "Bit 3", kBitDoes},
+      {"4", "4", "Bit 4", kBitDoes},
+      {"5", "5", "Bit 5", kBitDoes},
+      {"6", "6", "Bit 6", kBitDoes},
+      {"7", "7", "Bit 7", kBitDoes},
+      keys::with(keys::kPlus, "Count up", "counts the output byte up by one"),
+      keys::with(keys::kMinus, "Count down", "counts the output byte down by one"),
+      kPortKey,
+      keys::kMenu,
+      keys::kEscape};
+  static constexpr PageValue kValues[] = {
+      {"input byte", 9, 19, 5},
+      {"corrected input byte", 9, 55, 5},
+      {"output byte", 18, 36, 5},
+  };
+  rt.show_page({"Parallel port data display/set", kKeys,
+                "The port's status register as it is read, raw and corrected to the five input "
+                "lines, and the eight output lines of its data register. The numeral keys turn "
+                "output bits on and off; plus and minus count the output byte.",
+                kValues});
+  // What it measured: each change of the status register or of the output byte, with its time.
+  static constexpr std::string_view kColumns[] = {"time (s)", "status byte", "corrected input",
+                                                  "output byte"};
+  rt.measured().start(kColumns);
   Screen& s = rt.screen;
   print_at(s, 2, 20, 11, "DISPLAY/SET DATA ON PARALLEL PORT AT ");
   s.set_colour(14);
@@ -96,9 +120,16 @@ void run_port_display(Runtime& rt, InterfaceModule& m) {
 
   OutputState o;
   output_refresh(rt, m, o);
+  int logged_status = -1, logged_output = -1;
   for (;;) {
     const int p = rt.port_read(m.status_address);
     const int q = ((p + 128) / 8) & 31;
+    if (p != logged_status || o.value != logged_output) {
+      rt.measured().add({rt.page_time_s(), static_cast<double>(p), static_cast<double>(q),
+                         static_cast<double>(o.value)});
+      logged_status = p;
+      logged_output = o.value;
+    }
     s.locate(8, 20);
     s.print_text(m.bit_text[static_cast<std::size_t>(p)], Break::Yes);
     s.locate(9, 19);

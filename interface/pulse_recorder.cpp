@@ -21,6 +21,13 @@ constexpr TextCell kControls[] = {
 
 constexpr int kLastStep = 14;
 
+// What it measured: each sample of the trace on the screen, kept by band and pixel column.
+constexpr std::string_view kColumns[] = {"band", "x (px)", "time (s)", "level", "volts (V)"};
+constexpr int kFirstX = 8, kLastX = 630;
+constexpr std::size_t kSlotsPerBand = kLastX - kFirstX + 1;
+constexpr float kHighVolts = 5;
+std::size_t band_of(int y) { return static_cast<std::size_t>((y - 42) / 28); }
+
 struct Recorder {
   int mask = 8;
   int step_index = 5;
@@ -29,6 +36,7 @@ struct Recorder {
   int row = 3;  // its first text row
   int dy = 8;
   int previous = 0;
+  std::uint32_t pass = 0;  // counts the bands drawn
 };
 
 void print_line_digits(Screen& s, const InterfaceModule& m) {
@@ -82,8 +90,22 @@ bool handle_key(Runtime& rt, InterfaceModule& m, Recorder& r, const std::string&
 
 void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
   static constexpr std::array<KeyButton, 7> kKeys = {
-      kLineKey, keys::kPlus, keys::kMinus, kHoldKey, kPortKey, keys::kMenu, keys::kEscape};
-  rt.show_page({"Pulse input waveform display", kKeys});
+      kLineKey,
+      keys::with(keys::kPlus, "Slower", "spreads the trace out: a larger display step"),
+      keys::with(keys::kMinus, "Faster", "squeezes the trace in: a smaller display step"),
+      kHoldKey,
+      kPortKey,
+      keys::kMenu,
+      keys::kEscape};
+  static constexpr PageValue kValues[] = {
+      {"active line", 2, 44, 1, "", ValueForm::Text},
+      {"display step", 2, 72, 3},
+  };
+  rt.show_page({"Pulse input waveform display", kKeys,
+                "The level of one input line of the port drawn as a trace, high or low, in ten "
+                "bands one after another, as fast as the line can be read.",
+                kValues});
+  rt.measured().start(kColumns);
   Screen& s = rt.screen;
   Recorder r;
   s.set_colour(11);
@@ -110,6 +132,8 @@ void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
     s.plot_point({8, r.y + r.dy}, 14);
     for (int band = 1; band <= 10; ++band) {
       const float d = r.step_px;
+      ++r.pass;
+      const std::size_t band_index = band_of(r.y);
       for (float x = 8; x <= 630; x += d) {
         if (const std::string key = rt.poll_key(); !key.empty()) {
           if (handle_key(rt, m, r, key)) break;
@@ -124,6 +148,11 @@ void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
         }
         r.previous = q;
         s.draw_line_to({x_px, r.y + r.dy}, 14);
+        const double level = q != 0 ? 1 : 0;
+        rt.measured().add_at(band_index * kSlotsPerBand + static_cast<std::size_t>(x_px - kFirstX),
+                             r.pass,
+                             {static_cast<double>(band_index + 1), static_cast<double>(x_px),
+                              rt.page_time_s(), level, level * kHighVolts});
       }
       r.y += 28;
       r.row += 2;
@@ -136,6 +165,7 @@ void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
       s.print_text(blanks, Break::Yes);
       s.locate(r.row + 1, 2);
       s.print_text(blanks, Break::Yes);
+      rt.measured().clear_slots(band_of(r.y) * kSlotsPerBand, kSlotsPerBand);
       draw_grid(s, r.y);
       s.plot_point({8, r.y + r.dy}, 14);
     }

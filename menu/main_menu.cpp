@@ -63,7 +63,16 @@ constexpr ListStyle kMenuStyle{
 
 // Escape does nothing here: the suite ends with M, Q or the last entry.
 constexpr std::array<KeyButton, 5> kMenuKeys = {
-    keys::kUp, keys::kDown, keys::kEnter, {"M", "M", "M"}, {"Q", "Q", "Q"}};
+    keys::with(keys::kUp, "Up", "moves the bar up one topic"),
+    keys::with(keys::kDown, "Down", "moves the bar down one topic"),
+    keys::with(keys::kEnter, "Open", "opens the highlighted topic"),
+    KeyButton{"M", "M", "Quit", "ends the suite"},
+    KeyButton{"Q", "Q", "Quit", "ends the suite"}};
+
+constexpr std::string_view kMenuAbout =
+    "The topics of the suite in two columns, with a bar on the one chosen last time. Move the bar "
+    "with the arrows, Home, End, Page Up and Page Down (or click an entry), and open the topic "
+    "with Enter.";
 
 }  // namespace
 
@@ -91,7 +100,7 @@ void run_main_menu(Runtime& rt) {
   list.set_selection(selection);
   list.toggle_bar(s);
 
-  rt.show_page({"Main menu", kMenuKeys});
+  rt.show_page({"Main menu", kMenuKeys, kMenuAbout});
   if (list.run(rt, SelectionList::Escape::Ignored) == SelectionList::Outcome::Leave)
     rt.end_program();
   const int chosen = list.selection();

@@ -58,6 +58,20 @@ SimSettings SimSettings::defaults() {
   return s;
 }
 
+namespace {
+
+// The values a bench setting takes, for the line that refuses one.
+std::string allowed_values(std::string_view key) {
+  if (key == "adc")
+    return "adc takes sine:HZ, triangle:HZ, dc:CODE (0 to 255), audio, audio:NAME or file:PATH";
+  if (key == "access_us") return "access_us takes microseconds from 0 to 1000000";
+  if (key == "unused_bits") return "unused_bits takes 0 to 7";
+  return std::string(key) + " takes low, high, square:HZ, audio, audio:NAME or file:PATH" +
+         (key == "in1" ? ", or adc" : "");
+}
+
+}  // namespace
+
 std::optional<std::string> SimSettings::apply(std::string_view text) {
   std::set<std::string, std::less<>> named;
   while (!text.empty()) {
@@ -77,7 +91,8 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
     const bool has_arg = colon != std::string_view::npos;
     const double arg_value = has_arg ? parse_number(value.substr(colon + 1)).value_or(-1.0) : -1.0;
     const double* arg = has_arg && arg_value >= 0 ? &arg_value : nullptr;
-    const std::string bad = "bench setting \"" + std::string(item) + "\" is not valid";
+    const std::string bad =
+        "bench setting \"" + std::string(item) + "\" is not valid (" + allowed_values(key) + ")";
     // audio, audio:NAME and file:PATH; the name or path is all that follows the first colon.
     const std::string where = has_arg ? std::string(value.substr(colon + 1)) : std::string();
     const bool audio = kind == "audio", file = kind == "file" && !where.empty();
@@ -119,7 +134,8 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
       if (!v || *v < 0 || *v > 7 || *v != std::floor(*v)) return bad;
       unused_bits = static_cast<int>(*v);
     } else {
-      return "unknown bench setting \"" + std::string(key) + "\"";
+      return "unknown bench setting \"" + std::string(key) +
+             "\" (the settings are in0 to in4, adc, access_us and unused_bits)";
     }
   }
   return too_fast();

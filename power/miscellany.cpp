@@ -157,7 +157,9 @@ void draw_autotransformer(Screen& s) {
 }  // namespace
 
 void show_miscellany_page(Runtime& rt, PowerState& st) {
-  rt.show_page({"Power supply miscellany", kReferencePageKeys});
+  rt.show_page({"Power supply miscellany", kReferencePageKeys,
+                "A reference page: voltage regulators that hold a supply's output steady, and the "
+                "autotransformer, a transformer with one tapped winding."});
   Screen& s = rt.screen;
   clear_inner_area(s);
   print_cells(s, kHeading);

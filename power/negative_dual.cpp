@@ -226,7 +226,9 @@ void draw_half_wave_section(Screen& s, PowerState& st) {
 }  // namespace
 
 void show_negative_dual_page(Runtime& rt, PowerState& st) {
-  rt.show_page({"Negative and dual-rail supplies", kReferencePageKeys});
+  rt.show_page({"Negative and dual-rail supplies", kReferencePageKeys,
+                "A reference page: how a supply gives a negative output, and how two supplies "
+                "give a dual-rail (plus and minus) output around a common 0 V."});
   Screen& s = rt.screen;
   Image scratch;
   clear_inner_area(s);

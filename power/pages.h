@@ -23,6 +23,7 @@ void show_negative_dual_page(Runtime& rt, PowerState& st);
 // ignored.
 void wait_for_menu_key(Runtime& rt);
 // What the reference pages answer: wait_for_menu_key's keys.
-inline constexpr std::array<KeyButton, 2> kReferencePageKeys = {keys::kMenu, keys::kEscape};
+inline constexpr std::array<KeyButton, 2> kReferencePageKeys = {keys::kSubmenu,
+                                                               keys::kSubmenuEscape};
 
 }  // namespace voltwise::power

@@ -181,8 +181,14 @@ void dc_voltage_calc(Screen& s, const RectifierPage& page, float volts) {
 namespace {
 // M and Escape leave; any key not in the table shifts the waveforms, Space is the one offered.
 constexpr std::array<KeyButton, 8> kRectifierKeys = {
-    KeyButton{"C", "C", "C"}, keys::kPlus, keys::kMinus, keys::kTimes, keys::kDivide,
-    KeyButton{" ", "Space", "Space", Repeat::WhileHeld}, keys::kMenu, keys::kEscape};
+    KeyButton{"C", "C", "Capacitor",
+              "changes the smoothing capacitor: none, ideal, too small, in turn"},
+    keys::with(keys::kPlus, "Volts up", "raises the calculator's AC voltage by 1 V"),
+    keys::with(keys::kMinus, "Volts down", "lowers the calculator's AC voltage by 1 V"),
+    keys::with(keys::kTimes, "Volts up 10", "raises the calculator's AC voltage by 10 V"),
+    keys::with(keys::kDivide, "Volts down 10", "lowers the calculator's AC voltage by 10 V"),
+    KeyButton{" ", "Space", "Step", "moves the waveforms on by one pixel", Repeat::WhileHeld},
+    keys::kSubmenu, keys::kSubmenuEscape};
 }  // namespace
 
 void show_rectifier_page(Runtime& rt, PowerState& st, const RectifierPage& page) {
@@ -215,7 +221,7 @@ void show_rectifier_page(Runtime& rt, PowerState& st, const RectifierPage& page)
   redraw_waveforms(s, st, page);
   rt.pace();
 
-  rt.show_page({page.title, kRectifierKeys});
+  rt.show_page({page.title, kRectifierKeys, page.about});
   for (;;) {
     const std::string key = rt.wait_key();
     if (key == "M" || key == "m" || key == "\x1b") return;

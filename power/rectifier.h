@@ -23,6 +23,7 @@ enum class ExampleLine { InTexts, Calculated };
 
 struct RectifierPage {
   std::string_view title;
+  std::string_view about = {};  // what the page shows, for its help
   Rectification rectification = Rectification::HalfWave;
   int window_start = 45;
   WindowOn window_on = WindowOn::Phase;

@@ -26,8 +26,14 @@ constexpr ListStyle kSubmenuStyle{
 constexpr int kMainMenuTopic = 6;
 
 // Escape goes back to the main menu, as M and Q do.
-constexpr std::array<KeyButton, 5> kSubmenuKeys = {keys::kUp, keys::kDown, keys::kEnter,
-                                                   keys::kMenu, keys::kEscape};
+constexpr std::array<KeyButton, 5> kSubmenuKeys = {
+    keys::with(keys::kUp, "Up", "moves the bar up one page"),
+    keys::with(keys::kDown, "Down", "moves the bar down one page"),
+    keys::with(keys::kEnter, "Open", "opens the highlighted page"), keys::kMenu, keys::kEscape};
+
+constexpr std::string_view kSubmenuAbout =
+    "The pages of the power-supply module: the transformer, three rectifiers and two reference "
+    "pages. Move the bar with the arrows (or click an entry) and open the page with Enter.";
 
 }  // namespace
 
@@ -39,7 +45,7 @@ int show_submenu(Runtime& rt, PowerState& st) {
   list.draw_entries(s);
   list.draw_bottom(s, kSubmenuStyle);
   list.toggle_bar(s);
-  rt.show_page({"Power supplies", kSubmenuKeys});
+  rt.show_page({"Power supplies", kSubmenuKeys, kSubmenuAbout});
   if (list.run(rt, SelectionList::Escape::Leaves) == SelectionList::Outcome::Leave)
     rt.switch_program("ZEMOMENU");
   const int topic = list.topic_of(list.selection());

@@ -165,8 +165,17 @@ void transformer_pass(Screen& s, PowerState& st, TransformerValues& v) {
 
 namespace {
 constexpr std::array<KeyButton, 8> kTransformerKeys = {
-    keys::kUp,   keys::kDown,   keys::kPlus, keys::kMinus,
-    keys::kTimes, keys::kDivide, keys::kMenu, keys::kEscape};
+    keys::with(keys::kUp, "Step up", "gives the secondary more turns (towards step-up)"),
+    keys::with(keys::kDown, "Step down", "gives the primary more turns (towards step-down)"),
+    keys::with(keys::kPlus, "Volts up", "raises the primary voltage by 1 V"),
+    keys::with(keys::kMinus, "Volts down", "lowers the primary voltage by 1 V"),
+    keys::with(keys::kTimes, "Volts up 10", "raises the primary voltage by 10 V"),
+    keys::with(keys::kDivide, "Volts down 10", "lowers the primary voltage by 10 V"),
+    keys::kSubmenu, keys::kSubmenuEscape};
+
+constexpr std::string_view kTransformerAbout =
+    "A transformer with its primary and secondary waves moving side by side. The turns ratio "
+    "decides whether the secondary voltage is lower, the same or higher than the primary's.";
 }  // namespace
 
 void show_transformer_page(Runtime& rt, PowerState& st) {
@@ -177,7 +186,7 @@ void show_transformer_page(Runtime& rt, PowerState& st) {
   sine_step(st);
   v.left_previous = kBaseline;
 
-  rt.show_page({"Transformer principle", kTransformerKeys});
+  rt.show_page({"Transformer principle", kTransformerKeys, kTransformerAbout});
   for (;;) {
     transformer_pass(s, st, v);
     rt.pace();

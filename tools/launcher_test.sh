@@ -27,9 +27,12 @@ run "$voltwise" --headless --keys "{DOWN}" --shot rel.png --port-log rel.log ZEM
 # A --dir of the caller's wins over the working folder.
 mkdir -p "$work/here/mine"
 cp "$state"/ZEMOPATH.TXT "$state"/ZEMOBIN "$state"/ZEMORES1 "$state"/ZEMORES2 "$work/here/mine/"
-run "$voltwise" --headless --dir mine --keys "{DOWN}{DOWN}{ENTER}" ZEMOMENU >/dev/null 2>&1
-[ "$(sed -n 2p "$work/here/mine/ZEMOPATH.TXT")" = " 2" ] || fail "--dir mine did not run in ./mine"
-[ "$(sed -n 2p "$state/ZEMOPATH.TXT")" != " 2" ] || fail "--dir mine ran in the working folder"
+printf ' 0\n 2\n' >"$work/here/mine/ZEMOPATH.TXT"  # short: only a run in ./mine fails on it
+out=$(run "$voltwise" --headless --dir mine --keys "{DOWN}{DOWN}{ENTER}" ZEMOMENU 2>&1)
+case "$out" in *ZEMOPATH.TXT*) ;; *) fail "--dir mine did not run in ./mine: $out" ;; esac
+# The launcher passes --open on to the program.
+run "$voltwise" --open nothing >"$work/out" 2>&1
+[ $? -eq 2 ] && grep -q zener-diode "$work/out" || fail "--open nothing: $(cat "$work/out")"
 
 # An outside program installed beside the programs is started, in the working folder.
 run "$voltwise" --headless --keys "{HOME}{ENTER}" ZEMOMENU || fail "starting ZEMOA001 failed"

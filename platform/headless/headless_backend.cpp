@@ -7,6 +7,7 @@
 #include <ctime>
 #include <thread>
 
+#include "common/output_file.h"
 #include "common/program.h"
 #include "common/quit_signals.h"
 
@@ -47,6 +48,14 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
   elapsed_us_ += kPollUs;
   if (watch_frames_) watch_frames_(screen, elapsed_us_);
   for (;;) {
+    if (wait_until_us_ > elapsed_us_) {
+      // {WAIT s}: no key until the run's clock has reached the end of the wait.
+      if (real_clock_) {
+        std::this_thread::sleep_for(std::chrono::microseconds(kPollUs));
+        sync_real_elapsed();
+      }
+      return {};
+    }
     if (idle_left_ > 0) {
       --idle_left_;
       if (real_clock_) {
@@ -62,6 +71,7 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
         if (is_pointer_key(step.key) && entries_ == 0) break;
         return step.key;
       case ScriptStep::Kind::Idle: idle_left_ = step.count; break;
+      case ScriptStep::Kind::Wait: wait_until_us_ = elapsed_us_ + step.count; break;
       case ScriptStep::Kind::Shot:
         if (take_shot_) take_shot_(screen, step.path);
         break;
@@ -73,7 +83,7 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
 }
 
 bool HeadlessBackend::key_waiting() {
-  if (idle_left_ > 0) return false;
+  if (idle_left_ > 0 || wait_until_us_ > elapsed_us_) return false;
   // The next poll's key, if it comes straight away: pointer keys that no list takes are passed
   // over as poll_key passes them; a shot or an idle step comes first.
   for (std::size_t i = next_; i < steps_.size(); ++i) {
@@ -143,8 +153,32 @@ void HeadlessBackend::spend_us(double us) {
 }
 
 void HeadlessBackend::show_page(const PageKeys& page) {
+  if (measured_data().measuring()) left_csv_ = measured_data().csv();
+  page_ = page;
   page_titles_.emplace_back(page.title);
+  if (watch_pages_) watch_pages_();
   page_keys_.assign(page.keys.begin(), page.keys.end());
+}
+
+std::string HeadlessBackend::measured_csv() const {
+  return measured_data_.measuring() ? measured_data_.csv() : left_csv_;
+}
+
+// {F8}: as the window does, but into the run's folder, named by the run's clock.
+void HeadlessBackend::save_data(std::string_view page, const std::string& csv) {
+  if (csv.empty()) return;
+  const int s = static_cast<int>(std::fmod(now_s(), 86400.0));
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%02d%02d%02d", s / 3600, (s / 60) % 60, s % 60);
+  std::string name = "voltwise-" + std::string(page) + "-" + stamp;
+  for (int n = 2; std::find(data_files_.begin(), data_files_.end(), name + ".csv") != data_files_.end(); ++n)
+    name = "voltwise-" + std::string(page) + "-" + stamp + "-" + std::to_string(n);
+  name += ".csv";
+  if (auto e = write_text_file(name, csv, "the measured data"); e) {
+    if (data_error_.empty()) data_error_ = *e;
+    return;
+  }
+  data_files_.push_back(name);
 }
 
 void HeadlessBackend::set_entries(std::span<const PixelRect> entries) { entries_ = entries.size(); }

@@ -34,6 +34,8 @@ class HeadlessBackend : public Backend {
   double now_s() override;
   void spend_us(double us) override;
   void show_page(const PageKeys& page) override;
+  void announce(std::string_view text) override { announcements_.emplace_back(text); }
+  void save_data(std::string_view page, const std::string& csv) override;
   void set_entries(std::span<const PixelRect> entries) override;
 
   // Called with the screen and the virtual time whenever time has passed and the screen is at
@@ -41,6 +43,8 @@ class HeadlessBackend : public Backend {
   void watch_frames(std::function<void(const Screen&, std::int64_t)> watcher) {
     watch_frames_ = std::move(watcher);
   }
+  // Called whenever a page says it shows (after it is drawn).
+  void watch_pages(std::function<void()> watcher) { watch_pages_ = std::move(watcher); }
   // Writes the screen's text for {TEXT path}.
   void on_text(std::function<void(const Screen&, const std::string&)> take_text) {
     take_text_ = std::move(take_text);
@@ -56,11 +60,22 @@ class HeadlessBackend : public Backend {
   // The pages shown so far, in order, and what the last one said it answers.
   const std::vector<std::string>& page_titles() const { return page_titles_; }
   const std::vector<KeyButton>& page_keys() const { return page_keys_; }
+  // The last page shown, as it described itself.
+  const PageKeys& page() const { return page_; }
+  // What F2 and the help said, in order.
+  const std::vector<std::string>& announcements() const { return announcements_; }
+  // What the run measured: the page now showing's table, or the last one a page kept before it
+  // was left.
+  std::string measured_csv() const;
+  // The files {F8} wrote, and the first error line of one that failed.
+  const std::vector<std::string>& data_files() const { return data_files_; }
+  const std::string& data_error() const { return data_error_; }
 
  private:
   std::vector<ScriptStep> steps_;
   std::size_t next_ = 0;
   long idle_left_ = 0;
+  std::int64_t wait_until_us_ = 0;  // {WAIT s}: polls find no key until the clock is here
   double start_s_;
   std::int64_t elapsed_us_ = 0;
   double fraction_us_ = 0;
@@ -73,8 +88,14 @@ class HeadlessBackend : public Backend {
   std::function<void(const Screen&, const std::string&)> take_shot_;
   std::function<void(const Screen&, const std::string&)> take_text_;
   std::function<void(const Screen&, std::int64_t)> watch_frames_;
+  std::function<void()> watch_pages_;
   std::vector<std::string> page_titles_;
   std::vector<KeyButton> page_keys_;
+  PageKeys page_{};
+  std::vector<std::string> announcements_;
+  std::string left_csv_;  // what the last page that measured had measured when it was left
+  std::vector<std::string> data_files_;
+  std::string data_error_;
   std::size_t entries_ = 0;
 };
 

@@ -1,11 +1,15 @@
 #include "platform/headless/key_script.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
+#include "common/host_keys.h"
 #include "common/page_keys.h"
 
 namespace voltwise {
@@ -18,6 +22,9 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
       {"HOME", std::string("\0G", 2)}, {"END", std::string("\0O", 2)},
       {"PGUP", std::string("\0I", 2)}, {"PGDN", std::string("\0Q", 2)},
       {"LBRACE", "{"}, {"RBRACE", "}"},
+      // The host's keys: help, read the page, save its measured data.
+      {"F1", std::string(host_keys::kHelp)}, {"F2", std::string(host_keys::kRead)},
+      {"F8", std::string(host_keys::kSaveData)},
       {"WHEELUP", pointer_key_text({PointerKey::Kind::WheelUp, 0})},
       {"WHEELDOWN", pointer_key_text({PointerKey::Kind::WheelDown, 0})},
   };
@@ -70,6 +77,18 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
         return std::nullopt;
       }
       steps.push_back({ScriptStep::Kind::Idle, {}, count, {}});
+    } else if (token == "WAIT" || token.substr(0, 5) == "WAIT ") {
+      const std::string n(token.substr(std::min<std::size_t>(token.size(), 5)));
+      char* end = nullptr;
+      errno = 0;
+      const double s = std::strtod(n.c_str(), &end);
+      if (n.empty() || !std::isdigit(static_cast<unsigned char>(n[0])) || *end != '\0' ||
+          errno != 0 || !(s >= 0 && s <= kMaxWaitS)) {
+        error = "key script: {" + std::string(token) + "} needs a number of seconds from 0 to " +
+                std::to_string(static_cast<int>(kMaxWaitS));
+        return std::nullopt;
+      }
+      steps.push_back({ScriptStep::Kind::Wait, {}, std::lround(s * 1e6), {}});
     } else if (token.substr(0, 5) == "SHOT " && token.size() > 5) {
       steps.push_back({ScriptStep::Kind::Shot, {}, 0, std::string(token.substr(5))});
     } else if (token.substr(0, 5) == "TEXT " && token.size() > 5) {
@@ -105,6 +124,28 @@ std::optional<std::string> read_keys_file(const std::string& path, std::string& 
   }
   if (!from_stdin) std::fclose(f);
   return error;
+}
+
+std::optional<std::vector<std::string>> lesson_keys(std::string_view script, std::string& error) {
+  if (script.size() > kMaxLessonBytes) {
+    error = "the lesson's keys are longer than " + std::to_string(kMaxLessonBytes) + " bytes";
+    return std::nullopt;
+  }
+  std::string why;
+  const auto steps = parse_key_script(script, why);
+  if (!steps) {
+    error = "the lesson's keys are not a key script (" + why + ")";
+    return std::nullopt;
+  }
+  std::vector<std::string> keys;
+  for (const ScriptStep& step : *steps) {
+    if (step.kind == ScriptStep::Kind::Shot || step.kind == ScriptStep::Kind::Text) {
+      error = "the lesson's keys may not write files ({SHOT} and {TEXT} are the headless runner's)";
+      return std::nullopt;
+    }
+    if (step.kind == ScriptStep::Kind::Key) keys.push_back(step.key);
+  }
+  return keys;
 }
 
 }  // namespace voltwise

@@ -1,9 +1,10 @@
 // Key scripts of the headless runner: a printable character stands for that key; braced tokens
 // name the others ({ENTER} {ESC} {TAB} {BS} {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {PGUP}
-// {PGDN} {EXT c} {LBRACE} {RBRACE}), wait ({IDLE n}), take a screenshot ({SHOT path.png}) or write
-// the screen's text ({TEXT path}).
-// {PICK n} is a click on entry n of the list on screen, {WHEELUP} and {WHEELDOWN} a turn of the
-// mouse wheel; with no list on screen they are dropped, as a window drops them.
+// {PGDN} {EXT c} {LBRACE} {RBRACE}; the host's {F1} help, {F2} read the page, {F8} save its
+// measured data), wait ({IDLE n} polls, {WAIT s} seconds), take a screenshot ({SHOT path.png})
+// or write the screen's text ({TEXT path}). {PICK n} is a click on entry n of the list on
+// screen, {WHEELUP} and {WHEELDOWN} a turn of the mouse wheel; with no list on screen they are
+// dropped, as a window drops them.
 #pragma once
 
 #include <optional>
@@ -14,20 +15,28 @@
 namespace voltwise {
 
 struct ScriptStep {
-  enum class Kind { Key, Idle, Shot, Text };
+  enum class Kind { Key, Idle, Wait, Shot, Text };
   Kind kind = Kind::Key;
   std::string key;   // Key: the key text as poll_key gives it
-  long count = 0;    // Idle: polls that find no key
+  long count = 0;    // Idle: polls that find no key; Wait: microseconds of the run's clock
   std::string path;  // Shot, Text
 };
 
 // The longest wait a script may ask for: a million polls, about 17 minutes of the virtual clock.
 inline constexpr long kMaxIdlePolls = 1'000'000;
+// The longest {WAIT s}: an hour of the run's clock.
+inline constexpr double kMaxWaitS = 3600;
 
 // A key script from a file ("-": standard input), for scripts longer than a command line allows;
 // at most kMaxKeysFileBytes. Nothing, or the one line naming the file and what is wrong.
 inline constexpr std::size_t kMaxKeysFileBytes = std::size_t{16} << 20;
 std::optional<std::string> read_keys_file(const std::string& path, std::string& script);
+
+// A lesson link's keys (the window's --keys, the browser's &keys=): the keys of a key script, at
+// most kMaxLessonBytes of it; waits are dropped, and a step that writes a file is refused, so a
+// link someone sends cannot write to the student's disk. Nothing, with one sentence in `error`.
+inline constexpr std::size_t kMaxLessonBytes = 4096;
+std::optional<std::vector<std::string>> lesson_keys(std::string_view script, std::string& error);
 
 // The steps, or nothing with an error naming the bad token.
 std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script, std::string& error);

@@ -14,8 +14,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: voltwise-headless [--dir DIR] [--keys SCRIPT | --keys-file FILE|-] [--shot FILE.png] "
-    "[--port-log FILE] "
-    "[--sim SETTINGS] [--gif FILE.gif] [--gif-size WxH] [--text FILE.txt] PROGRAM\n";
+    "[--shot-size WxH] [--port-log FILE] "
+    "[--sim SETTINGS] [--gif FILE.gif] [--gif-size WxH] [--text FILE.txt] [--csv FILE.csv] "
+    "(PROGRAM | --open NAME [--stay])\n";
 
 }  // namespace
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   voltwise::catch_quit_signals();
   voltwise::HeadlessOptions options;
   options.record_limit = 0;  // nobody reads the writes kept in memory
+  // A command run again gives the same pictures: the hand-off file is read, never written.
+  options.handoff = voltwise::HeadlessOptions::Handoff::Kept;
   std::string keys_file;
   bool keys_given = false;
   for (int i = 1; i < argc; ++i) {
@@ -39,11 +42,15 @@ int main(int argc, char** argv) {
     else if (arg == "--keys-file")
       ok = value(keys_file) && !keys_file.empty();
     else if (arg == "--shot") ok = value(options.shot);
+    else if (arg == "--shot-size") ok = value(options.shot_size);
+    else if (arg == "--open") ok = value(options.open.emplace());
+    else if (arg == "--stay") options.stay = true;
     else if (arg == "--port-log") ok = value(options.port_log);
     else if (arg == "--sim") ok = value(options.sim);
     else if (arg == "--gif") ok = value(options.gif);
     else if (arg == "--gif-size") ok = value(options.gif_size);
     else if (arg == "--text") ok = value(options.text);
+    else if (arg == "--csv") ok = value(options.csv) && !options.csv.empty();
     else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -55,7 +62,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (options.program.empty()) {
+  if (options.program.empty() && !options.open) {
     std::fputs(kUsage, stderr);
     return 2;
   }

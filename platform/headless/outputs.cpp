@@ -7,8 +7,8 @@ namespace voltwise {
 
 std::optional<std::string> HeadlessOutputs::start(const std::string& gif,
                                                   const std::string& gif_size,
-                                                  const std::string& text,
-                                                  HeadlessBackend& backend) {
+                                                  const std::string& text, HeadlessBackend& backend,
+                                                  const SuiteSession* opening) {
   text_ = text;
   if (!text.empty())
     if (auto e = OutputFile::check(text, "the text")) return e;
@@ -21,8 +21,17 @@ std::optional<std::string> HeadlessOutputs::start(const std::string& gif,
   }
   if (!gif.empty()) {
     if (auto e = recorder_.start(gif, size)) return e;
-    backend.watch_frames(
-        [this](const Screen& screen, std::int64_t t_us) { recorder_.offer(screen, t_us); });
+    if (!opening) {
+      origin_us_ = 0;
+    } else {
+      begun_ = false;
+      backend.watch_pages([this, opening] { begun_ = begun_ || opening->opened(); });
+    }
+    backend.watch_frames([this](const Screen& screen, std::int64_t t_us) {
+      if (!begun_) return;
+      if (!origin_us_) origin_us_ = t_us;
+      recorder_.offer(screen, t_us - *origin_us_);
+    });
   }
   backend.on_text([this](const Screen& screen, const std::string& path) {
     if (auto e = write_screen_text(screen, path); e && !error_) error_ = e;

@@ -5,11 +5,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/page_catalogue.h"
 #include "app/port_setup.h"
 #include "app/programs.h"
+#include "common/gif_recorder.h"
+#include "common/handoff.h"
 #include "common/output_file.h"
 #include "common/png_shot.h"
 #include "common/program.h"
+#include "common/text_files.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/outputs.h"
@@ -42,6 +46,33 @@ class RecordingPort : public Port {
   std::vector<std::pair<int, int>>& record_;
   std::size_t limit_;
 };
+
+// A picture goes to a file whose name says it is a PNG, or straight to a device or a pipe
+// (/dev/stdout).
+bool is_png_name(const std::string& path) {
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) return true;
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  return !ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st) &&
+         !std::filesystem::is_directory(st);
+}
+
+std::optional<std::string> write_kept_file(const std::string& name, const std::string& contents) {
+  try {
+    TextFiles file;
+    file.open_text_file(name, FileMode::Write);
+    std::size_t pos = 0;
+    while (pos < contents.size()) {
+      const auto end = contents.find('\n', pos);
+      file.write_line(std::string_view(contents).substr(pos, end - pos));
+      pos = end == std::string::npos ? contents.size() : end + 1;
+    }
+    file.close_files();
+  } catch (const ProgramFailure& f) {
+    return f.message;
+  }
+  return std::nullopt;
+}
 
 std::string absolute(const std::string& path) {
   if (path.empty()) return path;
@@ -86,8 +117,21 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     result.message = std::move(message);
     return result;
   };
-  if (find_program(suite_programs(), options.program) == nullptr)
-    return usage("voltwise-headless: \"" + options.program +
+  std::string program = options.program;
+  SuiteSession session;
+  if (options.open) {
+    if (!program.empty())
+      return usage("voltwise-headless: --open NAME is in place of a program; give one of them");
+    std::string error;
+    const PageRoute* page = find_page(*options.open, error);
+    if (page == nullptr) return usage("voltwise-headless: --open: " + error);
+    session = SuiteSession(page->choices);
+    session.set_lesson({}, options.stay);
+    program = kPagesOpenFrom;
+  }
+  if (options.handoff == HeadlessOptions::Handoff::Kept) session.keep_file(kHandoffFile);
+  if (find_program(suite_programs(), program) == nullptr)
+    return usage("voltwise-headless: \"" + program +
                  "\" is not a program of the suite (ZEMOMENU, ZEMOJ001, ZEMOE001, ZEMOF001)");
   std::string error;
   auto steps = parse_key_script(options.keys, error);
@@ -101,16 +145,30 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
                    "\" is not hh:mm:ss");
     start_s = *parsed;
   }
+  std::optional<GifSize> shot_size;
+  if (!options.shot_size.empty()) {
+    shot_size = GifRecorder::parse_size(options.shot_size, error, "--shot-size");
+    if (!shot_size) return usage("voltwise-headless: " + error);
+  }
+  if (!options.shot.empty() && !is_png_name(options.shot))
+    return usage("voltwise-headless: --shot " + options.shot + ": a picture's name ends in .png");
   // Paths given on the command line are taken from where the runner was started.
-  const std::string shot = absolute(options.shot), log_path = absolute(options.port_log);
-  for (auto& step : *steps)
+  const std::string shot = absolute(options.shot), log_path = absolute(options.port_log),
+                    csv_path = absolute(options.csv);
+  for (auto& step : *steps) {
+    if (step.kind == ScriptStep::Kind::Shot && !is_png_name(step.path))
+      return usage("voltwise-headless: {SHOT " + step.path + "}: a picture's name ends in .png");
     if (step.kind == ScriptStep::Kind::Shot || step.kind == ScriptStep::Kind::Text)
       step.path = absolute(step.path);
+  }
 
   std::string shot_error;
-  HeadlessBackend backend(std::move(*steps), start_s, [&](const Screen& s, const std::string& path) {
-    if (auto e = write_png_shot(s, path); e && shot_error.empty()) shot_error = *e;
-  });
+  const auto write_shot = [&](const Screen& s, const std::string& path) {
+    const auto e = shot_size ? write_png_scaled(s, shot_size->width, shot_size->height, path)
+                             : write_png_shot(s, path);
+    if (e && shot_error.empty()) shot_error = *e;
+  };
+  HeadlessBackend backend(std::move(*steps), start_s, write_shot);
   // Every output and the folder are checked before a port is opened: a board is reset and
   // configured when it is opened, which a run that cannot write its results must not do.
   auto bad_output = [&](std::string message) {
@@ -123,8 +181,8 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   if (!shot.empty())
     if (auto e = OutputFile::check(shot, "the picture")) return bad_output(*e);
   HeadlessOutputs outputs;
-  if (auto e =
-          outputs.start(absolute(options.gif), options.gif_size, absolute(options.text), backend))
+  if (auto e = outputs.start(absolute(options.gif), options.gif_size, absolute(options.text),
+                             backend, options.open ? &session : nullptr))
     return bad_output(*e);
   OutputFile log;
   if (!log_path.empty()) {
@@ -153,19 +211,36 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   {
     DirectoryChange cd(options.dir);
     if (!cd.ok()) return bad_output("voltwise-headless: " + options.dir + ": no such directory");
-    result.outcome = run_suite(suite_programs(), options.program, *result.screen, backend, port,
-                               options.program_folders);
+    result.outcome = run_suite(suite_programs(), program, *result.screen, backend, port,
+                               options.program_folders, &session);
+    // A program of the family outside the suite takes the process over and learns its topic
+    // from the hand-off file: what the run kept goes there first.
+    if (result.outcome.kind == SuiteOutcome::Kind::External)
+      if (const auto* kept = session.kept(kHandoffFile); kept && kept->has_value())
+        if (auto e = write_kept_file(kHandoffFile, **kept)) {
+          result.outcome.kind = SuiteOutcome::Kind::Failed;
+          result.outcome.message = *e;
+        }
   }
   std::optional<std::string> log_error;
   if (!log_path.empty()) log_error = log.commit();
   result.elapsed_us = backend.elapsed_us();
   result.page_titles = backend.page_titles();
   result.page_keys = backend.page_keys();
+  result.page = backend.page();
+  result.announcements = backend.announcements();
+  result.measured_csv = backend.measured_csv();
+  if (!csv_path.empty()) {
+    // A page that measured nothing gives a file with no rows at all; one that had not measured
+    // yet, its header alone.
+    if (auto e = write_text_file(csv_path, result.measured_csv, "the measured data");
+        e && shot_error.empty())
+      shot_error = *e;
+  }
+  if (!backend.data_error().empty() && shot_error.empty()) shot_error = backend.data_error();
   result.exit_status = result.outcome.exit_status();
   result.message = result.outcome.message;
-  if (!shot.empty()) {
-    if (auto e = write_png_shot(*result.screen, shot); e && shot_error.empty()) shot_error = *e;
-  }
+  if (!shot.empty()) write_shot(*result.screen, shot);
   if (auto e = outputs.finish(*result.screen); e && shot_error.empty()) shot_error = *e;
   if (log_error && shot_error.empty()) shot_error = *log_error;
   if (!shot_error.empty() && result.exit_status == 0) {

@@ -1,5 +1,7 @@
 #include "platform/sdl/key_translation.h"
 
+#include "common/host_keys.h"
+
 namespace voltwise {
 
 namespace {
@@ -56,6 +58,14 @@ EventEffect key_down(const SDL_KeyboardEvent& key) {
   }
   if (sc == SDL_SCANCODE_F10) {
     if (!key.repeat) effect.command = WindowCommand::ToggleRecording;
+    return effect;
+  }
+  if (sc == SDL_SCANCODE_F1 || sc == SDL_SCANCODE_F2 || sc == SDL_SCANCODE_F8) {
+    // The host's keys (common/host_keys.h): the run-time answers them around the page.
+    if (!key.repeat)
+      effect.keys.emplace_back(sc == SDL_SCANCODE_F1   ? host_keys::kHelp
+                               : sc == SDL_SCANCODE_F2 ? host_keys::kRead
+                                                       : host_keys::kSaveData);
     return effect;
   }
   if (enter) {

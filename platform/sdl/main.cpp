@@ -1,5 +1,8 @@
-// One program of the suite in a window. Built four times, once for each program the executable
-// starts with (VOLTWISE_PROGRAM); switches to the others happen in the same window.
+// One program of the suite in a window: one executable under the four programs' names, which
+// starts the program it is called by; switches to the others happen in the same window.
+//   ZEMOMENU [--open NAME [--keys SCRIPT] [--stay]]   NAME: a page to open as if chosen from
+//   the menu; SCRIPT: keys played on it (the headless runner's key script); --stay: M and
+//   Escape open that page afresh instead of leaving it
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,28 +11,74 @@
 #include <optional>
 #include <string>
 
+#include "app/page_catalogue.h"
 #include "app/port_setup.h"
 #include "app/programs.h"
 #include "common/host.h"
 #include "common/program.h"
 #include "common/quit_signals.h"
 #include "common/screen.h"
+#include "platform/headless/key_script.h"
 #include "platform/sdl/audio_capture.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/start_failure.h"
 
-#ifndef VOLTWISE_PROGRAM
-#error "VOLTWISE_PROGRAM names the program this executable starts"
-#endif
+namespace {
 
-int main() {
+// The program of the suite this executable was called as; the main menu for any other name.
+std::string program_called(const char* argv0) {
+  std::string name = argv0 ? argv0 : "";
+  if (const auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+  return voltwise::find_program(voltwise::suite_programs(), name) ? name : "ZEMOMENU";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using voltwise::SuiteOutcome;
-  const std::string program = VOLTWISE_PROGRAM;
   // Before SDL starts, so that SDL leaves these signals to us.
   voltwise::catch_quit_signals();
+  std::string program = program_called(argc > 0 ? argv[0] : nullptr);
+  voltwise::SuiteSession session;
+  // A lesson: keys played on the page opened by name, and whether M and Escape keep to it.
+  std::optional<std::string> lesson_script;
+  bool stay = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::string error;
+    if (arg == "--open" && i + 1 < argc) {
+      const voltwise::PageRoute* page = voltwise::find_page(argv[++i], error);
+      if (page == nullptr) {
+        voltwise::report_start_failure(program + ": --open: " + error);
+        return 2;
+      }
+      session = voltwise::SuiteSession(page->choices);
+      program = voltwise::kPagesOpenFrom;
+    } else if (arg == "--keys" && i + 1 < argc) {
+      lesson_script = argv[++i];
+    } else if (arg == "--stay") {
+      stay = true;
+    } else {
+      voltwise::report_start_failure(program + ": bad argument \"" + arg + "\" (usage: " + program +
+                                     " [--open NAME [--keys SCRIPT] [--stay]])");
+      return 2;
+    }
+  }
+  if ((lesson_script || stay) && program != voltwise::kPagesOpenFrom) {
+    voltwise::report_start_failure(program + ": --keys and --stay go with --open NAME");
+    return 2;
+  }
+  if (lesson_script || stay) {
+    std::string why;
+    auto keys = voltwise::lesson_keys(lesson_script.value_or(""), why);
+    // A bad lesson is said in one sentence; the page opens without it.
+    if (!keys) std::fprintf(stderr, "%s: --keys: %s; the page opens without them.\n", program.c_str(), why.c_str());
+    session.set_lesson(keys.value_or(std::vector<std::string>{}), stay);
+  }
   std::string error;
   auto backend = voltwise::SdlBackend::open("Voltwise", error);
   if (!backend) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    voltwise::report_start_failure(program + ": " + error);
     return 1;
   }
   voltwise::Screen screen;
@@ -44,11 +93,11 @@ int main() {
   }
   if (!setup) {
     backend.reset();
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    voltwise::report_start_failure(program + ": " + error);
     return 1;
   }
-  const SuiteOutcome outcome =
-      voltwise::run_suite(voltwise::suite_programs(), program, screen, *backend, *setup->port);
+  const SuiteOutcome outcome = voltwise::run_suite(voltwise::suite_programs(), program, screen,
+                                                   *backend, *setup->port, std::nullopt, &session);
   // The window goes before anything else takes over the terminal or the process.
   setup.reset();
   backend.reset();
@@ -58,9 +107,7 @@ int main() {
     return voltwise::exit_status_after_signals(1);
   }
   switch (outcome.kind) {
-    case SuiteOutcome::Kind::Failed:
-      std::fprintf(stderr, "%s\n", outcome.message.c_str());
-      return 1;
+    case SuiteOutcome::Kind::Failed: voltwise::report_start_failure(outcome.message); return 1;
     case SuiteOutcome::Kind::External: {
       std::fflush(nullptr);
       const std::string& path = outcome.external_path;

@@ -17,13 +17,14 @@ bool is_folder(const fs::path& p) {
   return !p.empty() && fs::is_directory(p, ec);
 }
 
-// XDG_PICTURES_DIR="$HOME/Bilder" or ="/abs/path": the path, or nothing for anything else
-// (a relative path, a missing quote).
-std::optional<fs::path> pictures_entry(const fs::path& file, const std::string& home) {
+// XDG_PICTURES_DIR="$HOME/Bilder" or ="/abs/path" (for `key` XDG_PICTURES_DIR): the path, or
+// nothing for anything else (a relative path, a missing quote).
+std::optional<fs::path> folder_entry(const fs::path& file, const std::string& home,
+                                     std::string_view key) {
   std::ifstream in(file);
   std::string line;
   std::optional<fs::path> found;
-  constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
+  const std::string kKey = std::string(key) + "=\"";
   while (std::getline(in, line)) {
     const auto start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line.compare(start, kKey.size(), kKey) != 0) continue;
@@ -50,9 +51,8 @@ std::optional<fs::path> pictures_entry(const fs::path& file, const std::string& 
   return found;
 }
 
-}  // namespace
-
-fs::path pictures_folder(const std::function<const char*(const char*)>& getenv) {
+fs::path user_folder(const std::function<const char*(const char*)>& getenv, std::string_view key,
+                     const char* usual_name) {
   const char* home_env = getenv("HOME");
   const std::string home = home_env && home_env[0] == '/' ? home_env : "";
   // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
@@ -63,14 +63,24 @@ fs::path pictures_folder(const std::function<const char*(const char*)>& getenv) 
   else if (!home.empty())
     config = fs::path(home) / ".config";
   if (!config.empty()) {
-    if (const auto entry = pictures_entry(config / "user-dirs.dirs", home);
+    if (const auto entry = folder_entry(config / "user-dirs.dirs", home, key);
         entry && is_folder(*entry))
       return *entry;
   }
-  if (!home.empty() && is_folder(fs::path(home) / "Pictures")) return fs::path(home) / "Pictures";
+  if (!home.empty() && is_folder(fs::path(home) / usual_name)) return fs::path(home) / usual_name;
   if (is_folder(home)) return home;
   std::error_code ec;
   return fs::current_path(ec);
+}
+
+}  // namespace
+
+fs::path pictures_folder(const std::function<const char*(const char*)>& getenv) {
+  return user_folder(getenv, "XDG_PICTURES_DIR", "Pictures");
+}
+
+fs::path documents_folder(const std::function<const char*(const char*)>& getenv) {
+  return user_folder(getenv, "XDG_DOCUMENTS_DIR", "Documents");
 }
 
 }  // namespace voltwise

@@ -12,9 +12,11 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <vector>
 
+#include "common/output_file.h"
 #include "common/palette.h"
 #include "common/picture_scaling.h"
 #include "common/png_shot.h"
@@ -28,14 +30,20 @@ namespace voltwise {
 
 namespace {
 
-// A new file in the user's pictures folder, named after the time of day it is made.
+// A new file in the user's pictures folder, named after the time of day it is made; a second
+// file in the same second gets a number, so that none is ever written over.
 std::filesystem::path new_picture_path(const char* extension) {
   const std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
   char name[64];
   std::strftime(name, sizeof name, "voltwise-%Y%m%d-%H%M%S", &local);
-  return pictures_folder() / (std::string(name) + extension);
+  const std::filesystem::path folder = pictures_folder();
+  std::filesystem::path path = folder / (std::string(name) + extension);
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(path, ec)); ++n)
+    path = folder / (std::string(name) + "-" + std::to_string(n) + extension);
+  return path;
 }
 
 constexpr const char* kWindowClass = "voltwise";
@@ -45,6 +53,18 @@ constexpr const char* kProgramTitle = "Voltwise";
 constexpr int kMinimumWidth = 160, kMinimumHeight = 120;
 // F12 saves the picture at this 4:3 size: columns exactly doubled.
 constexpr int kShotWidth = 1280, kShotHeight = 960;
+// A recording stops by itself after this long (at about 15 MB a minute on a moving page).
+constexpr auto kLongestRecording = std::chrono::minutes(10);
+// While recording, a red mark of this size stands this far from the window's top left corner,
+// where the bar beside or above the picture leaves room for it; otherwise the title carries it.
+constexpr int kMarkPx = 12, kMarkMarginPx = 6;
+
+// The red mark's place in an output of out_w x out_h with the picture at r, if there is room.
+std::optional<SDL_Rect> recording_mark(const PixelRect& r) {
+  constexpr int kRoom = kMarkPx + 2 * kMarkMarginPx;
+  if (r.x < kRoom && r.y < kRoom) return std::nullopt;
+  return SDL_Rect{kMarkMarginPx, kMarkMarginPx, kMarkPx, kMarkPx};
+}
 
 // The window's first size: the largest 4:3 picture in seven eighths of the usable desktop, which
 // leaves room for the window's frame and the desktop's panels (1366 x 768 gives 896 x 672).
@@ -352,7 +372,7 @@ void SdlBackend::set_entries(std::span<const PixelRect> entries) {
 void SdlBackend::show_page(const PageKeys& page) {
   title_ = page.title.empty() ? std::string(kProgramTitle)
                               : std::string(kProgramTitle) + " - " + std::string(page.title);
-  if (!title_changed_) SDL_SetWindowTitle(window_, title_.c_str());
+  if (!title_changed_) SDL_SetWindowTitle(window_, base_title().c_str());
 }
 
 void SdlBackend::drain_events(const Screen& screen) {
@@ -487,6 +507,8 @@ void SdlBackend::present_to_window(const Screen& screen, bool picture_changed) {
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (const auto mark = recording_.recording() ? recording_mark(r) : std::nullopt; mark && whole)
+    SDL_FillRect(surface, &*mark, SDL_MapRGB(surface->format, 0xFF, 0x20, 0x20));
   note_shown(screen);
   if (whole)
     SDL_UpdateWindowSurface(window_);
@@ -557,6 +579,10 @@ void SdlBackend::present_if_needed(const Screen& screen) {
   }
   const SDL_Rect dest{r.x, r.y, r.w, r.h};
   SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+  if (const auto mark = recording_.recording() ? recording_mark(r) : std::nullopt) {
+    SDL_SetRenderDrawColor(renderer_, 0xFF, 0x20, 0x20, 255);
+    SDL_RenderFillRect(renderer_, &*mark);
+  }
   SDL_RenderPresent(renderer_);
   window_dirty_ = false;
 }
@@ -567,13 +593,25 @@ void SdlBackend::show_frame(const Screen& screen) {
   if (title_changed_ && now >= title_restore_) {
     SDL_SetWindowTitle(window_, base_title().c_str());
     title_changed_ = false;
+  } else if (recording_.recording() && !title_changed_) {
+    // The mark moves between the window and the title as the window changes size.
+    if (const std::string title = base_title(); title != SDL_GetWindowTitle(window_))
+      SDL_SetWindowTitle(window_, title.c_str());
   }
   if (recording_.recording()) {
     recording_.offer(
         screen,
         std::chrono::duration_cast<std::chrono::microseconds>(now - recording_start_).count());
     // A recording that cannot go on (a full disk) ends at once and says why.
-    if (recording_.failed()) show_note(recording_.finish().value_or("recording failed"));
+    if (recording_.failed()) {
+      show_note(recording_.finish().value_or("recording failed"));
+      window_dirty_ = true;  // the red mark goes
+    } else if (now - recording_start_ >= kLongestRecording) {
+      const std::string path = recording_.path();
+      const auto e = recording_.finish(screen);
+      show_note(e ? *e : "recording stopped at 10 minutes, saved to " + path);
+      window_dirty_ = true;
+    }
   }
   present_if_needed(screen);
 }
@@ -639,22 +677,45 @@ void SdlBackend::toggle_fullscreen() {
 void SdlBackend::save_shot(const Screen& screen) {
   const std::filesystem::path path = new_picture_path(".png");
   // The picture as shown, in its 4:3 shape, so that every viewer shows it unsquashed.
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kShotWidth) * kShotHeight);
-  scale_picture(screen.pixels().data(), shown_colours(screen), pixels.data(), kShotWidth,
-                kShotWidth, kShotHeight);
   std::string note;
-  if (auto e = write_png_rgb(pixels.data(), kShotWidth, kShotHeight, path.string()))
+  if (auto e = write_png_scaled(screen, kShotWidth, kShotHeight, path.string()))
     note = *e;
   else
     note = "saved " + path.string();
   show_note(note);
 }
 
+void SdlBackend::save_data(std::string_view page, const std::string& csv) {
+  if (csv.empty()) {
+    show_note("this page measures nothing to save");
+    return;
+  }
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string stem = "voltwise-" + std::string(page) + "-" + stamp;
+  const std::filesystem::path folder = documents_folder();
+  std::filesystem::path path = folder / (stem + ".csv");
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(path, ec) && n < 1000; ++n)
+    path = folder / (stem + "-" + std::to_string(n) + ".csv");
+  if (auto e = write_text_file(path.string(), csv, "the measured data"))
+    show_note(*e);
+  else
+    show_note("saved " + path.string());
+}
+
 std::string SdlBackend::base_title() const {
   std::string title = title_;
   if (time_.paused()) title += " - paused";
-  if (recording_.recording()) title += " - recording";
-  return title;
+  if (!recording_.recording()) return title;
+  // Where the window has no room beside the picture for the red mark, the title shows it.
+  int w = 0, h = 0;
+  output_size(w, h);
+  const bool mark_shown = recording_mark(picture_rect(w, h)).has_value();
+  return (mark_shown ? "" : "\xE2\x97\x8F ") + title + " - recording";
 }
 
 void SdlBackend::show_note(const std::string& note) {
@@ -668,6 +729,7 @@ void SdlBackend::toggle_recording(const Screen& screen) {
     const std::string path = recording_.path();
     const auto e = recording_.finish(screen);
     show_note(e ? *e : "recording saved to " + path);
+    window_dirty_ = true;  // the red mark goes
     return;
   }
   const std::filesystem::path path = new_picture_path(".gif");
@@ -677,6 +739,7 @@ void SdlBackend::toggle_recording(const Screen& screen) {
   }
   recording_start_ = Clock::now();
   recording_.offer(screen, 0);
+  window_dirty_ = true;  // the red mark comes
   SDL_SetWindowTitle(window_, base_title().c_str());
   title_changed_ = false;
 }

@@ -90,6 +90,8 @@ class SdlBackend : public Backend, private TimeCore::Platform {
   void update_frame_period();
   void toggle_fullscreen();
   void save_shot(const Screen& screen);
+  void save_data(std::string_view page, const std::string& csv) override;
+  void announce(std::string_view text) override { show_note(std::string(text)); }
   void toggle_recording(const Screen& screen);
   // The title as it stands between notes: "recording" while a recording runs.
   std::string base_title() const;

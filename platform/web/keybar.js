@@ -2,8 +2,12 @@
 //  - The key bar: on a touch device (a coarse pointer, or any touch points), or when the user
 //    turns it on with the corner button (or ?keys=1 in the address), a bar of on-screen keys
 //    below the picture (portrait) or beside it (landscape) offers the keys of the current screen,
-//    as the page declared them. Buttons are at least 44 CSS pixels, carry the key's name for
-//    screen readers, and repeat while held where the page steps a value.
+//    as the page declared them: each shows its word with the key small beside it, keys with the
+//    same word and meaning (M and Escape) are one button, and the host's own keys follow (help,
+//    read the page, save its data, save the picture). Buttons are at least 44 CSS pixels, have
+//    their word as their name for screen readers, work from the keyboard like any button (Tab,
+//    Enter, Space), and repeat while held where the page steps a value. Nothing the bar shows
+//    lies over the picture, the status line or another button.
 //  - Clicks, taps and the wheel on a menu's entries become pointer keys; a second click or tap
 //    that comes right after the list it began on went away is dropped, so a double click or
 //    double tap never reaches the next screen.
@@ -18,6 +22,13 @@ Module.voltwiseKeybar = (function () {
   const kWheelStepPx = 100;
   // Pointer key codes (see web_backend.cpp): 512 + entry, 512 + 0xFE wheel up, 512 + 0xFF down.
   const kPointerBase = 512, kWheelUp = 512 + 0xfe, kWheelDown = 512 + 0xff;
+  // The host's keys, as extended codes (common/host_keys.h; F12 is the browser backend's own).
+  const kHostKeys = [
+    { code: 256 + 59, label: 'F1', word: '?', name: 'Help' },
+    { code: 256 + 60, label: 'F2', word: 'Read', name: 'Read the page' },
+    { code: 256 + 66, label: 'F8', word: 'Save data', name: 'Save data' },
+    { code: 256 + 134, label: 'F12', word: 'Save picture', name: 'Save picture' },
+  ];
 
   const state = {
     canvas: null, push: null, relayout: null, bar: null, toggle: null,
@@ -39,18 +50,42 @@ Module.voltwiseKeybar = (function () {
     state.push(code);
   }
 
+  // The page's keys as buttons: one for each word and meaning, its keys' labels together.
+  function groups(keys) {
+    const out = [];
+    for (const k of keys) {
+      const same = out.find((g) => g.word === k.word && g.does === k.does);
+      if (same) same.label += ' ' + k.label;
+      else out.push(Object.assign({}, k, { name: k.word }));
+    }
+    for (const g of out) g.title = g.does ? `${g.word} (${g.label}): ${g.does}` : `${g.word} (${g.label})`;
+    return out;
+  }
+
   function makeButton(key) {
     const b = document.createElement('button');
     b.type = 'button';
-    b.textContent = key.label;
+    const word = document.createElement('span');
+    word.textContent = key.word;
+    const letter = document.createElement('small');
+    letter.textContent = key.label;
+    letter.setAttribute('aria-hidden', 'true');
+    Object.assign(letter.style, { font: '11px monospace', color: '#55ffff', marginLeft: '5px' });
+    b.append(word, letter);
     b.setAttribute('aria-label', key.name);
-    b.title = key.name;
+    b.title = key.title || key.name;
+    b.className = 'voltwise-key';
     Object.assign(b.style, {
       minWidth: `${kButtonPx}px`, minHeight: `${kButtonPx}px`, margin: '3px', padding: '0 8px',
-      font: 'bold 18px monospace', color: '#ffff55', background: '#0000aa',
+      font: 'bold 15px sans-serif', color: '#ffff55', background: '#0000aa',
       border: '2px solid #aaaaaa', borderRadius: '6px', touchAction: 'none', userSelect: 'none',
       webkitUserSelect: 'none',
     });
+    if (key.action) {
+      // A control of the page itself, not a key.
+      b.addEventListener('click', () => key.action());
+      return b;
+    }
     b.addEventListener('pointerdown', (e) => {
       e.preventDefault();
       stopRepeat();
@@ -74,7 +109,10 @@ Module.voltwiseKeybar = (function () {
     stopRepeat();
     const bar = state.bar;
     if (!bar) return;
-    bar.replaceChildren(...state.keys.map(makeButton));
+    const host = kHostKeys.map((k) => Object.assign({}, k, { title: `${k.name} (${k.label})` }));
+    host.push({ word: 'Copy link', label: '\u{1F517}', name: 'Copy link', title: 'Copy the link of this page',
+      action: () => Module.voltwise.copyLink() });
+    bar.replaceChildren(...groups(state.keys).map(makeButton), ...host.map(makeButton));
     bar.hidden = !shown() || state.keys.length === 0;
     bar.style.display = bar.hidden ? 'none' : 'flex';
     state.toggle.setAttribute('aria-pressed', String(shown()));
@@ -96,18 +134,64 @@ Module.voltwiseKeybar = (function () {
       width: window.innerWidth - inset.left - inset.right,
       height: window.innerHeight - inset.top - inset.bottom,
     };
+    // The status line keeps the bottom of the page; everything else stands above it.
+    const status = document.getElementById('status');
+    const statusPx = status && !status.hidden ? status.getBoundingClientRect().height : 0;
     const bar = state.bar;
-    if (!bar || bar.hidden) return area;
-    const portrait = window.innerHeight >= window.innerWidth;
-    Object.assign(bar.style, portrait
-      ? { left: `${inset.left}px`, right: `${inset.right}px`, bottom: `${inset.bottom}px`, top: 'auto',
-        flexDirection: 'row', maxHeight: '', maxWidth: '' }
-      : { top: `${inset.top}px`, bottom: `${inset.bottom}px`, right: `${inset.right}px`, left: 'auto',
-        flexDirection: 'column', maxHeight: `${area.height}px`, maxWidth: '' });
-    const r = bar.getBoundingClientRect();
-    if (portrait) area.height = Math.max(0, r.top - area.top);
-    else area.width = Math.max(0, r.left - area.left);
+    const toggle = state.toggle ? state.toggle.getBoundingClientRect() : null;
+    const toggleBottom = toggle ? toggle.bottom : inset.top;
+    if (bar && !bar.hidden) {
+      const portrait = window.innerHeight >= window.innerWidth;
+      const bottom = inset.bottom + statusPx;
+      // Sideways the bar is a column on the right, under the corner button.
+      Object.assign(bar.style, portrait
+        ? { left: `${inset.left}px`, right: `${inset.right}px`, bottom: `${bottom}px`, top: 'auto',
+          flexDirection: 'row', maxHeight: '', maxWidth: '' }
+        : { top: `${toggleBottom}px`, bottom: `${bottom}px`, right: `${inset.right}px`, left: 'auto',
+          flexDirection: 'column', maxHeight: `${Math.max(0, window.innerHeight - toggleBottom - bottom)}px`,
+          maxWidth: '' });
+      const r = bar.getBoundingClientRect();
+      if (portrait) {
+        area.height = Math.max(0, r.top - area.top);
+      } else {
+        area.width = Math.max(0, r.left - area.left);
+        area.height = Math.max(0, area.height - statusPx);
+      }
+    } else {
+      area.height = Math.max(0, area.height - statusPx);
+    }
+    // The corner button and "Connect a board" sit at the top corners. Where the picture would
+    // reach under one, it moves aside when the sides have room for it, and starts below them
+    // otherwise.
+    const board = document.getElementById('board');
+    const corners = [toggle, board ? board.getBoundingClientRect() : null]
+      .filter((r) => r && r.width > 0 && r.height > 0);
+    const picture = fitted(area);
+    const under = (c) => c.left < picture.left + picture.width && c.right > picture.left &&
+      c.bottom > picture.top && c.top < picture.top + picture.height;
+    if (corners.some(under)) {
+      let left = area.left, right = area.left + area.width;
+      for (const c of corners) {
+        if (c.bottom <= picture.top || c.top >= picture.top + picture.height) continue;
+        if (c.left + c.right < 2 * (area.left + area.width / 2)) left = Math.max(left, c.right);
+        else right = Math.min(right, c.left);
+      }
+      if (right - left >= picture.width) {
+        area.left = left;
+        area.width = right - left;
+      } else {
+        const below = Math.max(...corners.map((k) => k.bottom));
+        area.height = Math.max(0, area.height - (below - area.top));
+        area.top = below;
+      }
+    }
     return area;
+  }
+
+  // Where a 4:3 picture goes in an area, centred (display.js places it so, or smaller).
+  function fitted(area) {
+    const w = Math.min(area.width, area.height * 4 / 3), h = w * 3 / 4;
+    return { left: area.left + (area.width - w) / 2, top: area.top + (area.height - h) / 2, width: w, height: h };
   }
 
   // The entry under a point of the page, or -1.

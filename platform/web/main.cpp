@@ -13,10 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/page_catalogue.h"
 #include "app/port_setup.h"
 #include "app/programs.h"
 #include "common/host.h"
 #include "common/runtime.h"
+#include "platform/headless/key_script.h"
 #include "platform/web/sound_input.h"
 #include "platform/web/web_backend.h"
 #include "platform/web/web_serial.h"
@@ -40,10 +42,23 @@ EM_JS(void, js_keep_files, (), { Module.voltwise.keepFiles(); });
 EM_JS(void, js_show_status, (const char* text), { Module.voltwise.showStatus(UTF8ToString(text)); });
 // The setting `name` in the page's address (?sim=... for the bench, ?board=... for a board)
 // into out (size bytes with the final zero); returns the setting's length in bytes.
+// A "+" stays a plus (a lesson's keys step values up with it); %-escapes are decoded.
 EM_JS(int, js_address_setting, (const char* name, char* out, int size), {
-  const text = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
+  const wanted = UTF8ToString(name);
+  let text = "";
+  for (const part of location.search.replace(/^[?]/, "").split("&")) {
+    const at = part.indexOf("=");
+    const key = at < 0 ? part : part.slice(0, at);
+    if (key !== wanted) continue;
+    const raw = at < 0 ? "" : part.slice(at + 1);
+    try { text = decodeURIComponent(raw); } catch (e) { text = raw; }
+    break;
+  }
   stringToUTF8(text, out, size);
   return lengthBytesUTF8(text);
+});
+EM_JS(int, js_has_address_setting, (const char* name), {
+  return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0;
 });
 // clang-format on
 
@@ -139,9 +154,32 @@ int run() {
     return 1;
   }
   const auto programs = kept_programs(std::make_index_sequence<kProgramCount>{});
+  // ?open=NAME: the first start goes to that page as if chosen from the menu; a name that is
+  // no page's gets one sentence and the menu.
+  SuiteSession opening;
+  std::string notice;
+  if (js_has_address_setting("open")) {
+    const std::string name = address_setting("open");
+    std::string error;
+    if (const PageRoute* page = find_page(name, error)) {
+      opening = SuiteSession(page->choices);
+      // A lesson link: &keys= played on the page, &stay=1 keeps the student on it. Bad keys
+      // get one sentence and the page opens without them.
+      std::vector<std::string> keys;
+      if (js_has_address_setting("keys")) {
+        std::string why;
+        if (auto lesson = lesson_keys(address_setting("keys"), why))
+          keys = std::move(*lesson);
+        else
+          notice = "The link's keys (&keys=) are not used: " + why + ".";
+      }
+      opening.set_lesson(std::move(keys), address_setting("stay") == "1");
+    } else {
+      notice = "The address asks for a page (?open=), but " + error + ".";
+    }
+  }
   // With a board connected the board is the port (on the real clock); without one, the bench.
   std::unique_ptr<FirmataBoard> board;
-  std::string notice;
   auto connect = [&] {
     js_keep_files();
     std::string shown;
@@ -161,8 +199,10 @@ int run() {
     notice.clear();
     try {
       Port& port = board ? static_cast<Port&>(*board) : bench;
+      SuiteSession session = std::exchange(opening, SuiteSession());
       const SuiteOutcome out = run_suite(programs, "ZEMOMENU", screen, backend, port,
-                                         std::vector<std::string>{});  // nothing to start here
+                                         std::vector<std::string>{},  // nothing to start here
+                                         &session);
       js_keep_files();
       backend.present(screen);
       std::string text = ending_text(out);

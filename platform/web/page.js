@@ -10,6 +10,8 @@ Module.voltwise = (function () {
     ArrowUp: 'H', ArrowDown: 'P', ArrowLeft: 'K', ArrowRight: 'M',
     Home: 'G', End: 'O', PageUp: 'I', PageDown: 'Q',
   };
+  // The host's keys (common/host_keys.h), and F12 (the picture, the browser backend's own).
+  const kFunctionKeys = { F1: 256 + 59, F2: 256 + 60, F8: 256 + 66, F12: 256 + 134 };
   const kKeyQueueLimit = 64;
   // takeKey's code for "a board was connected" (web_serial.js): the program leaves its page.
   const kBoardChosen = -1;
@@ -27,6 +29,7 @@ Module.voltwise = (function () {
     const altGraph = e.getModifierState && e.getModifierState('AltGraph');
     if ((e.ctrlKey || e.altKey || e.metaKey) && !altGraph) return 0;
     if (Object.prototype.hasOwnProperty.call(kExtended, e.key)) return 256 + kExtended[e.key].charCodeAt(0);
+    if (Object.prototype.hasOwnProperty.call(kFunctionKeys, e.key)) return kFunctionKeys[e.key];
     if (e.key === 'Enter') return 13;
     if (e.key === 'Escape') return 27;
     if (e.key.length === 1) {
@@ -38,10 +41,20 @@ Module.voltwise = (function () {
 
   function pushKey(code) {
     if (state.keys.length < kKeyQueueLimit) state.keys.push(code);
+    if (Module.voltwiseText) Module.voltwiseText.keyPressed();
     if (state.wake) state.wake();
   }
 
+  // A control of the page's own (a key-bar button, a link) answers Enter and Space itself, as
+  // any button does.
+  function ownsKey(e) {
+    const t = e.target;
+    return (e.key === 'Enter' || e.key === ' ') && t instanceof Element && t !== state.canvas &&
+      t.matches('button, a[href], input, select, textarea, [role="button"]');
+  }
+
   function onKeyDown(e) {
+    if (ownsKey(e)) return;
     const code = keyCode(e);
     if (code === 0) return;
     e.preventDefault();
@@ -59,12 +72,37 @@ Module.voltwise = (function () {
     Module.voltwiseKeybar.attach(state.canvas, pushKey, fit);
     window.addEventListener('keydown', onKeyDown);
     window.addEventListener('resize', fit);
+    // "Connect a board" and the status line come and go: the picture makes room again.
+    new MutationObserver(fit).observe(document.body, { childList: true, subtree: true, attributes: true,
+      attributeFilter: ['hidden'] });
     if (window.visualViewport) window.visualViewport.addEventListener('resize', fit);
     state.canvas.addEventListener('pointerdown', () => state.canvas.focus());
     fit();
     // In a frame of another page the keyboard stays with that page until the suite is clicked.
     if (window.self === window.top) state.canvas.focus();
   }
+  // voltwise-YYYYMMDD-HHMMSS as the window names its files; a second file in the same second
+  // gets -2, -3 and so on, so none replaces another.
+  function stamp() {
+    const d = new Date(), two = (n) => String(n).padStart(2, '0');
+    const text = `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-` +
+      `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}`;
+    state.stampCount = state.lastStamp === text ? state.stampCount + 1 : 1;
+    state.lastStamp = text;
+    return state.stampCount > 1 ? `${text}-${state.stampCount}` : text;
+  }
+
+  function download(blob, name) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    a.hidden = true;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  }
+
   if (typeof document !== 'undefined') {
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', attach);
     else attach();
@@ -82,7 +120,42 @@ Module.voltwise = (function () {
     showPage(json) {
       const page = JSON.parse(json);
       document.title = page.title ? `Voltwise - ${page.title}` : 'Voltwise';
+      state.page = page;
       Module.voltwiseKeybar.setKeys(page.keys);
+      if (Module.voltwiseText) Module.voltwiseText.pageShown(page.title);
+    },
+    // The link of the page now showing (?open=NAME, and the bench settings in force), for a
+    // lesson: to the clipboard, and said; where the clipboard is closed, the status line shows it.
+    copyLink() {
+      const here = new URLSearchParams(location.search);
+      let link = `${location.origin}${location.pathname}`;
+      if (state.page && state.page.name) {
+        link += `?open=${encodeURIComponent(state.page.name)}`;
+        if (here.has('sim')) link += `&sim=${encodeURIComponent(here.get('sim'))}`;
+      }
+      const said = () => Module.voltwiseText.say(`Link copied: ${link}`);
+      const shown = () => Module.voltwise.showStatus(`The link of this page: ${link}`);
+      if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(link).then(said, shown);
+      else shown();
+      return link;
+    },
+    // F8: what the page measured, as a download named as the window names its file.
+    saveData(name, csv) {
+      if (!csv) {
+        Module.voltwiseText.say('This page measures nothing to save.');
+        return;
+      }
+      download(new Blob([csv], { type: 'text/csv;charset=utf-8' }), `voltwise-${name}-${stamp()}.csv`);
+    },
+    // F12: the picture as the window's F12 saves it, 1280 x 960, from the program's scaling.
+    savePicture(pixels, width, height) {
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      const image = new ImageData(new Uint8ClampedArray(HEAPU8.slice(pixels, pixels + width * height * 4).buffer),
+        width, height);
+      canvas.getContext('2d').putImageData(image, 0, 0);
+      canvas.toBlob((blob) => { if (blob) download(blob, `voltwise-${stamp()}.png`); }, 'image/png');
     },
     // The entries of the list waiting for keys; pointer keys of an earlier list are dropped.
     setEntries(json) {
@@ -171,6 +244,7 @@ Module.voltwise = (function () {
       text = text || (window.voltwiseLoader && window.voltwiseLoader.note) || '';
       el.textContent = text;
       el.hidden = text === '';
+      fit();
     },
     // For tests and tools: the screen's colour indices as last shown, and where the run stands.
     indices() {

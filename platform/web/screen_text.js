@@ -1,12 +1,25 @@
 // The screen's text for screen readers (bundled into voltwise.js ahead of the program): beside
 // the canvas, the whole text grid as it stands (highlighted runs, such as the menu's bar, in
-// <mark>), and a polite live region that announces only the rows that changed. The program sends
-// the text at most a few times a second, and only when it changed.
+// <mark>), and a polite live region that stays calm: it says the new page, and the rows that a
+// key changed (the new value, the menu entry), never the readings that move by themselves. F2
+// (the "Read" button) has the page read out through it. The program sends the text at most a
+// few times a second, and only when it changed.
 Module.voltwiseText = (function() {
   'use strict';
   const hidden = 'position:absolute;width:1px;height:1px;margin:-1px;padding:0;overflow:hidden;' +
       'clip:rect(0 0 0 0);clip-path:inset(50%);white-space:pre;border:0';
-  const state = {grid: null, live: null, rows: null, updates: 0};
+  // A row that changes within this long of a key changed because of it; a row that changed on
+  // its own within the last kMovingMs is a reading that moves, and stays unsaid after keys too.
+  const kKeyWindowMs = 1000, kMovingMs = 4000;
+  const state = {grid: null, live: null, rows: null, updates: 0, said: 0, keyAt: -1e9, movedAt: []};
+
+  function say(text) {
+    if (!state.live || !text) return;
+    // The same words again are still news (F2 twice): the region is emptied first.
+    if (state.live.textContent === text) state.live.textContent = '';
+    state.live.textContent = text;
+    ++state.said;
+  }
 
   function attach() {
     if (state.grid || typeof document === 'undefined') return;
@@ -60,18 +73,40 @@ Module.voltwiseText = (function() {
       if (!state.grid) return;
       const rows = JSON.parse(json).rows;
       const said = [];
+      const now = performance.now();
+      const keyed = now - state.keyAt < kKeyWindowMs;
       rows.forEach(([text, marks], i) => {
         const before = state.rows && state.rows[i];
-        if (before && before[0] === text && before[1].join() === marks.join()) return;
+        if (!before) return;  // a new page is said by its name
+        if (before[0] === text && before[1].join() === marks.join()) return;
+        if (!keyed) {
+          state.movedAt[i] = now;
+          return;
+        }
+        if (state.movedAt[i] !== undefined && now - state.movedAt[i] < kMovingMs) return;
         // A row that only lost its highlight has nothing new to say.
-        if (before && before[0] === text && marks.length === 0) return;
+        if (before[0] === text && marks.length === 0) return;
         const words = announcement(text, marks);
         if (words) said.push(words);
       });
       state.grid.replaceChildren(...rows.map(([text, marks]) => rowElement(text, marks)));
-      if (said.length) state.live.textContent = said.join('\n');
+      if (said.length) say(said.join('\n'));
       state.rows = rows;
       ++state.updates;
+    },
+    // Something to say now (F2's reading of the page, a saved file).
+    say(text) {
+      attach();
+      say(text);
+    },
+    // A key was pressed: what changes next is its doing.
+    keyPressed() { state.keyAt = performance.now(); },
+    // A new page: its name is said, and its rows are news only after keys.
+    pageShown(title) {
+      attach();
+      state.rows = null;
+      state.movedAt = [];
+      if (title) say(title);
     },
     // For tests: the grid's text, the last announcement and how many updates came.
     text() {
@@ -82,6 +117,10 @@ Module.voltwiseText = (function() {
     },
     updates() {
       return state.updates;
+    },
+    // How many times the live region has spoken.
+    said() {
+      return state.said;
     },
   };
 })();

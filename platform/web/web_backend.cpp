@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
+
+#include "common/palette.h"
+#include "common/picture_scaling.h"
 
 namespace voltwise {
 
@@ -30,6 +34,13 @@ EM_ASYNC_JS(void, js_next_frame, (), {
 });
 EM_JS(void, js_show_page, (const char* json), { Module.voltwise.showPage(UTF8ToString(json)); });
 EM_JS(void, js_set_entries, (const char* json), { Module.voltwise.setEntries(UTF8ToString(json)); });
+EM_JS(void, js_save_picture, (const std::uint32_t* rgba, int width, int height), {
+  Module.voltwise.savePicture(rgba, width, height);
+});
+EM_JS(void, js_announce, (const char* text), { Module.voltwiseText.say(UTF8ToString(text)); });
+EM_JS(void, js_save_data, (const char* page, const char* csv), {
+  Module.voltwise.saveData(UTF8ToString(page), UTF8ToString(csv));
+});
 EM_ASYNC_JS(void, js_wait_key_or, (double ms), {
   await Module.voltwise.waitKey(ms);
 });
@@ -81,15 +92,25 @@ std::string page_json(const PageKeys& page) {
     first = false;
     out += "{\"code\":" + std::to_string(code) + ",\"label\":";
     append_json_string(out, k.label);
-    out += ",\"name\":";
-    append_json_string(out, k.name);
+    out += ",\"word\":";
+    append_json_string(out, k.word);
+    out += ",\"does\":";
+    append_json_string(out, k.does);
     out += std::string(",\"repeat\":") + (k.repeat == Repeat::WhileHeld ? "true" : "false") + "}";
   }
-  out += "]}";
+  out += "],\"name\":";
+  append_json_string(out, page_name(page.title));
+  out += "}";
   return out;
 }
 
 void WebBackend::show_page(const PageKeys& page) { js_show_page(page_json(page).c_str()); }
+
+void WebBackend::announce(std::string_view text) { js_announce(std::string(text).c_str()); }
+
+void WebBackend::save_data(std::string_view page, const std::string& csv) {
+  js_save_data(std::string(page).c_str(), csv.c_str());
+}
 
 void WebBackend::set_entries(std::span<const PixelRect> entries) {
   std::string json = "[";
@@ -212,7 +233,25 @@ std::string WebBackend::poll_key(const Screen& screen, bool idle) {
   const int code = js_take_key();
   key_seen_ = js_key_waiting();
   if (code == kBoardChosenCode) throw BoardChosen{};
+  if (code == kPictureKeyCode) {
+    save_picture(screen);
+    return {};
+  }
   return key_text(code);
+}
+
+void WebBackend::save_picture(const Screen& screen) {
+  // The 4:3 picture as shown, columns exactly doubled, as the window's F12 saves it; the
+  // canvas's image data is red, green, blue, alpha in that order of bytes.
+  const auto palette = displayed_palette(screen.background());
+  std::array<std::uint32_t, 16> rgba{};
+  for (std::size_t i = 0; i < rgba.size(); ++i)
+    rgba[i] = 0xFF000000u | (std::uint32_t{palette[i].b} << 16) |
+              (std::uint32_t{palette[i].g} << 8) | std::uint32_t{palette[i].r};
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kPictureWidth) * kPictureHeight);
+  scale_picture(screen.pixels().data(), rgba, pixels.data(), kPictureWidth, kPictureWidth,
+                kPictureHeight);
+  js_save_picture(pixels.data(), kPictureWidth, kPictureHeight);
 }
 
 void WebBackend::pace(const Screen& screen) {

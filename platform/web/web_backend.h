@@ -52,8 +52,14 @@ class WebBackend : public Backend {
   double real_now_s() override;
   void spend_us(double us) override;
   void show_page(const PageKeys& page) override;
+  void announce(std::string_view text) override;
+  void save_data(std::string_view page, const std::string& csv) override;
   void set_entries(std::span<const PixelRect> entries) override;
 
+  // F12 (and the key bar's "Save picture"): the picture as the window's F12 saves it.
+  static constexpr int kPictureWidth = 1280, kPictureHeight = 960;
+  static constexpr int kPictureKeyCode = 256 + 134;
+  void save_picture(const Screen& screen);
   // Shows the picture now.
   void present(const Screen& screen);
   // Waits for a key and takes it (used between runs of the suite).

@@ -51,6 +51,64 @@ TEST(ScreenText, CellsKeepTheirCharacterWhileItShows) {
   EXPECT_EQ(voltwise::screen_text(s), std::string(25, '\n'));
 }
 
+// Lights the pixels of a character's glyph in colour 15 with lines, as a page's graphics may.
+void light_glyph(Screen& s, unsigned char ch, int x0, int y0) {
+  for (int y = 0; y < kCellHeight; ++y)
+    for (int x = 0; x < kCellWidth; ++x)
+      if (kPcFont[ch][static_cast<std::size_t>(y)] & (0x80 >> x))
+        s.plot_point({x0 + x, y0 + y}, 15);
+}
+
+// A cell a fill covered holds no character until one is printed there again: a line drawn later
+// over exactly the old glyph's pixels does not bring it back.
+TEST(ScreenText, AFilledCellForgetsItsCharacter) {
+  for (const bool flood : {false, true}) {
+    SCOPED_TRACE(flood ? "flood fill" : "box");
+    Screen s;
+    s.set_colour(15, 1);
+    s.locate(2, 3);
+    s.print_text("-");  // cell (2, 3): x 16-23, y 14-27; the dash lights row 20
+    if (flood) {
+      s.draw_box({10, 10}, {30, 30}, 4);
+      s.flood_fill({12, 12}, 0, 4);
+    } else {
+      s.fill_box({0, 0}, {100, 40}, 0);
+    }
+    EXPECT_EQ(row_text(s, 2), "");
+    light_glyph(s, '-', 16, 14);
+    EXPECT_EQ(row_text(s, 2), "");
+    s.locate(2, 3);
+    s.print_text("+");
+    EXPECT_EQ(row_text(s, 2), "  +");
+  }
+  // A box that covers a cell only in part leaves its character to be judged from its pixels.
+  Screen s;
+  s.set_colour(15, 1);
+  s.locate(2, 3);
+  s.print_text("-");
+  s.fill_box({16, 14}, {22, 27}, 0);
+  light_glyph(s, '-', 16, 14);
+  EXPECT_EQ(row_text(s, 2), "  -");
+}
+
+// The rectifier pages, opened from their sub-menu: the sub-menu's "RECTIFIER - ..." left no dash
+// in front of the output's "+VE".
+TEST(PageText, RectifierPagesReadTheirOwnLabels) {
+  for (const char* name :
+       {"half-wave-rectifier", "full-wave-bi-phase-rectifier", "full-wave-bridge-rectifier"}) {
+    SCOPED_TRACE(name);
+    SuiteDir d;
+    HeadlessOptions o;
+    o.dir = d.path().string();
+    o.open = name;
+    o.keys = "{IDLE 20}";
+    const HeadlessResult r = run_headless(o);
+    ASSERT_EQ(r.exit_status, 0) << r.message;
+    EXPECT_EQ(row_text(*r.screen, 7), "               +VE                            PEAK Vdc");
+    EXPECT_NE(row_text(*r.screen, 17).find("               -VE"), std::string::npos);
+  }
+}
+
 TEST(ScreenText, TextPrintedInColourZeroIsBlank) {
   Screen s;
   s.set_colour(0);

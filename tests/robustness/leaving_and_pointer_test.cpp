@@ -7,45 +7,21 @@
 #include <vector>
 
 #include "support/suite_fixture.h"
+#include "tools/page_routes.h"
 
 namespace voltwise {
 namespace {
 
 using testing::SuiteDir;
 
-struct Page {
-  const char* title;
-  const char* program;
-  const char* handoff;  // nullptr: the default " 0" four times
-  const char* keys;     // the way from the program's start to the page
-  const char* back_to;  // the title of what M and Escape lead to
-};
-
-const Page kPages[] = {
-    {"Transformer principle", "ZEMOJ001", nullptr, "{ENTER}", "Power supplies"},
-    {"Half-wave rectifier", "ZEMOJ001", nullptr, "{DOWN}{ENTER}", "Power supplies"},
-    {"Full-wave bi-phase rectifier", "ZEMOJ001", nullptr, "{DOWN}{DOWN}{ENTER}", "Power supplies"},
-    {"Full-wave bridge rectifier", "ZEMOJ001", nullptr, "{PGDN}{ENTER}", "Power supplies"},
-    {"Negative and dual-rail supplies", "ZEMOJ001", nullptr, "{RIGHT}{ENTER}", "Power supplies"},
-    {"Power supply miscellany", "ZEMOJ001", nullptr, "{RIGHT}{DOWN}{ENTER}", "Power supplies"},
-    {"Power supplies", "ZEMOJ001", nullptr, "", "Main menu"},
-    {"Parallel port data display/set", "ZEMOE001", " 0\n 10\n 0\n 0\n", "", "Main menu"},
-    {"Computer as frequency counter", "ZEMOE001", " 1\n 11\n 0\n 0\n", "", "Main menu"},
-    {"Pulse input waveform display", "ZEMOE001", " 2\n 12\n 0\n 0\n", "", "Main menu"},
-    {"Analogue input waveform display", "ZEMOE001", " 3\n 13\n 0\n 0\n", "", "Main menu"},
-    {"Analogue-digital-analogue demo", "ZEMOE001", " 4\n 14\n 0\n 0\n", "", "Main menu"},
-    {"Digital sampling and logic demo", "ZEMOE001", " 5\n 15\n 0\n 0\n", "", "Main menu"},
-    {"Simple diode", "ZEMOF001", " 0\n 7\n 0\n 0\n", "", "Main menu"},
-    {"Light emitting diode", "ZEMOF001", " 1\n 8\n 1\n 3\n", "", "Main menu"},
-    {"Zener diode", "ZEMOF001", " 2\n 9\n 2\n 4\n", "", "Main menu"},
-};
 
 bool has_key(const std::vector<KeyButton>& keys, std::string_view key) {
   return std::any_of(keys.begin(), keys.end(), [&](const KeyButton& k) { return k.key == key; });
 }
 
 TEST(LeavingKeys, EscapeLeavesEveryPageAsMDoes) {
-  for (const Page& p : kPages) {
+  for (const PageVisit& p : kPages) {
+    if (p.back_to == nullptr) continue;  // the main menu: Escape does nothing there
     SCOPED_TRACE(p.title);
     const auto leave = [&](const char* key) {
       SuiteDir d;
@@ -67,7 +43,7 @@ TEST(LeavingKeys, EscapeLeavesEveryPageAsMDoes) {
 }
 
 TEST(PageKeys, EveryPageOffersItsWayOut) {
-  for (const Page& p : kPages) {
+  for (const PageVisit& p : kPages) {
     SCOPED_TRACE(p.title);
     SuiteDir d;
     if (p.handoff) d.write("ZEMOPATH.TXT", p.handoff);
@@ -75,11 +51,16 @@ TEST(PageKeys, EveryPageOffersItsWayOut) {
     ASSERT_FALSE(r.page_titles.empty());
     EXPECT_EQ(r.page_titles.back(), p.title);
     EXPECT_TRUE(has_key(r.page_keys, "M"));
-    EXPECT_TRUE(has_key(r.page_keys, "\x1b"));
+    if (p.back_to != nullptr) {
+      EXPECT_TRUE(has_key(r.page_keys, "\x1b"));
+    }
+    // Every key has its word and says what it does, and the page says what it shows.
     for (const KeyButton& k : r.page_keys) {
       EXPECT_FALSE(k.label.empty());
-      EXPECT_FALSE(k.name.empty());
+      EXPECT_FALSE(k.word.empty()) << k.label;
+      EXPECT_FALSE(k.does.empty()) << k.label;
     }
+    EXPECT_FALSE(r.page.about.empty());
   }
 }
 
@@ -118,8 +99,9 @@ TEST(PointerKeys, ClickMovesTheBarAndASecondClickOpens) {
 }
 
 TEST(PointerKeys, PagesNeverSeeThem) {
-  for (const Page& p : kPages) {
-    if (std::string(p.title) == "Power supplies") continue;
+  for (const PageVisit& p : kPages) {
+    // The menus take clicks and the wheel.
+    if (p.back_to == nullptr || std::string(p.title) == "Power supplies") continue;
     SCOPED_TRACE(p.title);
     SuiteDir d;
     if (p.handoff) d.write("ZEMOPATH.TXT", p.handoff);

@@ -57,8 +57,8 @@ std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 TEST(RunnerOutputs, PictureIntoAFolderOrOntoAFullDiskLeavesOneLineAndNoFile) {
   SuiteDir d;
   const auto before = names_in(d.path());
-  fs::create_directory(d.path() / "pictures");
-  for (const std::string& target : {std::string("pictures"), std::string("/dev/full")}) {
+  fs::create_directory(d.path() / "pictures.png");
+  for (const std::string& target : {std::string("pictures.png"), std::string("/dev/full")}) {
     SCOPED_TRACE(target);
     const fs::path shot = target[0] == '/' ? fs::path(target) : d.path() / target;
     for (const std::string& how :
@@ -68,11 +68,11 @@ TEST(RunnerOutputs, PictureIntoAFolderOrOntoAFullDiskLeavesOneLineAndNoFile) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
       EXPECT_EQ(r.err.rfind(shot.string() + ": ", 0), 0u) << r.err;
       EXPECT_EQ(r.err.find("libpng"), std::string::npos) << r.err;
-      EXPECT_TRUE(names_in(d.path() / "pictures").empty());
+      EXPECT_TRUE(names_in(d.path() / "pictures.png").empty());
     }
   }
   auto after = names_in(d.path());
-  after.erase(std::find(after.begin(), after.end(), "pictures"));
+  after.erase(std::find(after.begin(), after.end(), "pictures.png"));
   EXPECT_EQ(after, before);
 }
 
@@ -155,11 +155,13 @@ TEST(RunnerOutputs, KeyScriptFromAFileOrStandardInput) {
   for (const bool from_stdin : {false, true}) {
     SCOPED_TRACE(from_stdin);
     const auto r = run_runner("--dir " + quoted(d.path()) + " --keys-file " +
-                                  (from_stdin ? std::string("-") : quoted(file)) + " ZEMOMENU",
+                                  (from_stdin ? std::string("-") : quoted(file)) + " --text " +
+                                  quoted(text) + " ZEMOMENU",
                               from_stdin ? script : "");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(d.read("ZEMOPATH.TXT"), " 2\n 2\n 0\n0\n");
-    d.write("ZEMOPATH.TXT", " 0\n 0\n 0\n 0\n");
+    EXPECT_NE(d.read("screen.txt").find("PROGRAM ZEMOA001, WHICH IS NOT INSTALLED"),
+              std::string::npos);
+    d.remove("screen.txt");
   }
   const auto missing = run_runner("--keys-file " + quoted(d.path() / "none") + " ZEMOMENU");
   EXPECT_EQ(missing.status, 2);

@@ -10,4 +10,7 @@ if(TARGET voltwise_sdl)
            COMMAND "${CMAKE_SOURCE_DIR}/tests/window/window_test.sh" "${VOLTWISE_SUITE_DIR}"
                    $<TARGET_FILE:window_shot_compare>)
   set_tests_properties(window.matches_headless PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  add_test(NAME window.pictures_and_title
+           COMMAND "${CMAKE_SOURCE_DIR}/tests/window/pictures_and_title_test.sh" "${VOLTWISE_SUITE_DIR}")
+  set_tests_properties(window.pictures_and_title PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()

@@ -290,9 +290,24 @@ const tests = {
       { what: 'a policy without WebAssembly', headers: { 'Content-Security-Policy': kStrictPolicy },
         says: "The site's Content-Security-Policy does not let the browser run WebAssembly: add 'wasm-unsafe-eval'" },
       { what: 'the page opened from disk', file: true,
-        says: 'The suite cannot run from a file opened on disk: serve its folder with any web server, for example  python3 -m http.server -d build-web/site 8000  and open http://localhost:8000/' },
+        says: 'The suite cannot run from a file opened on disk: serve its folder with any web server, for example  python3 -m http.server -d . 8000  and open http://localhost:8000/' },
     ];
     const failures = [];
+    // No loader at all: the page itself names it, within 10 s, with no script of its own.
+    const loader = named(/^loader\.\w+\.js$/);
+    const noLoader = await new Server({ mounts: { '/': args.site }, answer: (n) => (n === `/${loader}` ? { status: 404 } : null) }).start();
+    try {
+      await withPage(context, noLoader, async (page) => {
+        await page.goto(noLoader.url());
+        const text = await page.locator('#no-loader').textContent({ timeout: 1000 }).catch(() => '');
+        const shown = await page.waitForFunction(() => getComputedStyle(document.getElementById('no-loader')).visibility === 'visible',
+          null, { timeout: 10000, polling: 100 }).then(() => true).catch(() => false);
+        if (!shown) failures.push('the loader missing: no sentence within 10 s');
+        else if (!text.includes(`(${loader})`)) failures.push(`the loader missing: the sentence does not name ${loader}: "${text}"`);
+      });
+    } finally {
+      await noLoader.stop();
+    }
     for (const c of cases) {
       const server = await new Server({ mounts: { '/': args.site }, answer: c.answer, headers: c.headers }).start();
       try {
@@ -385,6 +400,44 @@ const tests = {
      
       if (await screenHash(third) !== simple) failures.push('the next visit does not find the last tab\'s menu entry');
       for (const page of [a, b, second, third]) await page.close();
+    } catch (e) {
+      failures.push(String(e.message || e).split('\n')[0]);
+    } finally {
+      await server.stop();
+    }
+    return failures;
+  },
+
+  // ?open=NAME opens a page as if chosen from the menu (M leads back to the menu); a name that
+  // is no page's, and a bench setting that is not valid, each get one sentence naming what is allowed.
+  async open({ context, args }) {
+    const server = await new Server({ mounts: { '/': args.site } }).start();
+    const failures = [];
+    const screen = (page) => page.evaluate(() => document.getElementById('screen-text').textContent);
+    const status = (page) => page.evaluate(() => document.getElementById('status').textContent);
+    try {
+      for (const name of ['zener', 'Zener%20Diode']) {
+        failures.push(...await withPage(context, server, async (page) => {
+          await page.goto(server.url(`/?open=${name}`));
+          await started(page);
+          if (!(await screen(page)).includes('ZENER DIODE')) failures.push(`?open=${name}: no zener page`);
+          await press(page, 'M');
+          if (!(await screen(page)).includes('KMT VOLTWISE 2000 PROGRAMS')) failures.push(`?open=${name}: M does not lead to the menu`);
+        }));
+      }
+      failures.push(...await withPage(context, server, async (page) => {
+        await page.goto(server.url('/?open=nothing'));
+        await started(page);
+        const said = await status(page);
+        if (!said.includes('"nothing"') || !said.includes('zener-diode')) failures.push(`?open=nothing says "${said}"`);
+        if (!(await screen(page)).includes('KMT VOLTWISE 2000 PROGRAMS')) failures.push('?open=nothing: no menu');
+      }));
+      failures.push(...await withPage(context, server, async (page) => {
+        await page.goto(server.url('/?sim=in0=sqare:5'));
+        await page.waitForFunction(() => document.getElementById('status').textContent.includes('?sim='), null, { timeout: kWaitMs });
+        const said = await status(page);
+        if (!said.includes('square:HZ')) failures.push(`?sim=in0=sqare:5 says "${said}"`);
+      }));
     } catch (e) {
       failures.push(String(e.message || e).split('\n')[0]);
     } finally {

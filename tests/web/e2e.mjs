@@ -20,6 +20,7 @@ import { chromium } from 'playwright-core';
 
 import { cases } from './cases.mjs';
 import { readPalettePng, writePalettePng } from './png.mjs';
+import { checkClassroom } from './classroom.mjs';
 import { checkPointer } from './pointer.mjs';
 import { checkPresenters } from './presenters.mjs';
 import { scalePicture } from './scale.mjs';
@@ -308,6 +309,12 @@ async function main() {
       for (const f of failures) console.log(`     ${f}`);
       if (failures.length) ++failed;
     }
+    if (args.only === 'classroom') {
+      const classroom = await checkClassroom(args, work, serve, waitUntilWaiting, pageScreen, compare);
+      console.log(`${classroom.length ? 'FAIL' : 'ok  '} key bar on devices, keyboard, live region, downloads`);
+      for (const f of classroom) console.log(`     ${f}`);
+      if (classroom.length) ++failed;
+    }
     if (!args.only) {
       const failures = await checkPage(context, args);
       console.log(`${failures.length ? 'FAIL' : 'ok  '} page keys and scale`);
@@ -317,6 +324,10 @@ async function main() {
       console.log(`${pointer.length ? 'FAIL' : 'ok  '} mouse, touch and on-screen keys`);
       for (const f of pointer) console.log(`     ${f}`);
       if (pointer.length) ++failed;
+      const classroom = await checkClassroom(args, work, serve, waitUntilWaiting, pageScreen, compare);
+      console.log(`${classroom.length ? 'FAIL' : 'ok  '} key bar on devices, keyboard, live region, downloads`);
+      for (const f of classroom) console.log(`     ${f}`);
+      if (classroom.length) ++failed;
       const drawing = await checkPresenters(args, work, serve, waitUntilWaiting, pageScreen, compare);
       console.log(`${drawing.length ? 'FAIL' : 'ok  '} WebGL and 2D canvas, sizes, drawing only when needed`);
       for (const f of drawing) console.log(`     ${f}`);

@@ -77,3 +77,42 @@ export function writePalettePng(width, height, indices, palette) {
     chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0)),
   ]);
 }
+
+// An 8-bit RGB or RGBA PNG (a browser's canvas, the window's F12) -> { width, height, rgb }
+// with three bytes a pixel.
+export function readRgbPng(bytes) {
+  if (!bytes.subarray(0, 8).equals(kSignature)) throw new Error('not a PNG');
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < bytes.length) {
+    const length = bytes.readUInt32BE(pos), type = bytes.toString('latin1', pos + 4, pos + 8);
+    const data = bytes.subarray(pos + 8, pos + 8 + length);
+    pos += 12 + length;
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      channels = { 2: 3, 6: 4 }[data[9]];
+      if (data[8] !== 8 || !channels || data[12] !== 0) throw new Error('not an 8-bit RGB(A) PNG');
+    } else if (type === 'IDAT') {
+      idat.push(data);
+    } else if (type === 'IEND') {
+      break;
+    }
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const rgb = new Uint8Array(width * height * 3);
+  let prev = new Uint8Array(stride), line = new Uint8Array(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], row = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? line[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
+      const pred = [0, a, b, (a + b) >> 1, paeth(a, b, c)][filter];
+      if (pred === undefined) throw new Error(`bad filter ${filter} in row ${y}`);
+      line[i] = (row[i] + pred) & 255;
+    }
+    for (let x = 0; x < width; ++x) rgb.set(line.subarray(x * channels, x * channels + 3), (y * width + x) * 3);
+    [prev, line] = [line, prev];
+  }
+  return { width, height, rgb };
+}

@@ -112,7 +112,7 @@ async function touch(browser, check, base, device, name, waitUntilWaiting, pageS
       viewport: { w: innerWidth, h: innerHeight } };
   });
   const names = bar.buttons.map((b) => b.name).join(' ');
-  if (names !== 'Up Down + - * / M Escape') check.failures.push(`${name}: the zener page's keys are "${names}"`);
+  if (names !== 'Up Down Step up Step down Decade up Decade down Menu Help Read the page Save data Save picture Copy link') check.failures.push(`${name}: the zener page's keys are "${names}"`);
   for (const b of bar.buttons) {
     if (b.w < 44 || b.h < 44) check.failures.push(`${name}: the button ${b.name} is ${b.w} x ${b.h} CSS pixels`);
     if (b.right > bar.viewport.w + 0.5 || b.bottom > bar.viewport.h + 0.5)
@@ -120,14 +120,14 @@ async function touch(browser, check, base, device, name, waitUntilWaiting, pageS
   }
   if (bar.canvas.bottom > bar.bar.top + 0.5 && bar.canvas.right > bar.bar.left + 0.5)
     check.failures.push(`${name}: the picture and the key bar overlap`);
-  await tapKey('+');
+  await tapKey('Step up');
   await expectScreen(page, check, `${name}-zener`, '{PICK 9}{PICK 9}+', waitUntilWaiting, pageScreen);
-  await tapKey('Escape');
+  await tapKey('Menu');
   await expectScreen(page, check, `${name}-escape`, '{PICK 9}{PICK 9}+{ESC}', waitUntilWaiting, pageScreen);
   // Back on the menu the bar stands on ZENER DIODE: one tap opens it; the on-screen M leaves.
   await tapEntry(9);
   await waitUntilWaiting(page);
-  await tapKey('M');
+  await tapKey('Menu');
   await expectScreen(page, check, `${name}-m`, '{PICK 9}{PICK 9}+{ESC}{PICK 9}M', waitUntilWaiting, pageScreen);
   // A held key repeats; when the page changes under it (Escape from the keyboard), it stops: the
   // menu gets none of its repeats.

@@ -26,6 +26,10 @@ export async function checkPresenters(args, work, serve, waitUntilWaiting, pageS
       await page.addInitScript((p) => { window.Module = { voltwisePresenter: p }; }, presenter);
       await page.goto(base);
       await waitUntilWaiting(page);
+      // "Connect a board" takes room of its own above the picture (none lies under it); these
+      // sizes are the picture's in the whole page.
+      await page.evaluate(() => { const b = document.getElementById('board'); if (b) b.remove(); });
+      await waitUntilWaiting(page);
       for (const k of [...Array(9).fill('ArrowDown'), 'ArrowRight', 'Enter'])
         await page.keyboard.press(k);
       const cost = () => page.evaluate(() => window.Module.voltwise.presentCost());

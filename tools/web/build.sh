@@ -6,6 +6,7 @@
 # test compares against.
 #   tools/web/build.sh            both builds
 #   serve:  python3 -m http.server -d build-web/site 8000   then open http://localhost:8000/
+#           (from the site folder itself: python3 -m http.server -d . 8000)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD

@@ -10,7 +10,12 @@
 (function () {
   'use strict';
   const kBuild = /*@VOLTWISE_BUILD@*/ null;
-  const kServeCommand = 'python3 -m http.server -d build-web/site 8000';
+  // Run from the site folder itself (the folder holding index.html).
+  const kServeCommand = 'python3 -m http.server -d . 8000';
+
+  // The loader came: the sentence that says it did not goes before it can show.
+  const missing = document.getElementById('no-loader');
+  if (missing) missing.remove();
 
   // For tests and tools: what was loaded, how long it took, and why it failed.
   // kept: the file whose failure started the kept version; note: what the status line says then.
