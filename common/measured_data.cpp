@@ -1,5 +1,6 @@
 #include "common/measured_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -35,38 +36,33 @@ void append_number(std::string& out, double v) {
 
 }  // namespace
 
-void MeasuredData::start(std::span<const std::string_view> columns) {
+void MeasuredData::start(std::span<const std::string_view> columns, std::size_t kept,
+                         Expand expand) {
   columns_.assign(columns.begin(), columns.end());
+  kept_ = expand != nullptr && kept > 0 ? kept : columns_.size();
+  expand_ = kept_ == columns_.size() ? nullptr : expand;
   slots_.clear();
   rows_ = 0;
 }
 
 void MeasuredData::clear() {
   columns_.clear();
+  kept_ = 0;
+  expand_ = nullptr;
   slots_.clear();
   rows_ = 0;
 }
 
-void MeasuredData::add_at(std::size_t slot, std::uint32_t pass,
-                          std::initializer_list<double> values) {
-  if (columns_.empty()) return;
-  if (slot >= slots_.size()) slots_.resize(slot + 1);
-  Slot& s = slots_[slot];
-  if (s.pass != pass) {
-    rows_ -= s.values.size() / columns_.size();
-    s.values.clear();
-    s.pass = pass;
-  }
-  if (rows_ >= kMaxRows) return;
-  for (std::size_t i = 0; i < columns_.size(); ++i)
-    s.values.push_back(i < values.size() ? values.begin()[i] : NAN);
-  ++rows_;
+void MeasuredData::drop_rows(Slot& s, std::uint32_t pass) {
+  rows_ -= s.values.size() / kept_;
+  s.values.clear();
+  s.pass = pass;
 }
 
 void MeasuredData::clear_slots(std::size_t first, std::size_t count) {
   if (columns_.empty()) return;
   for (std::size_t slot = first; slot < first + count && slot < slots_.size(); ++slot) {
-    rows_ -= slots_[slot].values.size() / columns_.size();
+    rows_ -= slots_[slot].values.size() / kept_;
     slots_[slot].values.clear();
   }
 }
@@ -79,11 +75,18 @@ std::string MeasuredData::csv() const {
   }
   out += "\r\n";
   const std::size_t n = columns_.size();
-  for (const Slot& s : slots_) {
-    for (std::size_t r = 0; r + n <= s.values.size(); r += n) {
+  std::vector<double> row(n);
+  for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+    const std::vector<double>& values = slots_[slot].values;
+    for (std::size_t r = 0; r + kept_ <= values.size(); r += kept_) {
+      if (expand_ != nullptr)
+        expand_(slot, values.data() + r, row.data());
+      else
+        std::copy(values.begin() + static_cast<std::ptrdiff_t>(r),
+                  values.begin() + static_cast<std::ptrdiff_t>(r + n), row.begin());
       for (std::size_t i = 0; i < n; ++i) {
         if (i) out += ',';
-        append_number(out, s.values[r + i]);
+        append_number(out, row[i]);
       }
       out += "\r\n";
     }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,16 +22,38 @@ class MeasuredData {
   // a screen); the rows already kept stay.
   static constexpr std::size_t kMaxRows = std::size_t{1} << 20;
 
-  // A new table with these columns ("time (s)", "level", "volts (V)"); drops all rows.
-  void start(std::span<const std::string_view> columns);
+  // The whole row of a table that keeps fewer values a sample than it has columns: from the
+  // slot and the values kept, into `row` (one value a column).
+  using Expand = void (*)(std::size_t slot, const double* kept, double* row);
+
+  // A new table with these columns ("time (s)", "level", "volts (V)"); drops all rows. A trace
+  // that keeps only `kept` values a sample (its time and level; the rest follows from where it
+  // was drawn) gives `expand` to make the rest when the table is written.
+  void start(std::span<const std::string_view> columns, std::size_t kept = 0,
+             Expand expand = nullptr);
   // No table: the page measures nothing.
   void clear();
   bool measuring() const { return !columns_.empty(); }
 
   // A row at the end of the table (slot 0).
   void add(std::initializer_list<double> values) { add_at(0, 0, values); }
-  // A row in `slot`; rows kept there from another pass are dropped first.
-  void add_at(std::size_t slot, std::uint32_t pass, std::initializer_list<double> values);
+  // A row in `slot`; rows kept there from another pass are dropped first. Inline: a trace adds
+  // one at every sample.
+  void add_at(std::size_t slot, std::uint32_t pass, std::initializer_list<double> values) {
+    if (columns_.empty()) return;
+    if (slot >= slots_.size()) slots_.resize(slot + 1);
+    Slot& s = slots_[slot];
+    if (s.pass != pass) drop_rows(s, pass);
+    if (rows_ >= kMaxRows) return;
+    const std::size_t n = kept_;
+    if (values.size() == n) {
+      s.values.insert(s.values.end(), values.begin(), values.end());
+    } else {
+      for (std::size_t i = 0; i < n; ++i)
+        s.values.push_back(i < values.size() ? values.begin()[i] : kNoValue);
+    }
+    ++rows_;
+  }
   // Drops the rows of `count` slots from `first` (that part of the trace was wiped off the
   // screen).
   void clear_slots(std::size_t first, std::size_t count = 1);
@@ -45,7 +68,11 @@ class MeasuredData {
     std::uint32_t pass = 0;
     std::vector<double> values;  // rows of columns_.size() values one after another
   };
+  static constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();  // an empty field
+  void drop_rows(Slot& s, std::uint32_t pass);
   std::vector<std::string> columns_;
+  std::size_t kept_ = 0;  // values kept a row
+  Expand expand_ = nullptr;
   std::vector<Slot> slots_;
   std::size_t rows_ = 0;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,8 +72,14 @@ class Runtime {
   void set_entries(std::span<const PixelRect> entries);
   // Where the page keeps what it measures, for F8 (see common/measured_data.h).
   MeasuredData& measured() { return backend_.measured_data(); }
-  // Seconds since the page showed, on the page's clock: the time of what it measures.
-  double page_time_s() { return backend_.now_s() - page_start_s_; }
+  // Seconds since the page showed, on the page's clock: the time of what it measures. On the
+  // bench it is read off the bench's count without a call: a trace takes it at every sample.
+  double page_time_s() {
+    const BusClock::BenchCount& count = backend_.bench_count;
+    if (count.limit_s > -std::numeric_limits<double>::infinity())
+      return count.origin_s + count.s - page_start_s_;
+    return backend_.now_s() - page_start_s_;
+  }
   // The entry a list chooses by itself, without waiting for a key, on the way to a page opened
   // by name.
   std::optional<int> take_choice() { return session_ ? session_->take_choice() : std::nullopt; }

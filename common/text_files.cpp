@@ -78,6 +78,7 @@ void TextFiles::open_text_file(std::string_view name, FileMode mode) {
     else if (auto error = read_regular_file(n, data_))
       throw ProgramFailure{std::move(*error)};
     pos_ = 0;
+    items_read_ = 0;
     read_name_ = n;
     reading_ = true;
     return;
@@ -137,7 +138,10 @@ std::optional<std::string> next_item(std::string_view data, std::size_t& pos) {
 std::string TextFiles::read_item() {
   if (!reading_) throw ProgramFailure{"read_item: no file is open for reading"};
   auto item = next_item(data_, pos_);
-  if (!item) throw ProgramFailure{read_name_ + ": read past the end of the file"};
+  if (!item)
+    throw ProgramFailure{read_name_ + ": read past the end of the file (it ends before item " +
+                         std::to_string(items_read_ + 1) + ")"};
+  ++items_read_;
   return std::move(*item);
 }
 

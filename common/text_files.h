@@ -50,6 +50,7 @@ class TextFiles {
   std::string read_name_;
   std::string data_;
   std::size_t pos_ = 0;
+  int items_read_ = 0;  // of the file open for reading, for the message when it ends too soon
   bool reading_ = false;
   std::string write_name_;
   std::string temp_name_;

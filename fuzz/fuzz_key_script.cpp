@@ -25,9 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case voltwise::ScriptStep::Kind::Idle:
         if (step.count < 0 || step.count > voltwise::kMaxIdlePolls) std::abort();
         break;
+      case voltwise::ScriptStep::Kind::Wait:
+        if (step.count < 0 || step.count > static_cast<long>(voltwise::kMaxWaitS * 1e6))
+          std::abort();
+        break;
       case voltwise::ScriptStep::Kind::Shot:
       case voltwise::ScriptStep::Kind::Text:
         if (step.path.empty()) std::abort();
+        break;
+      case voltwise::ScriptStep::Kind::Pause:
+        if (step.count < -1 || step.count > 1) std::abort();
         break;
     }
   }

@@ -1,5 +1,6 @@
 // Topic 3: a single-trace oscilloscope for a serial 8-bit converter on the port, in direct mode
 // (each conversion drawn as it is read) and capture mode (641 conversions, then drawn).
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -37,6 +38,13 @@ constexpr int kY = 42;
 // is 0 to 5 V.
 constexpr std::string_view kColumns[] = {"x (px)", "time (s)", "code", "volts (V)"};
 constexpr float kVoltsPerCode = 5.0f / 255;
+// Each conversion keeps its time and code; its column is its slot.
+void expand_conversion(std::size_t slot, const double* kept, double* row) {
+  row[0] = static_cast<double>(slot);
+  row[1] = kept[0];
+  row[2] = kept[1];
+  row[3] = kept[1] * kVoltsPerCode;
+}
 constexpr std::array<int, 2> kLastRate = {10, 4};
 
 enum class Mode { Direct = 0, Capture = 1 };
@@ -97,21 +105,29 @@ std::string direct_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
   s.print_number(static_cast<float>(sc.rate[0]), Break::Yes);
   s.set_colour(15);
   ++sc.pass;
+  // The column last wiped, while nothing has been drawn in it since (-1: none such). At the
+  // slower display rates many samples in a row wipe the same column; the trace of each stays left
+  // of it, so wiping it again would change no pixel.
+  int wiped_x = -1;
   for (float x = 6; x <= 632; x += sc.step_px) {
     if (const std::string key = rt.poll_key(); !key.empty()) {
       if (handle_key(rt, m, sc, key)) return key;
+      wiped_x = -1;
     }
     const int code = read_converter(rt, m);
     const int y = kY + 256 - code;
     const int x_px = static_cast<int>(x);
     s.draw_line({sc.xp, sc.yp}, {x_px, y}, 14);
     rt.measured().add_at(static_cast<std::size_t>(x_px), sc.pass,
-                         {static_cast<double>(x_px), rt.page_time_s(), static_cast<double>(code),
-                          code * kVoltsPerCode});
+                         {rt.page_time_s(), static_cast<double>(code)});
+    if (std::min(sc.xp, x_px) <= wiped_x && wiped_x <= std::max(sc.xp, x_px)) wiped_x = -1;
     sc.yp = y;
     const int wipe_x = to_integer(x + 1);
-    s.draw_line({wipe_x, 28}, {wipe_x, 322}, 0);
-    rt.measured().clear_slots(static_cast<std::size_t>(wipe_x));
+    if (wipe_x != wiped_x) {
+      s.draw_line({wipe_x, 28}, {wipe_x, 322}, 0);
+      rt.measured().clear_slots(static_cast<std::size_t>(wipe_x));
+      wiped_x = wipe_x;
+    }
     sc.xp = x_px;
   }
   return "";
@@ -147,8 +163,7 @@ std::string capture_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
                                 static_cast<std::size_t>(wipe_to - sc.xp));
     s.draw_line({sc.xp, sc.yp}, {static_cast<int>(x), y}, 10);
     rt.measured().add_at(static_cast<std::size_t>(x), sc.pass,
-                         {static_cast<double>(static_cast<int>(x)), sc.buffer_s[k],
-                          static_cast<double>(sc.buffer[k]), sc.buffer[k] * kVoltsPerCode});
+                         {sc.buffer_s[k], static_cast<double>(sc.buffer[k])});
     sc.yp = y;
     sc.xp = static_cast<int>(x);
     ++k;
@@ -184,7 +199,7 @@ void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
                 "An oscilloscope for the serial 8-bit converter on the port: each reading of the "
                 "converter, 0 to 255, drawn as the height of the trace from left to right.",
                 kValues});
-  rt.measured().start(kColumns);
+  rt.measured().start(kColumns, 2, expand_conversion);
   Screen& s = rt.screen;
   Scope sc;
   print_at(s, 2, 3, 11, "INPUT VIA ");

@@ -27,6 +27,14 @@ constexpr int kFirstX = 8, kLastX = 630;
 constexpr std::size_t kSlotsPerBand = kLastX - kFirstX + 1;
 constexpr float kHighVolts = 5;
 std::size_t band_of(int y) { return static_cast<std::size_t>((y - 42) / 28); }
+// Each sample keeps its time and level; its band and column follow from its slot.
+void expand_sample(std::size_t slot, const double* kept, double* row) {
+  row[0] = static_cast<double>(slot / kSlotsPerBand + 1);
+  row[1] = static_cast<double>(slot % kSlotsPerBand + kFirstX);
+  row[2] = kept[0];
+  row[3] = kept[1];
+  row[4] = kept[1] * kHighVolts;
+}
 
 struct Recorder {
   int mask = 8;
@@ -105,7 +113,7 @@ void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
                 "The level of one input line of the port drawn as a trace, high or low, in ten "
                 "bands one after another, as fast as the line can be read.",
                 kValues});
-  rt.measured().start(kColumns);
+  rt.measured().start(kColumns, 2, expand_sample);
   Screen& s = rt.screen;
   Recorder r;
   s.set_colour(11);
@@ -151,8 +159,7 @@ void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
         const double level = q != 0 ? 1 : 0;
         rt.measured().add_at(band_index * kSlotsPerBand + static_cast<std::size_t>(x_px - kFirstX),
                              r.pass,
-                             {static_cast<double>(band_index + 1), static_cast<double>(x_px),
-                              rt.page_time_s(), level, level * kHighVolts});
+                             {rt.page_time_s(), level});
       }
       r.y += 28;
       r.row += 2;

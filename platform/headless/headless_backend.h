@@ -75,6 +75,7 @@ class HeadlessBackend : public Backend {
   std::vector<ScriptStep> steps_;
   std::size_t next_ = 0;
   long idle_left_ = 0;
+  bool paused_ = false;
   std::int64_t wait_until_us_ = 0;  // {WAIT s}: polls find no key until the clock is here
   double start_s_;
   std::int64_t elapsed_us_ = 0;

@@ -77,6 +77,8 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
         return std::nullopt;
       }
       steps.push_back({ScriptStep::Kind::Idle, {}, count, {}});
+    } else if (token == "PAUSE" || token == "RESUME" || token == "F9") {
+      steps.push_back({ScriptStep::Kind::Pause, {}, token == "PAUSE" ? 1 : token == "F9" ? -1 : 0, {}});
     } else if (token == "WAIT" || token.substr(0, 5) == "WAIT ") {
       const std::string n(token.substr(std::min<std::size_t>(token.size(), 5)));
       char* end = nullptr;

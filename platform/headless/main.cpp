@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: voltwise-headless [--dir DIR] [--keys SCRIPT | --keys-file FILE|-] [--shot FILE.png] "
-    "[--shot-size WxH] [--port-log FILE] "
+    "[--shot-size WxH] [--port-log FILE] [--write-handoff] "
     "[--sim SETTINGS] [--gif FILE.gif] [--gif-size WxH] [--text FILE.txt] [--csv FILE.csv] "
     "(PROGRAM | --open NAME [--stay])\n";
 
@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
       ok = value(keys_file) && !keys_file.empty();
     else if (arg == "--shot") ok = value(options.shot);
     else if (arg == "--shot-size") ok = value(options.shot_size);
+    else if (arg == "--write-handoff")
+      options.handoff = voltwise::HeadlessOptions::Handoff::File;
     else if (arg == "--open") ok = value(options.open.emplace());
     else if (arg == "--stay") options.stay = true;
     else if (arg == "--port-log") ok = value(options.port_log);

@@ -24,6 +24,7 @@
 #include "common/quit_signals.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/pictures_folder.h"
+#include "platform/sdl/window_fit.h"
 #include "platform/sdl/window_icon.h"
 
 namespace voltwise {
@@ -48,6 +49,9 @@ std::filesystem::path new_picture_path(const char* extension) {
 
 constexpr const char* kWindowClass = "voltwise";
 constexpr const char* kProgramTitle = "Voltwise";
+
+// How long a window manager is given to make a fullscreen window fill the screen.
+constexpr auto kFitDelay = std::chrono::milliseconds(300);
 
 // The smallest window; the picture still shows every row and column, blended.
 constexpr int kMinimumWidth = 160, kMinimumHeight = 120;
@@ -590,6 +594,10 @@ void SdlBackend::present_if_needed(const Screen& screen) {
 void SdlBackend::show_frame(const Screen& screen) {
   const auto now = Clock::now();
   drain_events(screen);
+  if (fit_check_at_ && now >= *fit_check_at_) {
+    fit_check_at_.reset();
+    if (fit_window(window_)) window_dirty_ = true;
+  }
   if (title_changed_ && now >= title_restore_) {
     SDL_SetWindowTitle(window_, base_title().c_str());
     title_changed_ = false;
@@ -672,6 +680,9 @@ void SdlBackend::toggle_fullscreen() {
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   update_frame_period();
   window_dirty_ = true;
+  // A window manager fills the screen (or gives the window back its size) within a moment;
+  // where none did, the window is made to.
+  fit_check_at_ = Clock::now() + kFitDelay;
 }
 
 void SdlBackend::save_shot(const Screen& screen) {

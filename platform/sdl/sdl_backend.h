@@ -126,6 +126,8 @@ class SdlBackend : public Backend, private TimeCore::Platform {
 
   Clock::time_point title_restore_{};
   bool title_changed_ = false;
+  // When to see whether a window gone fullscreen really fills the screen.
+  std::optional<Clock::time_point> fit_check_at_;
 
   // F10's recording, on the steady clock from its start.
   GifRecorder recording_;

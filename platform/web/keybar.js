@@ -34,7 +34,7 @@ Module.voltwiseKeybar = (function () {
     canvas: null, push: null, relayout: null, bar: null, toggle: null,
     keys: [], userOn: false, touch: false,
     entries: [], generation: 0, lastPick: { at: -1e9, x: 0, y: 0, generation: -1 }, wheel: 0,
-    repeat: { timer: 0, button: null }, pressed: 0,
+    repeat: { timer: 0, button: null }, pressed: 0, paused: false,
   };
 
   function stopRepeat() {
@@ -105,6 +105,20 @@ Module.voltwiseKeybar = (function () {
     return b;
   }
 
+  // Pause holds the page, as the Pause key does: a host key, which never reaches the page. It
+  // looks like a key's button (a copy of one, without the key's handlers).
+  function makePauseButton() {
+    const b = makeButton({ word: state.paused ? 'Paused' : 'Pause', label: 'F9', name: 'Pause',
+      title: 'Pause (F9)' }).cloneNode(true);
+    b.id = 'keybar-pause';
+    b.setAttribute('aria-pressed', String(state.paused));
+    const pause = () => Module.voltwise.hostKey('pause');
+    b.addEventListener('pointerdown', (e) => { e.preventDefault(); pause(); });
+    b.addEventListener('click', (e) => { if (e.detail === 0) pause(); });
+    b.addEventListener('contextmenu', (e) => e.preventDefault());
+    return b;
+  }
+
   function build() {
     stopRepeat();
     const bar = state.bar;
@@ -112,7 +126,7 @@ Module.voltwiseKeybar = (function () {
     const host = kHostKeys.map((k) => Object.assign({}, k, { title: `${k.name} (${k.label})` }));
     host.push({ word: 'Copy link', label: '\u{1F517}', name: 'Copy link', title: 'Copy the link of this page',
       action: () => Module.voltwise.copyLink() });
-    bar.replaceChildren(...groups(state.keys).map(makeButton), ...host.map(makeButton));
+    bar.replaceChildren(...groups(state.keys).map(makeButton), makePauseButton(), ...host.map(makeButton));
     bar.hidden = !shown() || state.keys.length === 0;
     bar.style.display = bar.hidden ? 'none' : 'flex';
     state.toggle.setAttribute('aria-pressed', String(shown()));
@@ -160,11 +174,11 @@ Module.voltwiseKeybar = (function () {
     } else {
       area.height = Math.max(0, area.height - statusPx);
     }
-    // The corner button and "Connect a board" sit at the top corners. Where the picture would
-    // reach under one, it moves aside when the sides have room for it, and starts below them
-    // otherwise.
+    // "Connect a board" sits at the top left corner. Where the picture would reach under it, it
+    // moves aside when the sides have room for it, and starts below it otherwise. (The corner
+    // button at the top right may lie over the picture, faint, but never over a key.)
     const board = document.getElementById('board');
-    const corners = [toggle, board ? board.getBoundingClientRect() : null]
+    const corners = [board ? board.getBoundingClientRect() : null]
       .filter((r) => r && r.width > 0 && r.height > 0);
     const picture = fitted(area);
     const under = (c) => c.left < picture.left + picture.width && c.right > picture.left &&
@@ -314,6 +328,13 @@ Module.voltwiseKeybar = (function () {
       state.wheel = 0;
     },
     freeArea,
+    showPaused(paused) {
+      state.paused = paused;
+      const b = document.getElementById('keybar-pause');
+      if (!b) return;
+      b.firstChild.textContent = paused ? 'Paused' : 'Pause';
+      b.setAttribute('aria-pressed', String(paused));
+    },
     // For tests: what the bar shows.
     shown() { return !!state.bar && !state.bar.hidden; },
     isPointerCode(code) { return code >= kPointerBase; },

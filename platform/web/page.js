@@ -19,7 +19,8 @@ Module.voltwise = (function () {
   const state = {
     canvas: null, display: null,
     pixels: 0, background: 1,
-    keys: [], wake: null, idlePolls: 0, emptyPolls: 0, board: false,
+    keys: [], wake: null, idlePolls: 0, emptyPolls: 0, board: false, pauses: 0, paused: false,
+    title: 'Voltwise',
     syncing: false, syncAgain: false, saves: 0, storageError: '',
   };
 
@@ -45,6 +46,17 @@ Module.voltwise = (function () {
     if (state.wake) state.wake();
   }
 
+  // The suite's own keys (never a page's), from the keyboard and the key bar alike.
+  function hostKey(name) {
+    if (name !== 'pause') return;
+    ++state.pauses;
+    if (state.wake) state.wake();
+  }
+
+  function showTitle() {
+    document.title = state.paused ? `${state.title} - paused` : state.title;
+  }
+
   // A control of the page's own (a key-bar button, a link) answers Enter and Space itself, as
   // any button does.
   function ownsKey(e) {
@@ -55,6 +67,11 @@ Module.voltwise = (function () {
 
   function onKeyDown(e) {
     if (ownsKey(e)) return;
+    if ((e.key === 'Pause' || e.key === 'F9') && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      if (!e.repeat) hostKey('pause');
+      return;
+    }
     const code = keyCode(e);
     if (code === 0) return;
     e.preventDefault();
@@ -119,7 +136,8 @@ Module.voltwise = (function () {
     // The page now showing: its name and keys, as JSON from the program (web_backend.cpp).
     showPage(json) {
       const page = JSON.parse(json);
-      document.title = page.title ? `Voltwise - ${page.title}` : 'Voltwise';
+      state.title = page.title ? `Voltwise - ${page.title}` : 'Voltwise';
+      showTitle();
       state.page = page;
       Module.voltwiseKeybar.setKeys(page.keys);
       if (Module.voltwiseText) Module.voltwiseText.pageShown(page.title);
@@ -182,8 +200,24 @@ Module.voltwise = (function () {
       return state.keys.shift();
     },
     noteIdle() { ++state.idlePolls; },
+    hostKey,
+    // Presses of Pause (or F9) since the last call: each one holds the page or lets it go on.
+    takePauses() {
+      const n = state.pauses;
+      state.pauses = 0;
+      return n;
+    },
+    // The page is held: the title, the key bar and the screen text say so.
+    showPaused(paused) {
+      state.paused = paused;
+      showTitle();
+      Module.voltwiseKeybar.showPaused(paused);
+      const live = document.getElementById('screen-changes');
+      if (live) live.textContent = paused ? 'paused' : 'going on';
+    },
+    paused() { return state.paused; },
     waitKey(ms) {
-      if (state.keys.length > 0 || state.board) return Promise.resolve();
+      if (state.keys.length > 0 || state.board || state.pauses > 0) return Promise.resolve();
       return new Promise((resolve) => {
         const done = () => { clearTimeout(timer); state.wake = null; resolve(); };
         const timer = setTimeout(done, ms);

@@ -35,7 +35,8 @@ TEST(ReadItem, CommaAndLineEndRules) {
   d.write("F", "  a b ,c\r\n\n 7\n,x");
   EXPECT_EQ(read_all(d.path(), "F", 6), (std::vector<std::string>{"a b ", "c", "", "7", "", "x"}));
   // Past the end: a failure that names the file.
-  EXPECT_EQ(read_all(d.path(), "F", 7).back(), "FAIL F: read past the end of the file");
+  EXPECT_EQ(read_all(d.path(), "F", 7).back(),
+            "FAIL F: read past the end of the file (it ends before item 7)");
   // A missing file: the folder looked in, and how the suite is meant to be started.
   EXPECT_EQ(read_all(d.path(), "MISSING", 1).back(),
             "FAIL MISSING: cannot open for reading: no such file in " + d.path().string() +

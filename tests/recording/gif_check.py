@@ -39,7 +39,8 @@ class Run:
     def __call__(self, *args, keys="", program="ZEMOMENU"):
         with open(self.path("ZEMOPATH.TXT"), "w") as f:
             f.write(" 0\n 0\n 0\n 0\n")
-        return subprocess.run([RUNNER, "--dir", self.dir, "--keys", keys, *args, program],
+        program = [program] if program else []
+        return subprocess.run([RUNNER, "--dir", self.dir, "--keys", keys, *args, *program],
                               capture_output=True, text=True, timeout=120)
 
     def close(self):
@@ -91,6 +92,14 @@ class Recording(unittest.TestCase):
         self.assertEqual([d for d, _ in frames(self.record("{IDLE 1000}"))], [1040])
         # Longer than a frame's delay can say (655.35 s): the rest goes on in a second frame.
         self.assertEqual([d for d, _ in frames(self.record("{IDLE 700000}"))], [655350, 44690])
+
+    def test_a_recording_of_a_page_opened_by_name_begins_at_that_page(self):
+        gif, shot = self.run.path("open.gif"), self.run.path("open.png")
+        r = self.run("--open", "transformer", "--gif", gif, keys="{WAIT 0.5}", program=None)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        r = self.run("--open", "transformer", "--shot", shot, program=None)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(frames(gif)[0][1], scaled_shot(shot, (1280, 960)))
 
     def test_moving_page_first_and_last_frames_match_the_shots(self):
         # Pillow's nearest takes pixel centres as the recording does; these sizes put no centre

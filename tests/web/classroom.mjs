@@ -67,11 +67,12 @@ function checkLayout(l, where, failures) {
     for (const [name, r] of others) if (overlap(b, r)) failures.push(`${where}: ${b.name} lies over ${name}`);
     for (const c of l.buttons.slice(i + 1)) if (overlap(b, c)) failures.push(`${where}: ${b.name} lies over ${c.name}`);
   }
-  for (const [name, r] of others.slice(1)) if (overlap(l.canvas, r)) failures.push(`${where}: ${name} lies over the picture`);
+  for (const [name, r] of [others[1], others[3]])
+    if (overlap(l.canvas, r)) failures.push(`${where}: ${name} lies over the picture`);
 }
 
 async function keyBarOnDevices(browser, base, waitUntilWaiting, failures) {
-  const zenerNames = 'Up|Down|Step up|Step down|Decade up|Decade down|Menu|Help|Read the page|Save data|Save picture|Copy link';
+  const zenerNames = 'Up|Down|Step up|Step down|Decade up|Decade down|Menu|Pause|Help|Read the page|Save data|Save picture|Copy link';
   for (const device of ['Pixel 7', 'Pixel 7 landscape', 'iPhone 13', 'iPad (gen 7)']) {
     const context = await browser.newContext({ ...devices[device] });
     const page = await context.newPage();

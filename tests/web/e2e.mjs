@@ -97,7 +97,8 @@ function runnerShots(args, testCase, work) {
   }
   return stagesOf(testCase).map(({ keys, fails }, stage) => {
     const shot = path.join(work, `${testCase.name}-${stage}-runner.png`);
-    const argv = ['--dir', dir, '--keys', keys, '--shot', shot];
+    // Each stage goes on from the hand-off file the stage before it left, as the page does.
+    const argv = ['--dir', dir, '--keys', keys, '--shot', shot, '--write-handoff'];
     if (testCase.sim) argv.push('--sim', testCase.sim);
     // A case that ends with a failing program expects the runner's exit status 1.
     const want = fails ? 1 : 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window opened on a page by name (--open), on a private X server (Xvfb, no window manager):
 # the title names the page; F12 pressed three times within a second keeps three pictures; the
-# title says "recording" across a page change during an F10 recording; a bad page name ends the
+# title says "recording" across a page change during an F10 recording; fullscreen fills the
+# screen with no window manager to do it; a bad page name ends the
 # program with status 2 and one line; a failure at start with no terminal also comes up in a
 # message box, while the program still ends at once with status 1.
 #
@@ -62,6 +63,17 @@ title_becomes '*Main menu*recording*' || fail "after M during a recording the ti
 xdotool key F10
 title_becomes '*recording saved to*' || fail "stopping the recording: the title is \"$(title)\""
 [ "$(find "$work/pictures" -name 'voltwise-*.gif' | wc -l)" -eq 1 ] || fail "F10 kept no recording"
+
+# Fullscreen with no window manager: the window itself fills the screen, so the picture SDL lays
+# out for the screen is all seen.
+xdotool key F11
+size=""
+for _ in $(seq 25); do
+  size=$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+  [ "$size" = 1366x768 ] && break
+  sleep 0.2
+done
+[ "$size" = 1366x768 ] || fail "fullscreen without a window manager left the window at $size"
 stop_app
 
 # A data file missing at start, with no terminal: one line, status 1 at once, and a message box.

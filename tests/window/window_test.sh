@@ -111,6 +111,8 @@ headless_shot '{DOWN}{DOWN}{RIGHT}{DOWN}{PGDN}{UP}x{END}{UP}{UP}{UP}{UP}{ENTER}'
 # double click on entry 3 opens the bridge rectifier.
 headless_shot '{END}{UP}{UP}{UP}{UP}{ENTER}{PICK 1}{WHEELDOWN}' power_mouse
 headless_shot '{END}{UP}{UP}{UP}{UP}{ENTER}{PICK 1}{WHEELDOWN}{PICK 3}{PICK 3}' bridge
+# F1's help over the sub-menu.
+headless_shot '{DOWN}{DOWN}{RIGHT}{DOWN}{PGDN}{UP}x{END}{UP}{UP}{UP}{UP}{ENTER}{F1}' power_help
 
 start_xvfb 1366x768
 
@@ -186,6 +188,19 @@ esac
 case "$(xdotool getwindowname "$win")" in
   *"$saved"*) echo "F12 saved $saved" ;;
   *) fail "the window title does not say where F12 saved the picture" ;;
+esac
+
+# F1 shows the page's help over it; a key gives the page back as it was and does not reach it.
+# F8 on a page that measures nothing says so in the title.
+xdotool key F1
+matches power_help || fail "F1 shows no help over the sub-menu"
+xdotool key Down
+matches power || fail "after the help the sub-menu is not as it was (or it took the key)"
+xdotool key F8
+sleep 0.3
+case "$(xdotool getwindowname "$win")" in
+  *"measures nothing"*) echo "F8: $(xdotool getwindowname "$win")" ;;
+  *) fail "F8 on the sub-menu: the title says \"$(xdotool getwindowname "$win")\"" ;;
 esac
 
 # F10 starts a recording (the title says so) and stops it: an animated GIF in the pictures folder
