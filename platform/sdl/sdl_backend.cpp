@@ -643,6 +643,8 @@ std::string SdlBackend::base_title() const {
   return title;
 }
 
+void SdlBackend::say_status(const std::string& text) { show_note(text); }
+
 void SdlBackend::show_note(const std::string& note) {
   SDL_SetWindowTitle(window_, (base_title() + " - " + note).c_str());
   title_changed_ = true;

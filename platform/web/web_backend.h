@@ -51,6 +51,7 @@ class WebBackend : public Backend {
   double now_s() override;
   double real_now_s() override;
   void spend_us(double us) override;
+  void say_status(const std::string& text) override;
   void show_page(const PageKeys& page) override;
   void set_entries(std::span<const PixelRect> entries) override;
 
