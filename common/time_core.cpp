@@ -14,17 +14,13 @@ TimeCore::TimeCore(const TimeConfig& config, Platform& platform, BusClock::Bench
 }
 
 void TimeCore::use_time_base(TimeBase base, Port* port) {
-  const bool to_page_clock = base != TimeBase::Real && !keeps_page();
   base_ = base;
   port_ = port;
+  // A program starts with the real clock: time held by an earlier pause, or lost behind, is not
+  // this program's.
+  held_s_ = 0;
+  if (keeps_page()) rested(platform_.real_s());
   set_spend_limit();
-  // A program starts on the real clock: time held by an earlier pause is not this program's.
-  if (held_s_ != 0) {
-    held_s_ = 0;
-    if (keeps_page()) rested(platform_.real_s());
-  } else if (to_page_clock) {
-    rested(platform_.real_s());
-  }
   // On the real clock every poll looks.
   if (!keeps_page()) quiet_polls_ = 0;
 }

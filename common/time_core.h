@@ -110,8 +110,8 @@ class TimeCore {
   void use_time_base(TimeBase base, Port* port);
   TimeBase time_base() const { return base_; }
 
-  // The page's clock on the real clock's axis (real_s()).
-  double page_s() { return keeps_page() ? count_.s - held_s_ : platform_.real_s(); }
+  // The page's clock: on the real clock's axis (real_s()) less the time held by pauses.
+  double page_s() { return keeps_page() ? count_.s : platform_.real_s(); }
   // The same, in seconds since local midnight.
   double now_s() { return count_.origin_s + page_s(); }
   // An access of `us` microseconds.
@@ -167,8 +167,8 @@ class TimeCore {
   TimeBase base_ = TimeBase::Real;
   Port* port_ = nullptr;
 
-  // The page's clock is count_.s - held_s_ on the real axis: held_s_ is the time it stood still
-  // while paused.
+  // The page's clock is count_.s; the real clock on its axis is real_s() - held_s_, where held_s_
+  // is the time it stood still while paused.
   double held_s_ = 0;
   // Where the page's clock (count_.s) and the real clock stood when its running was last counted.
   double mark_count_s_ = 0;

@@ -29,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case voltwise::ScriptStep::Kind::Text:
         if (step.path.empty()) std::abort();
         break;
+      case voltwise::ScriptStep::Kind::Pause:
+        if (step.count < -1 || step.count > 1) std::abort();
+        break;
     }
   }
   return 0;

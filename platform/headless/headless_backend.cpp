@@ -50,8 +50,13 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
     switch (step.kind) {
       case ScriptStep::Kind::Key:
         if (is_pointer_key(step.key) && entries_ == 0) break;
+        paused_ = false;  // a key for the page ends the pause
         return step.key;
-      case ScriptStep::Kind::Idle: idle_left_ = step.count; break;
+      case ScriptStep::Kind::Idle:
+        // While paused the page does not run: the wait passes without it.
+        if (!paused_) idle_left_ = step.count;
+        break;
+      case ScriptStep::Kind::Pause: paused_ = step.count < 0 ? !paused_ : step.count == 1; break;
       case ScriptStep::Kind::Shot:
         if (take_shot_) take_shot_(screen, step.path);
         break;

@@ -61,6 +61,7 @@ class HeadlessBackend : public Backend {
   std::vector<ScriptStep> steps_;
   std::size_t next_ = 0;
   long idle_left_ = 0;
+  bool paused_ = false;
   double start_s_;
   std::int64_t elapsed_us_ = 0;
   double fraction_us_ = 0;

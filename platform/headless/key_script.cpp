@@ -70,6 +70,8 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
         return std::nullopt;
       }
       steps.push_back({ScriptStep::Kind::Idle, {}, count, {}});
+    } else if (token == "PAUSE" || token == "RESUME" || token == "F9") {
+      steps.push_back({ScriptStep::Kind::Pause, {}, token == "PAUSE" ? 1 : token == "F9" ? -1 : 0, {}});
     } else if (token.substr(0, 5) == "SHOT " && token.size() > 5) {
       steps.push_back({ScriptStep::Kind::Shot, {}, 0, std::string(token.substr(5))});
     } else if (token.substr(0, 5) == "TEXT " && token.size() > 5) {

@@ -2,6 +2,9 @@
 // name the others ({ENTER} {ESC} {TAB} {BS} {UP} {DOWN} {LEFT} {RIGHT} {HOME} {END} {PGUP}
 // {PGDN} {EXT c} {LBRACE} {RBRACE}), wait ({IDLE n}), take a screenshot ({SHOT path.png}) or write
 // the screen's text ({TEXT path}).
+// {PAUSE} and {RESUME} hold the page and let it go on, {F9} does either, as the Pause key does:
+// while paused the page does not run and its clock stands still ({IDLE n} and shots go on); a key
+// ends the pause and reaches the page.
 // {PICK n} is a click on entry n of the list on screen, {WHEELUP} and {WHEELDOWN} a turn of the
 // mouse wheel; with no list on screen they are dropped, as a window drops them.
 #pragma once
@@ -14,10 +17,10 @@
 namespace voltwise {
 
 struct ScriptStep {
-  enum class Kind { Key, Idle, Shot, Text };
+  enum class Kind { Key, Idle, Shot, Text, Pause };
   Kind kind = Kind::Key;
   std::string key;   // Key: the key text as poll_key gives it
-  long count = 0;    // Idle: polls that find no key
+  long count = 0;    // Idle: polls that find no key; Pause: 1 hold, 0 go on, -1 either
   std::string path;  // Shot, Text
 };
 

@@ -23,7 +23,7 @@ Module.voltwiseKeybar = (function () {
     canvas: null, push: null, relayout: null, bar: null, toggle: null,
     keys: [], userOn: false, touch: false,
     entries: [], generation: 0, lastPick: { at: -1e9, x: 0, y: 0, generation: -1 }, wheel: 0,
-    repeat: { timer: 0, button: null }, pressed: 0,
+    repeat: { timer: 0, button: null }, pressed: 0, paused: false,
   };
 
   function stopRepeat() {
@@ -70,11 +70,24 @@ Module.voltwiseKeybar = (function () {
     return b;
   }
 
+  // Pause holds the page, as the Pause key does: a host key, which never reaches the page. It
+  // looks like a key's button (a copy of one, without the key's handlers).
+  function makePauseButton() {
+    const b = makeButton({ label: state.paused ? 'Paused' : 'Pause', name: 'Pause' }).cloneNode(true);
+    b.id = 'keybar-pause';
+    b.setAttribute('aria-pressed', String(state.paused));
+    const pause = () => Module.voltwise.hostKey('pause');
+    b.addEventListener('pointerdown', (e) => { e.preventDefault(); pause(); });
+    b.addEventListener('click', (e) => { if (e.detail === 0) pause(); });
+    b.addEventListener('contextmenu', (e) => e.preventDefault());
+    return b;
+  }
+
   function build() {
     stopRepeat();
     const bar = state.bar;
     if (!bar) return;
-    bar.replaceChildren(...state.keys.map(makeButton));
+    bar.replaceChildren(...state.keys.map(makeButton), makePauseButton());
     bar.hidden = !shown() || state.keys.length === 0;
     bar.style.display = bar.hidden ? 'none' : 'flex';
     state.toggle.setAttribute('aria-pressed', String(shown()));
@@ -230,6 +243,13 @@ Module.voltwiseKeybar = (function () {
       state.wheel = 0;
     },
     freeArea,
+    showPaused(paused) {
+      state.paused = paused;
+      const b = document.getElementById('keybar-pause');
+      if (!b) return;
+      b.textContent = paused ? 'Paused' : 'Pause';
+      b.setAttribute('aria-pressed', String(paused));
+    },
     // For tests: what the bar shows.
     shown() { return !!state.bar && !state.bar.hidden; },
     isPointerCode(code) { return code >= kPointerBase; },

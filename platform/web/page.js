@@ -17,7 +17,8 @@ Module.voltwise = (function () {
   const state = {
     canvas: null, display: null,
     pixels: 0, background: 1,
-    keys: [], wake: null, idlePolls: 0, emptyPolls: 0, board: false,
+    keys: [], wake: null, idlePolls: 0, emptyPolls: 0, board: false, pauses: 0, paused: false,
+    title: 'Voltwise',
     syncing: false, syncAgain: false, saves: 0, storageError: '',
   };
 
@@ -41,7 +42,23 @@ Module.voltwise = (function () {
     if (state.wake) state.wake();
   }
 
+  // The suite's own keys (never a page's), from the keyboard and the key bar alike.
+  function hostKey(name) {
+    if (name !== 'pause') return;
+    ++state.pauses;
+    if (state.wake) state.wake();
+  }
+
+  function showTitle() {
+    document.title = state.paused ? `${state.title} - paused` : state.title;
+  }
+
   function onKeyDown(e) {
+    if ((e.key === 'Pause' || e.key === 'F9') && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      if (!e.repeat) hostKey('pause');
+      return;
+    }
     const code = keyCode(e);
     if (code === 0) return;
     e.preventDefault();
@@ -81,7 +98,8 @@ Module.voltwise = (function () {
     // The page now showing: its name and keys, as JSON from the program (web_backend.cpp).
     showPage(json) {
       const page = JSON.parse(json);
-      document.title = page.title ? `Voltwise - ${page.title}` : 'Voltwise';
+      state.title = page.title ? `Voltwise - ${page.title}` : 'Voltwise';
+      showTitle();
       Module.voltwiseKeybar.setKeys(page.keys);
     },
     // The entries of the list waiting for keys; pointer keys of an earlier list are dropped.
@@ -109,8 +127,24 @@ Module.voltwise = (function () {
       return state.keys.shift();
     },
     noteIdle() { ++state.idlePolls; },
+    hostKey,
+    // Presses of Pause (or F9) since the last call: each one holds the page or lets it go on.
+    takePauses() {
+      const n = state.pauses;
+      state.pauses = 0;
+      return n;
+    },
+    // The page is held: the title, the key bar and the screen text say so.
+    showPaused(paused) {
+      state.paused = paused;
+      showTitle();
+      Module.voltwiseKeybar.showPaused(paused);
+      const live = document.getElementById('screen-changes');
+      if (live) live.textContent = paused ? 'paused' : 'going on';
+    },
+    paused() { return state.paused; },
     waitKey(ms) {
-      if (state.keys.length > 0 || state.board) return Promise.resolve();
+      if (state.keys.length > 0 || state.board || state.pauses > 0) return Promise.resolve();
       return new Promise((resolve) => {
         const done = () => { clearTimeout(timer); state.wake = null; resolve(); };
         const timer = setTimeout(done, ms);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <string>
 
 namespace voltwise {
@@ -36,6 +35,8 @@ EM_JS(void, js_set_entries, (const char* json), { Module.voltwise.setEntries(UTF
 EM_ASYNC_JS(void, js_wait_key_or, (double ms), {
   await Module.voltwise.waitKey(ms);
 });
+EM_JS(int, js_take_pauses, (), { return Module.voltwise.takePauses(); });
+EM_JS(void, js_show_paused, (bool paused), { Module.voltwise.showPaused(paused); });
 // clang-format on
 
 }  // namespace
@@ -107,21 +108,39 @@ void WebBackend::set_entries(std::span<const PixelRect> entries) {
   js_set_entries(json.c_str());
 }
 
+TimeConfig WebBackend::time_config() {
+  TimeConfig c;
+  // Each hand-over to the browser costs the page dearly, so it rests about once a frame.
+  c.max_lead_s = 17e-3;
+  // Timers fire late by a few milliseconds: a rest ends that much early, so the page's clock
+  // runs on without a gap.
+  c.wake_early_s = 4e-3;
+  // A rest costs a hand-over too: a page that draws more than it samples runs longer a frame.
+  c.busy_budget_s = 300e-6;
+  // The browser shows the canvas at its own animation frames: a pass is handed over as soon as
+  // it is drawn and is due at the first frame less than 4 ms before its time.
+  c.pass_shown = TimeConfig::PassShown::BeforeWait;
+  c.pass_early_s = 4e-3;
+  // Every call out of the program costs a trip out and back: the port spends without a limit
+  // and the run-time's service calls are the looks.
+  c.spend_limited = false;
+  // A wait on the browser's own thread would hold the browser: a real-time access takes none.
+  c.spin_on_real = false;
+  return c;
+}
+
 WebBackend::WebBackend() {
-  const double wall = wall_s();
-  start_of_day_s_ = js_time_of_day_s() - wall;
-  bench_count.origin_s = start_of_day_s_;
-  bench_count.s = wall;
-  resume(wall);
-  last_yield_s_ = wall;
-  next_pass_s_ = wall;
+  bench_count.origin_s = js_time_of_day_s() - wall_s();
+  last_yield_s_ = wall_s();
 }
 
 double WebBackend::wall_s() { return js_wall_ms() / 1000.0; }
 
 void WebBackend::note_keys() {
+  for (int n = js_take_pauses(); n > 0; --n) time_.toggle_pause();
   key_seen_ = js_key_waiting();
   asked_since_yield_ = false;
+  last_yield_s_ = wall_s();
 }
 
 void WebBackend::present(const Screen& screen) {
@@ -132,82 +151,33 @@ void WebBackend::present(const Screen& screen) {
   shown_background_ = screen.background();
 }
 
-void WebBackend::count_running(double wall) {
-  if (!keeps_page_clock(time_base_)) return;
-  const double ran_s = wall - mark_wall_s_, spent_s = bench_count.s - mark_bench_s_;
-  if (ran_s > spent_s) {
-    bench_count.s = mark_bench_s_ + ran_s;
-    busy_s_ += ran_s;
-  } else {
-    busy_s_ = 0;
-  }
-  mark_wall_s_ = wall;
-  mark_bench_s_ = bench_count.s;
-}
-
-void WebBackend::resume(double wall) {
-  mark_wall_s_ = wall;
-  mark_bench_s_ = bench_count.s;
-  next_check_bench_s_ = bench_count.s + kCheckEveryS;
-  unchecked_calls_ = 0;
-}
-
-void WebBackend::rested(double wall) {
-  bench_count.s = std::max(bench_count.s, wall);
-  busy_s_ = 0;
-  resume(wall);
-}
-
-bool WebBackend::check_due() {
-  return !keeps_page_clock(time_base_) || ++unchecked_calls_ >= kCheckEveryCalls ||
-         bench_count.s >= next_check_bench_s_;
-}
-
-void WebBackend::yield_if_due(const Screen& screen) {
-  const double wall = wall_s();
-  count_running(wall);
-  const double ahead_s = keeps_page_clock(time_base_) ? bench_count.s - wall : 0;
-  if (ahead_s > kMaxLeadS) {
-    // The page's accesses have run ahead of the wall clock: let it catch up, waking a little
-    // early so that the bench runs on without a gap.
-    present(screen);
-    emscripten_sleep(static_cast<unsigned>(std::max(0.0, ahead_s * 1000 - kWakeEarlyMs)));
-    busy_s_ = 0;
-  } else if (busy_s_ > kBusyBudgetS) {
-    // The page draws more than it samples and has had its share of this frame.
-    present(screen);
+void WebBackend::wait_event(double until_s, TimeCore::Wait why, const Screen& /*screen*/) {
+  if (why == TimeCore::Wait::Pass) {
+    // Passes go with the browser's animation frames.
     js_next_frame();
-    note_keys();
-    last_yield_s_ = wall_s();
-    rested(last_yield_s_);
-    return;
-  } else if (wall - last_yield_s_ >= kFrameS) {
-    // Show the picture and let the browser run; that time is not the page's.
-    present(screen);
-    emscripten_sleep(0);
   } else {
-    resume(wall);
-    return;
+    if (why == TimeCore::Wait::Idle) js_note_idle();
+    js_wait_key_or(std::clamp((until_s - wall_s()) * 1000, 0.0, kIdleWaitMs));
   }
   note_keys();
-  last_yield_s_ = wall_s();
-  resume(last_yield_s_);
 }
+
+void WebBackend::show_frame(const Screen& screen) {
+  present(screen);
+  // Show the picture and let the browser run, unless it has just had its turn.
+  if (wall_s() - last_yield_s_ < kFrameS) return;
+  emscripten_sleep(0);
+  note_keys();
+}
+
+void WebBackend::paused_changed(bool paused) { js_show_paused(paused); }
 
 std::string WebBackend::poll_key(const Screen& screen, bool idle) {
   if (!key_seen_) {
-    if (idle) {
-      // Only waiting for a key: show the picture and sleep until a key comes.
-      count_running(wall_s());
-      present(screen);
-      js_note_idle();
-      js_wait_key_or(kIdleWaitMs);
-      last_yield_s_ = wall_s();
-      rested(last_yield_s_);
-      note_keys();
-    } else if (check_due()) {
-      yield_if_due(screen);
-    }
+    if (idle)
+      time_.idle_poll(screen);
+    else
+      time_.busy_poll(screen);
   }
   // Keys arrive only while the browser runs: between two hand-overs the page's queue stays as it
   // was, so a flat-out loop asks it once after each (the page counts that poll) and then only
@@ -217,65 +187,8 @@ std::string WebBackend::poll_key(const Screen& screen, bool idle) {
   const int code = js_take_key();
   key_seen_ = js_key_waiting();
   if (code == kBoardChosenCode) throw BoardChosen{};
+  if (code != 0) time_.key_taken();
   return key_text(code);
-}
-
-void WebBackend::pace(const Screen& screen) {
-  count_running(wall_s());
-  // Passes follow one another at the fixed rate whatever the display's frame rate: the pass
-  // runs at the first animation frame close enough to its time; no debt builds up beyond one.
-  // A key ends the wait once a slot: the page answers it with one more pass, shown in this slot.
-  if (!pass_slot_kept_) next_pass_s_ += kPassS;
-  if (next_pass_s_ + kPassS < wall_s()) next_pass_s_ = wall_s();
-  // The pass is shown as soon as it is drawn; the browser puts it on the screen at its next frame.
-  present(screen);
-  const bool answer_keys = !pass_slot_kept_;
-  pass_slot_kept_ = false;
-  // At least one animation frame a pass, so that the browser gets to show it.
-  do {
-    if (answer_keys && js_key_waiting()) {
-      pass_slot_kept_ = true;
-      break;
-    }
-    js_next_frame();
-  } while (wall_s() < next_pass_s_ - kPassEarlyS);
-  note_keys();
-  last_yield_s_ = wall_s();
-  rested(last_yield_s_);
-}
-
-void WebBackend::service(const Screen& screen) {
-  if (keeps_page_clock(time_base_)) bench_count.s += kServiceS;
-  if (check_due()) yield_if_due(screen);
-}
-
-void WebBackend::sleep_until_s(const Screen& screen, double t_s) {
-  count_running(wall_s());
-  present(screen);
-  const double until_wall_s = t_s - start_of_day_s_;
-  for (double wall = wall_s(); wall < until_wall_s && !js_key_waiting(); wall = wall_s())
-    js_wait_key_or(std::max(1.0, (until_wall_s - wall) * 1000));
-  note_keys();
-  last_yield_s_ = wall_s();
-  rested(last_yield_s_);
-}
-
-void WebBackend::use_time_base(TimeBase base) {
-  if (keeps_page_clock(base) && !keeps_page_clock(time_base_)) rested(wall_s());
-  time_base_ = base;
-  bench_count.limit_s = keeps_page_clock(base) ? std::numeric_limits<double>::infinity()
-                                                : -std::numeric_limits<double>::infinity();
-}
-
-double WebBackend::now_s() {
-  if (keeps_page_clock(time_base_)) return start_of_day_s_ + bench_count.s;
-  return start_of_day_s_ + wall_s();
-}
-
-double WebBackend::real_now_s() { return start_of_day_s_ + wall_s(); }
-
-void WebBackend::spend_us(double us) {
-  if (keeps_page_clock(time_base_)) bench_count.s += us * 1e-6;
 }
 
 std::string WebBackend::wait_key() {

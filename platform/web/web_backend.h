@@ -17,73 +17,55 @@ namespace voltwise {
 // for a failure on the way.
 struct BoardChosen {};
 
-class WebBackend : public Backend {
+class WebBackend : public Backend, private TimeCore::Platform {
  public:
   static constexpr double kFrameS = 1.0 / 60;
-  static constexpr double kPassS = 1.0 / kPassesPerSecond;
   // A page that only waits for a key sleeps this long at most before it is polled again.
   static constexpr double kIdleWaitMs = 250;
-  // Timers fire late by a few milliseconds; a catch-up sleep is shortened by this much.
-  static constexpr double kWakeEarlyMs = 4;
-  // The bench may run this far ahead of the wall clock before the page sleeps (each hand-over to
-  // the browser costs the page dearly, so it sleeps about once a frame).
-  static constexpr double kMaxLeadS = 17e-3;
-  // The bench's clock is compared with the wall clock after this much bench time or this many
-  // calls from a flat-out loop, whichever comes first.
-  static constexpr double kCheckEveryS = 500e-6;
-  static constexpr int kCheckEveryCalls = 64;
-  // What a call of service() costs on the bench's clock, as in the window and the headless runner.
-  static constexpr double kServiceS = 1e-6;
-  // A page that keeps the processor busy without its bench time getting ahead runs this long a
-  // frame, then sleeps until the next one.
-  static constexpr double kBusyBudgetS = 300e-6;
-  // A pass is due at the first animation frame that comes less than this before its time.
-  static constexpr double kPassEarlyS = 4e-3;
 
   WebBackend();
 
   std::string poll_key(const Screen& screen, bool idle) override;
   bool key_waiting() override { return key_seen_; }
-  void pace(const Screen& screen) override;
-  void service(const Screen& screen) override;
-  void sleep_until_s(const Screen& screen, double t_s) override;
-  void use_time_base(TimeBase base) override;
-  double now_s() override;
-  double real_now_s() override;
-  void spend_us(double us) override;
+  void pace(const Screen& screen) override { time_.pace(screen); }
+  void service(const Screen& screen) override { time_.service(screen); }
+  void sleep_until_s(const Screen& screen, double t_s) override { time_.sleep_until(screen, t_s); }
+  void use_time_base(TimeBase base) override {
+    time_base_ = base;
+    time_.use_time_base(base, nullptr);
+  }
+  void use_port(Port& port) override {
+    time_base_ = port.time_base();
+    time_.use_time_base(time_base_, &port);
+  }
+  void forget_port() override { time_.use_time_base(time_base_, nullptr); }
+  std::uint64_t clock_jumps() const override { return time_.jumps(); }
+  double now_s() override { return time_.now_s(); }
+  double real_now_s() override { return bench_count.origin_s + wall_s(); }
+  void spend_us(double us) override { time_.spend_us(us); }
   void say_status(const std::string& text) override;
   void show_page(const PageKeys& page) override;
   void set_entries(std::span<const PixelRect> entries) override;
 
   // Shows the picture now.
-  void present(const Screen& screen);
+  void present(const Screen& screen) override;
   // Waits for a key and takes it (used between runs of the suite).
   std::string wait_key();
 
  private:
+  static TimeConfig time_config();
   // Seconds on the page's monotonic clock.
   static double wall_s();
   // Keys only arrive while the browser runs, so whether one waits is looked at after each yield.
   void note_keys();
-  void count_running(double wall);
-  void resume(double wall);
-  void rested(double wall);
-  bool check_due();
-  void yield_if_due(const Screen& screen);
+  // The time core's primitives.
+  double real_s() override { return wall_s(); }
+  void wait_event(double until_s, TimeCore::Wait why, const Screen& screen) override;
+  void show_frame(const Screen& screen) override;
+  bool key_or_quit() override { return key_seen_; }
+  void paused_changed(bool paused) override;
 
-  // The bench's clock (TimeBase::Bench) is bench_count.s, on the wall clock's axis; see
-  // common/backend.h. The page's own running counts on it, the browser's time between yields
-  // does not. A port may spend on it without a limit: this backend looks at it when served.
-  double mark_bench_s_ = 0;
-  double mark_wall_s_ = 0;
-  double next_check_bench_s_ = 0;
-  int unchecked_calls_ = 0;
-  double busy_s_ = 0;
-  double start_of_day_s_ = 0;
   double last_yield_s_ = 0;
-  double next_pass_s_ = 0;
-  // A key came before the pass's slot: the slot waits for the pass that answers it.
-  bool pass_slot_kept_ = false;
   bool key_seen_ = false;
   // The page's key queue was asked since the last hand-over to the browser.
   bool asked_since_yield_ = false;
@@ -91,6 +73,8 @@ class WebBackend : public Backend {
   int shown_background_ = -1;
   ScreenTextFeed text_feed_;      // the screen's text for screen readers (screen_text.js)
   CanvasPicture canvas_picture_;  // the scaled picture, when the page draws on a 2D canvas
+  // Declared after everything its primitives use.
+  TimeCore time_{time_config(), *this, bench_count, quiet_polls_};
 };
 
 // The page's code for "a board was connected" in place of a key.

@@ -33,6 +33,22 @@ TEST(FrequencyCounter, ReadsASquareWavesFrequency) {
   }
 }
 
+// A pause holds the page with its clock: a run paused in the middle (for 5 s of idle polls)
+// shows the same readings at the same page time as one without, whichever key pauses it.
+TEST(FrequencyCounter, APauseInTheMiddleChangesNoReading) {
+  for (const char* sim : {"in0=square:7", "in0=square:100"}) {
+    SuiteDir d;
+    const auto plain = run_topic(d, 1, "{IDLE 1}{IDLE 1}", sim);
+    for (const char* paused : {"{IDLE 1}{PAUSE}{IDLE 5000}{RESUME}{IDLE 1}",
+                               "{IDLE 1}{F9}{IDLE 5000}{F9}{IDLE 1}"}) {
+      const auto r = run_topic(d, 1, paused, sim);
+      ASSERT_EQ(r.exit_status, 0) << r.message;
+      EXPECT_EQ(r.elapsed_us, plain.elapsed_us) << sim << " " << paused;
+      EXPECT_TRUE(r.screen->pixels() == plain.screen->pixels()) << sim << " " << paused;
+    }
+  }
+}
+
 // The reading is the rate over the gate's true length, to the nearest half hertz.
 TEST(FrequencyCounter, GateFrequencyIsEdgesOverTheGatesLength) {
   struct Case {

@@ -158,6 +158,20 @@ TEST(TransformerPage, EachPassDrawsTheWavesOnePixelFurtherRight) {
   EXPECT_EQ(screen_text(*ignored.screen, 8, 30, 8), " 240 Vac");
 }
 
+// Paused, the waves stand still however long the pause; afterwards they go on from where they
+// stood. A key ends the pause and is the page's as without one.
+TEST(TransformerPage, StandsStillWhilePaused) {
+  const auto still = run_power(open_transformer(""));
+  const auto paused = run_power(open_transformer("{PAUSE}{IDLE 1000}"));
+  EXPECT_TRUE(paused.screen->pixels() == still.screen->pixels());
+  const auto one_more = run_power(open_transformer("{IDLE 1}"));
+  const auto after = run_power(open_transformer("{PAUSE}{IDLE 1000}{RESUME}{IDLE 1}"));
+  EXPECT_TRUE(after.screen->pixels() == one_more.screen->pixels());
+  const auto key = run_power(open_transformer("x"));
+  const auto key_in_pause = run_power(open_transformer("{PAUSE}{IDLE 10}x"));
+  EXPECT_TRUE(key_in_pause.screen->pixels() == key.screen->pixels());
+}
+
 TEST(WindingRoutines, ArcsBulgeTowardsTheCoreAndEraseExactly) {
   Screen s;
   power::PowerState st;

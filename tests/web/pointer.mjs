@@ -112,7 +112,7 @@ async function touch(browser, check, base, device, name, waitUntilWaiting, pageS
       viewport: { w: innerWidth, h: innerHeight } };
   });
   const names = bar.buttons.map((b) => b.name).join(' ');
-  if (names !== 'Up Down + - * / M Escape') check.failures.push(`${name}: the zener page's keys are "${names}"`);
+  if (names !== 'Up Down + - * / M Escape Pause') check.failures.push(`${name}: the zener page's keys are "${names}"`);
   for (const b of bar.buttons) {
     if (b.w < 44 || b.h < 44) check.failures.push(`${name}: the button ${b.name} is ${b.w} x ${b.h} CSS pixels`);
     if (b.right > bar.viewport.w + 0.5 || b.bottom > bar.viewport.h + 0.5)
@@ -120,6 +120,16 @@ async function touch(browser, check, base, device, name, waitUntilWaiting, pageS
   }
   if (bar.canvas.bottom > bar.bar.top + 0.5 && bar.canvas.right > bar.bar.left + 0.5)
     check.failures.push(`${name}: the picture and the key bar overlap`);
+  // Pause holds the page and says so; it is the suite's key, not the page's: after it the
+  // page has had only the + below.
+  await tapKey('Pause');
+  await page.waitForFunction(() => document.title.endsWith(' - paused'), null, { timeout: 5000 })
+    .catch(async () => check.failures.push(`${name}: the title is "${await page.title()}" while paused`));
+  const pressedState = await page.locator('#keybar-pause').getAttribute('aria-pressed');
+  if (pressedState !== 'true') check.failures.push(`${name}: the Pause button is not pressed while paused`);
+  await tapKey('Pause');
+  await page.waitForFunction(() => !document.title.includes('paused'), null, { timeout: 5000 })
+    .catch(() => check.failures.push(`${name}: the title still says paused after Pause again`));
   await tapKey('+');
   await expectScreen(page, check, `${name}-zener`, '{PICK 9}{PICK 9}+', waitUntilWaiting, pageScreen);
   await tapKey('Escape');
