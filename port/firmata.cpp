@@ -266,8 +266,8 @@ void FirmataBoard::check_pins() {
   };
   [&] {
     for (int p : pins_.data) {
-      if (!supports(p, kModeOutput)) lack("D" + std::to_string(p) + " as an output");
       if (!reach(p, "D" + std::to_string(p))) return;
+      if (!supports(p, kModeOutput)) lack("D" + std::to_string(p) + " as an output");
     }
     for (int n = 0; n < 5; ++n) {
       const int p = pins_.input[static_cast<std::size_t>(n)];
@@ -276,12 +276,12 @@ void FirmataBoard::check_pins() {
         if (p >= 0 && !reach(p, name)) return;
         continue;  // input 1 is the converter
       }
-      if (!supports(p, kModeInputPullup) && !supports(p, kModeInput)) lack(name + " as an input");
       if (p >= 0 && !reach(p, name)) return;
+      if (!supports(p, kModeInputPullup) && !supports(p, kModeInput)) lack(name + " as an input");
     }
+    if (pins_.adc_pin >= 0 && !reach(pins_.adc_pin, "A0")) return;
     if (settings_.in1 == Input1::Adc && !supports(pins_.adc_pin, kModeAnalog))
       lack("A0 as an analogue input");
-    if (pins_.adc_pin >= 0 && !reach(pins_.adc_pin, "A0")) return;
   }();
   if (!missing.empty() || !beyond.empty()) {
     std::string what = missing.empty() ? "" : "the board lacks " + missing;

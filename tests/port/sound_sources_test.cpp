@@ -166,6 +166,9 @@ TEST(SimBench, SoundSourcesDriveLinesAndConverter) {
 // A live input at 1000 samples a second, delivered in blocks of 10, each block arriving when
 // its last sample is due on the device's clock (which may run fast or slow against the page's)
 // and late by `late_s`. Sample i has the value i / 10000, so a read tells which sample it got.
+// The lag in samples at 1000 a second.
+constexpr int kLag = static_cast<int>(kTrailingLagS * 1000 + 0.5);
+
 class LiveInput : public ::testing::Test {
  protected:
   void deliver_until(double t, double late_s = 0) {
@@ -208,16 +211,16 @@ TEST_F(LiveInput, PlaysAtItsRateALagBehindAndHoldsWhenStarved) {
   EXPECT_EQ(live_.gaps(), 0u);
   // The capture stops: the last level is held, at once and later.
   const std::int64_t last = sent_ - 1;
-  for (const double t : {2.05, 3.0, 60.0}) EXPECT_EQ(sample_at(t), last) << t;
+  for (const double t : {2.0 + kTrailingLagS + 0.02, 3.0, 60.0}) EXPECT_EQ(sample_at(t), last) << t;
   // It comes back: the reader takes up the new samples a lag behind the newest, never one it
   // played before, and counts one gap.
   next_block_s_ = 60.01;
-  deliver_until(60.05);
-  const std::int64_t resumed = sample_at(60.05);
+  deliver_until(60.10);
+  const std::int64_t resumed = sample_at(60.10);
   EXPECT_GT(resumed, last);
-  EXPECT_NEAR(static_cast<double>(resumed), static_cast<double>(sent_ - 40), 1);
-  deliver_until(60.06);
-  EXPECT_NEAR(static_cast<double>(sample_at(60.06)), static_cast<double>(resumed + 10), 1);
+  EXPECT_NEAR(static_cast<double>(resumed), static_cast<double>(sent_ - kLag), 1);
+  deliver_until(60.11);
+  EXPECT_NEAR(static_cast<double>(sample_at(60.11)), static_cast<double>(resumed + 10), 1);
   EXPECT_EQ(live_.gaps(), 1u);
 }
 
@@ -237,7 +240,7 @@ TEST(LiveInputDrift, FollowsADeviceClockThatDrifts) {
       const auto got = std::lround(static_cast<double>(live.value_at(t)) * 10000.0);
       const std::int64_t behind = ((sent - 1) % 10000 - got + 10000) % 10000;
       if (t > 20) {
-        EXPECT_NEAR(static_cast<double>(behind), 40, 12) << t << " at " << speed;
+        EXPECT_NEAR(static_cast<double>(behind), kLag, 12) << t << " at " << speed;
       }
     }
     EXPECT_EQ(live.gaps(), 0u) << speed;
@@ -246,17 +249,17 @@ TEST(LiveInputDrift, FollowsADeviceClockThatDrifts) {
 
 TEST_F(LiveInput, APageFurtherBehindThanTheRingStartsAfreshWithAGap) {
   deliver_until(1.0);
-  EXPECT_EQ(sample_at(1.0), 959);  // sample 0 came at 1 ms
+  EXPECT_EQ(sample_at(1.0), 999 - kLag);  // sample 0 came at 1 ms
   // The page is put aside while 100 s of samples come, more than the ring holds: it goes on a
   // lag behind the newest.
   deliver_until(101.0);
-  EXPECT_EQ(sample_at(1.001), (sent_ - 40) % 10000);
+  EXPECT_EQ(sample_at(1.001), (sent_ - kLag) % 10000);
   EXPECT_EQ(live_.gaps(), 1u);
   live_.restart();  // the page's clock jumped to the real one: the samples keep their times
   EXPECT_EQ(live_.gaps(), 2u);
   deliver_until(102.0);
   // A lag behind the newest, to within the block the newest came in.
-  EXPECT_NEAR(static_cast<double>(sample_at(102.0)), static_cast<double>((sent_ - 41) % 10000), 10);
+  EXPECT_NEAR(static_cast<double>(sample_at(102.0)), static_cast<double>((sent_ - kLag - 1) % 10000), 10);
   EXPECT_EQ(live_.gaps(), 2u);
 }
 
