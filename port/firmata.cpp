@@ -175,6 +175,7 @@ void FirmataBoard::keep(const Kept& k) {
 
 void FirmataBoard::read_line() {
   const double now_s = real_time_s();
+
   if (now_s < line_read_s_) {
     // The clock was set back (a runner that moves to the real clock once the board is there):
     // what was kept stands as the levels now.
@@ -273,8 +274,8 @@ void FirmataBoard::check_pins() {
   };
   [&] {
     for (int p : pins_.data) {
-      if (!supports(p, kModeOutput)) lack("D" + std::to_string(p) + " as an output");
       if (!reach(p, "D" + std::to_string(p))) return;
+      if (!supports(p, kModeOutput)) lack("D" + std::to_string(p) + " as an output");
     }
     for (int n = 0; n < 5; ++n) {
       const int p = pins_.input[static_cast<std::size_t>(n)];
@@ -283,12 +284,12 @@ void FirmataBoard::check_pins() {
         if (p >= 0 && !reach(p, name)) return;
         continue;  // input 1 is the converter
       }
-      if (!supports(p, kModeInputPullup) && !supports(p, kModeInput)) lack(name + " as an input");
       if (p >= 0 && !reach(p, name)) return;
+      if (!supports(p, kModeInputPullup) && !supports(p, kModeInput)) lack(name + " as an input");
     }
+    if (pins_.adc_pin >= 0 && !reach(pins_.adc_pin, "A0")) return;
     if (settings_.in1 == Input1::Adc && !supports(pins_.adc_pin, kModeAnalog))
       lack("A0 as an analogue input");
-    if (pins_.adc_pin >= 0 && !reach(pins_.adc_pin, "A0")) return;
   }();
   if (!missing.empty() || !beyond.empty()) {
     std::string what = missing.empty() ? "" : "the board lacks " + missing;
@@ -430,7 +431,11 @@ void FirmataBoard::push_and_send() {
 
 void FirmataBoard::catch_up(double page_s) {
   last_page_s_ = page_s;
-  if (page_s >= line_read_s_ + kReadEveryS) {
+  // The page's clock may lead the real one a little (the backend rests then): the line is read
+  // every kReadEveryS of whichever is later.
+  if (page_s >= std::max(line_read_s_, line_read_page_s_) + kReadEveryS ||
+      page_s < line_read_page_s_) {
+    line_read_page_s_ = page_s;
     try {
       read_line();
     } catch (const SerialError& e) {
@@ -439,8 +444,9 @@ void FirmataBoard::catch_up(double page_s) {
     }
     push_and_send();
   }
-  const double t_s = page_s - kTrailingLagS;
-  while (!kept_.empty() && kept_.front().t_s <= t_s) {
+  // Reports that fall due together (the board's own reports come in bursts, or the page's clock
+  // moved on by more than their spacing) are taken one a read, so that no level goes unseen.
+  if (!kept_.empty() && kept_.front().t_s <= page_s - kTrailingLagS) {
     apply(kept_.front());
     kept_.pop_front();
   }
@@ -449,8 +455,12 @@ void FirmataBoard::catch_up(double page_s) {
 void FirmataBoard::hold(int address, std::uint8_t value, double page_s) {
   if (!bus_clock_) return;
   // The answer stands until the next report kept comes due, or until the line is read again.
-  double until_s = line_read_s_ + kReadEveryS;
+  double until_s = std::max(line_read_s_, line_read_page_s_) + kReadEveryS;
   if (!kept_.empty()) until_s = std::min(until_s, kept_.front().t_s + kTrailingLagS);
+  if (until_s <= page_s) {
+    held_.address = -1;  // more is due at once
+    return;
+  }
   held_ = {address, value, kAccessS, page_s,
            std::nextafter(until_s, -std::numeric_limits<double>::infinity()),
            &bus_clock_->bench_count};

@@ -160,7 +160,8 @@ class FirmataBoard : public Port {
   std::array<bool, kPorts> port_reported_{};
   // Reports later than the page's time less the lag, oldest first.
   std::deque<Kept> kept_;
-  double line_read_s_ = -1e300;  // when the line was last read (real axis)
+  double line_read_s_ = -1e300;       // when the line was last read (real axis)
+  double line_read_page_s_ = -1e300;  // the page's time then
   double last_page_s_ = -1e300;  // the page's time at the last read or write
   std::uint64_t gaps_ = 0;
   std::vector<firmata::Message> bunch_;

@@ -158,7 +158,32 @@ std::optional<std::string> SimSettings::too_fast() const {
 }
 
 SimBench::SimBench(SimSettings settings, BusClock& clock)
-    : settings_(settings), clock_(clock), access_s_(settings_.access_us * 1e-6) {}
+    : settings_(settings), clock_(clock), access_s_(settings_.access_us * 1e-6) {
+  for (AudioSignal* signal : signals()) signal->follow(clock_);
+}
+
+std::vector<AudioSignal*> SimBench::signals() const {
+  std::vector<AudioSignal*> out;
+  auto add = [&](const std::shared_ptr<AudioSignal>& s) {
+    if (s && std::find(out.begin(), out.end(), s.get()) == out.end()) out.push_back(s.get());
+  };
+  for (const SignalSource& src : settings_.inputs) add(src.signal);
+  add(settings_.adc.signal);
+  return out;
+}
+
+void SimBench::restart_sampling() {
+  for (AudioSignal* signal : signals()) signal->restart();
+  cached_from_s_ = 1;
+  cached_until_s_ = 0;
+  held_.address = -1;
+}
+
+std::uint64_t SimBench::gaps() const {
+  std::uint64_t n = 0;
+  for (AudioSignal* signal : signals()) n += signal->gaps();
+  return n;
+}
 
 bool SimBench::input_level(int line, double t_s) const {
   const SignalSource& src = settings_.inputs[static_cast<std::size_t>(line)];
@@ -227,7 +252,10 @@ double SimBench::steady_until(double t_s) const {
       case SignalSource::Kind::High:
       case SignalSource::Kind::Adc: break;
       case SignalSource::Kind::Audio:
-      case SignalSource::Kind::File: return t_s;  // a sound is read afresh at every access
+      case SignalSource::Kind::File:
+        if (!src.signal) break;  // silence
+        until_s = std::min(until_s, src.signal->level_steady_until(t_s));
+        break;
       case SignalSource::Kind::Square: {
         if (!(src.hz > 0)) break;
         // The last moment before the next half period, as input_level computes it.

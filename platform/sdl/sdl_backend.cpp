@@ -729,6 +729,8 @@ std::string SdlBackend::base_title() const {
   return (mark_shown ? "" : "\xE2\x97\x8F ") + title + " - recording";
 }
 
+void SdlBackend::say_status(const std::string& text) { show_note(text); }
+
 void SdlBackend::show_note(const std::string& note) {
   SDL_SetWindowTitle(window_, (base_title() + " - " + note).c_str());
   title_changed_ = true;

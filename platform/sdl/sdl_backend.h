@@ -52,6 +52,7 @@ class SdlBackend : public Backend, private TimeCore::Platform {
     time_.spend_us(us);
     return time_.now_s();
   }
+  void say_status(const std::string& text) override;
   void show_page(const PageKeys& page) override;
   void set_entries(std::span<const PixelRect> entries) override;
 

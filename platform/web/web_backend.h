@@ -43,6 +43,7 @@ class WebBackend : public Backend, private TimeCore::Platform {
   double now_s() override { return time_.now_s(); }
   double real_now_s() override { return bench_count.origin_s + wall_s(); }
   void spend_us(double us) override { time_.spend_us(us); }
+  void say_status(const std::string& text) override;
   void show_page(const PageKeys& page) override;
   void announce(std::string_view text) override;
   void save_data(std::string_view page, const std::string& csv) override;
