@@ -8,9 +8,10 @@
 namespace voltwise {
 
 // Catches the three signals from now on (those not ignored when the program started); the
-// first one caught is kept. Call before SDL starts, which then leaves them to us. A second
-// signal of the same kind ends the process at once, for a user who finds the way out too slow
-// (a board that no longer takes bytes, say).
+// first one caught is kept. The window calls it once SDL has started: each signal is then also
+// passed on to SDL's own handler (as SIGTERM), whose quit event wakes the window's wait for
+// events. In the runner a second signal of the same kind ends the process at once, for a user
+// who finds the way out too slow (a board that no longer takes bytes, say).
 void catch_quit_signals();
 
 // The first of the signals caught, or 0.

@@ -36,8 +36,6 @@ std::string program_called(const char* argv0) {
 
 int main(int argc, char** argv) {
   using voltwise::SuiteOutcome;
-  // Before SDL starts, so that SDL leaves these signals to us.
-  voltwise::catch_quit_signals();
   std::string program = program_called(argc > 0 ? argv[0] : nullptr);
   voltwise::SuiteSession session;
   // A lesson: keys played on the page opened by name, and whether M and Escape keep to it.
@@ -81,6 +79,8 @@ int main(int argc, char** argv) {
     voltwise::report_start_failure(program + ": " + error);
     return 1;
   }
+  // Once SDL has its own handlers, which ours pass each signal on to.
+  voltwise::catch_quit_signals();
   voltwise::Screen screen;
   voltwise::ConnectView view{screen, *backend};
   std::optional<voltwise::PortSetup> setup;

@@ -394,9 +394,9 @@ void SdlBackend::wait_event(double until_s, TimeCore::Wait /*why*/, const Screen
   SDL_Event event;
   int got = 0;
   if (until_s == std::numeric_limits<double>::infinity()) {
-    // A signal ends the wait at once (poll gives EINTR); one that lands just before it begins
-    // is taken within the second.
-    got = SDL_WaitEventTimeout(&event, 1000);
+    // A signal ends the wait at once: SDL's poll returns on EINTR. (One that lands between the
+    // look above and the poll waits for the next event, as with SDL's own signal handling.)
+    got = SDL_WaitEvent(&event);
   } else {
     const double left_s = until_s - real_s();
     if (left_s <= 0) return;

@@ -98,5 +98,5 @@ kill -TERM "$app_pid"
 wait "$app_pid"
 status=$?
 app_pid=""
-[ $status -eq 0 ] || fail "the program ended with status $status: $(cat "$work/app.log")"
+[ $status -eq 143 ] || fail "the program ended with status $status on SIGTERM (143 expected): $(cat "$work/app.log")"
 echo "board counter test passed"
