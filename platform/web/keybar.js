@@ -124,7 +124,7 @@ Module.voltwiseKeybar = (function () {
     const bar = state.bar;
     if (!bar) return;
     const host = kHostKeys.map((k) => Object.assign({}, k, { title: `${k.name} (${k.label})` }));
-    host.push({ word: 'Copy link', label: '\u{1F517}', name: 'Copy link', title: 'Copy the link of this page',
+    host.push({ word: 'Copy link', label: 'URL', name: 'Copy link', title: 'Copy the link of this page',
       action: () => Module.voltwise.copyLink() });
     bar.replaceChildren(...groups(state.keys).map(makeButton), makePauseButton(), ...host.map(makeButton));
     bar.hidden = !shown() || state.keys.length === 0;
@@ -329,6 +329,7 @@ Module.voltwiseKeybar = (function () {
     },
     freeArea,
     showPaused(paused) {
+      paused = !!paused;  // the program's bool comes as 0 or 1
       state.paused = paused;
       const b = document.getElementById('keybar-pause');
       if (!b) return;

@@ -22,7 +22,7 @@ import wave
 SUITE, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 RUNNER = os.path.join(SUITE, "voltwise-headless")
 DATA_FILES = ("ZEMOBIN", "ZEMORES1", "ZEMORES2")
-OUTPUTS = ("--shot", "--gif", "--text")
+OUTPUTS = ("--shot", "--gif", "--text", "--csv")
 
 
 def readme():

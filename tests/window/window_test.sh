@@ -291,6 +291,39 @@ kill -TERM "$app_pid"
 wait "$app_pid"
 app_pid=""
 
+# F8 on the frequency counter: into a documents folder that cannot be written, the title says so
+# and the page goes on; into one that can, a CSV of its readings whose header names the units.
+make_dir "$work/window-data"
+printf ' 1\n 11\n 0\n 0\n' >"$work/window-data/ZEMOPATH.TXT"
+mkdir -p "$work/xdg-data" "$work/documents"
+# (/proc: a folder nobody may write in, root included.)
+echo 'XDG_DOCUMENTS_DIR="/proc"' >"$work/xdg-data/user-dirs.dirs"
+start_window "$suite/ZEMOE001" "$work/window-data" "Computer as frequency counter" \
+  XDG_CONFIG_HOME="$work/xdg-data" "$lsan"
+sleep 2.5
+xdotool key F8
+sleep 0.5
+case "$(xdotool getwindowname "$win")" in
+  *"cannot"*) echo "F8 into a folder it cannot write: $(xdotool getwindowname "$win")" ;;
+  *) fail "F8 into a read-only documents folder: the title says \"$(xdotool getwindowname "$win")\"" ;;
+esac
+# The folder is looked up at each F8.
+echo "XDG_DOCUMENTS_DIR=\"$work/documents\"" >"$work/xdg-data/user-dirs.dirs"
+xdotool key F8
+csv=""
+for _ in $(seq 25); do
+  csv=$(find "$work/documents" -name 'voltwise-computer-as-frequency-counter-*.csv' | head -n 1)
+  [ -n "$csv" ] && break
+  sleep 0.2
+done
+[ -n "$csv" ] || fail "F8 saved no data"
+[ "$(head -n 1 "$csv" | tr -d '\r')" = "time (s),frequency (Hz)" ] || fail "F8's data begins \"$(head -n 1 "$csv")\""
+[ "$(wc -l <"$csv")" -ge 2 ] || fail "F8's data has no reading"
+echo "F8 saved $csv"
+kill -TERM "$app_pid"
+wait "$app_pid"
+app_pid=""
+
 # An outside program installed beside the suite's own programs takes the process over, in the
 # working folder.
 mkdir -p "$work/installed"
