@@ -68,6 +68,7 @@ class LiveAudio : public AudioSignal {
   BusClock* clock_ = nullptr;
   // The reader's: page time less offset_s_ is steady time.
   double offset_s_ = 0;
+  bool offset_known_ = false;
   double next_refresh_x_s_ = -1e300;
   bool anchored_ = false;
   double origin_s_ = 0, origin_from_s_ = 0, slope_ = 0;
@@ -75,6 +76,7 @@ class LiveAudio : public AudioSignal {
   double window_origin_s_ = 1e300;
   double window_end_x_s_ = 0;
   bool starved_ = false;
+  bool holding_ = false;  // the last level stands in for samples not come yet
   std::int64_t starved_at_ = 0;
   std::uint64_t gaps_ = 0;
 };

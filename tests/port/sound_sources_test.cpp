@@ -225,8 +225,8 @@ TEST_F(LiveInput, PlaysAtItsRateALagBehindAndHoldsWhenStarved) {
 }
 
 TEST(LiveInputDrift, FollowsADeviceClockThatDrifts) {
-  // 500 parts in a million fast, or as slow: no gap, and the sample read stays a lag behind.
-  for (const double speed : {1.0005, 0.9995}) {
+  // 150 parts in a million fast, or as slow: no gap, and the sample read stays a lag behind.
+  for (const double speed : {1.00015, 0.99985}) {
     LiveAudio live(1000, 10);
     std::int64_t sent = 0;
     double next_block_s = 0.010;

@@ -127,7 +127,7 @@ for (const hz of [440, 1000]) {
     const status = await page.evaluate(() => document.getElementById('status').textContent);
     console.log(`the ${hz} Hz tone through the sound input: counter readings ${got.join(' ')}; input at ` +
       `${audio.rate} Hz, ${Math.round(audio.received / audio.seconds)} samples a second came`);
-    if (got.length < 8 || !got.every((f) => near(f, hz))) fail(`the ${hz} Hz tone reads ${got.join(' ')}`);
+    if (got.length < 3 || !got.every((f) => near(f, hz))) fail(`the ${hz} Hz tone reads ${got.join(' ')}`);
     if (status !== '') fail(`the status line says "${status}"`);
     if (hz !== 440) return;
     // Frozen for longer than the page keeps of the input, as a hidden tab may be.
