@@ -142,6 +142,8 @@ std::int64_t LiveAudio::index_at(double t_s, std::int64_t& newest) {
   }
   holding_ = false;
   if (i < 0) return -1;  // the first samples are not a lag old yet
+  if (i > last_index_ + 1 && last_index_ >= 0 && missed_edges(last_index_, i)) ++gaps_;
+  last_index_ = i;
   const auto keep = static_cast<std::int64_t>(kRing) -
                     static_cast<std::int64_t>(2 * block_s_ * rate_ + 1);
   if (i < w - keep) {
@@ -149,8 +151,21 @@ std::int64_t LiveAudio::index_at(double t_s, std::int64_t& newest) {
     i = std::max<std::int64_t>(0, w - lag_samples);
     anchor(x_s, i);
     ++gaps_;
+    last_index_ = i;
   }
   return i;
+}
+
+bool LiveAudio::missed_edges(std::int64_t from, std::int64_t to) const {
+  // The page's clock moved on past samples it never read (the backend moved the clock on after
+  // a rest, say): unseen if the level changed more than once among them.
+  if (to - from > static_cast<std::int64_t>(kRing / 2)) return true;
+  int changes = 0;
+  auto level = [&](std::int64_t k) {
+    return levels_[static_cast<std::size_t>(k) & (kRing - 1)].load(std::memory_order_relaxed);
+  };
+  for (std::int64_t k = from + 1; k <= to && changes < 2; ++k) changes += level(k) != level(k - 1);
+  return changes >= 2;
 }
 
 float LiveAudio::value_at(double t_s) {
