@@ -73,7 +73,6 @@ std::optional<Gate> count_edges_in_gate(Runtime& rt, int status_address, int mas
   // watched meanwhile so that its level at the opening is known. A key waiting ends the gate at
   // once, without a reading, so that the page answers it now.
   int p = 0;
-  const std::uint64_t gaps = rt.sampling_gaps();
   const float before_s = rt.timer_seconds();
   float start_s = before_s;
   while (start_s == before_s) {
@@ -81,6 +80,8 @@ std::optional<Gate> count_edges_in_gate(Runtime& rt, int status_address, int mas
     p = rt.port_read(status_address) & mask;
     start_s = rt.timer_seconds();
   }
+  // From here the line is watched without a break: a gap from now on spoils the gate.
+  const std::uint64_t gaps = rt.sampling_gaps();
   Gate gate;
   float shown_s = start_s;
   for (;;) {

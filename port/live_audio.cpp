@@ -15,15 +15,18 @@ constexpr double kRefreshS = 0.005;
 // The earliest origin the arrivals give over this long steers it: a block comes late, never early.
 constexpr double kSteerWindowS = 1.0;
 // The origin moves towards that over this long, but never faster than kMaxSlope (a device's
-// clock against the real one: a few parts in ten thousand).
-constexpr double kSteerS = 4.0;
-constexpr double kMaxSlope = 1e-3;
+// clock against the real one: parts in a hundred thousand; faster would change a 440 Hz reading
+// by more than a tenth of a hertz).
+constexpr double kSteerS = 8.0;
+constexpr double kMaxSlope = 2e-4;
 // A reader that finds no sample for its time holds the last level; past this, the samples are
 // later than the lag allows, and the reader starts afresh once they come.
 constexpr double kStarvedS = kTrailingLagS / 2;
 // How long a level is taken to hold while no sample comes.
 constexpr double kStarvedHoldS = 0.001;
 constexpr double kFar = 1e300;
+// The real clock and the steady one apart by more than this than before: the real one was set.
+constexpr double kOffsetStepS = 0.005;
 }  // namespace
 
 double LiveAudio::steady_s() {
@@ -104,7 +107,13 @@ std::int64_t LiveAudio::index_at(double t_s, std::int64_t& newest) {
   double x_s = t_s - offset_s_;
   if (x_s >= next_refresh_x_s_ || x_s < next_refresh_x_s_ - 2 * kRefreshS) {
     if (clock_) {
-      offset_s_ = clock_->real_now_s() - steady_s();
+      // The two clocks tick together; what they give differs by their resolution, which would
+      // shake the samples' times. Only a step of the real clock moves the offset.
+      const double offset_s = clock_->real_now_s() - steady_s();
+      if (!offset_known_ || std::fabs(offset_s - offset_s_) > kOffsetStepS) {
+        offset_s_ = offset_s;
+        offset_known_ = true;
+      }
       x_s = t_s - offset_s_;
     }
     refresh(x_s);
@@ -116,18 +125,25 @@ std::int64_t LiveAudio::index_at(double t_s, std::int64_t& newest) {
     // Samples came after a wait longer than the lag: play on from the first of them (nothing
     // is played twice, no edge is made up), a lag behind the newest at most.
     anchor(x_s, std::max(starved_at_, w - lag_samples));
-    ++gaps_;
+    holding_ = false;
   }
   auto i = static_cast<std::int64_t>(
       std::floor((x_s - kTrailingLagS - origin_at(x_s)) * rate_));
   if (i >= w) {
+    // The sample is later than the lag allows: the last level holds meanwhile, and whatever it
+    // hides is a gap (once a wait).
+    if (!holding_) ++gaps_;
+    holding_ = true;
     if (static_cast<double>(i - w) >= kStarvedS * rate_) {
       starved_ = true;
       starved_at_ = w;
     }
     return w - 1;
   }
+  holding_ = false;
   if (i < 0) return -1;  // the first samples are not a lag old yet
+  if (i > last_index_ + 1 && last_index_ >= 0 && missed_edges(last_index_, i)) ++gaps_;
+  last_index_ = i;
   const auto keep = static_cast<std::int64_t>(kRing) -
                     static_cast<std::int64_t>(2 * block_s_ * rate_ + 1);
   if (i < w - keep) {
@@ -135,8 +151,21 @@ std::int64_t LiveAudio::index_at(double t_s, std::int64_t& newest) {
     i = std::max<std::int64_t>(0, w - lag_samples);
     anchor(x_s, i);
     ++gaps_;
+    last_index_ = i;
   }
   return i;
+}
+
+bool LiveAudio::missed_edges(std::int64_t from, std::int64_t to) const {
+  // The page's clock moved on past samples it never read (the backend moved the clock on after
+  // a rest, say): unseen if the level changed more than once among them.
+  if (to - from > static_cast<std::int64_t>(kRing / 2)) return true;
+  int changes = 0;
+  auto level = [&](std::int64_t k) {
+    return levels_[static_cast<std::size_t>(k) & (kRing - 1)].load(std::memory_order_relaxed);
+  };
+  for (std::int64_t k = from + 1; k <= to && changes < 2; ++k) changes += level(k) != level(k - 1);
+  return changes >= 2;
 }
 
 float LiveAudio::value_at(double t_s) {

@@ -51,6 +51,8 @@ class LiveAudio : public AudioSignal {
   double origin_at(double x_s) const { return origin_s_ + slope_ * (x_s - origin_from_s_); }
   void refresh(double x_s);
   void anchor(double x_s, std::int64_t index);
+  // True when the level changed more than once after sample `from` up to sample `to`.
+  bool missed_edges(std::int64_t from, std::int64_t to) const;
 
   // Atomic so that a slot being written while read is well defined (plain moves on the machine).
   std::array<std::atomic<float>, kRing> samples_{};
@@ -68,6 +70,7 @@ class LiveAudio : public AudioSignal {
   BusClock* clock_ = nullptr;
   // The reader's: page time less offset_s_ is steady time.
   double offset_s_ = 0;
+  bool offset_known_ = false;
   double next_refresh_x_s_ = -1e300;
   bool anchored_ = false;
   double origin_s_ = 0, origin_from_s_ = 0, slope_ = 0;
@@ -75,6 +78,8 @@ class LiveAudio : public AudioSignal {
   double window_origin_s_ = 1e300;
   double window_end_x_s_ = 0;
   bool starved_ = false;
+  bool holding_ = false;
+  std::int64_t last_index_ = -1;  // the sample the last read gave  // the last level stands in for samples not come yet
   std::int64_t starved_at_ = 0;
   std::uint64_t gaps_ = 0;
 };

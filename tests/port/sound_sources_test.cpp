@@ -209,7 +209,9 @@ class LiveInput : public ::testing::Test {
       next_block_s_ += 0.010;
     }
   }
+  // As a page reads: the level, until when it holds (the page reads again by then), the value.
   std::int64_t sample_at(double t) {
+    live_.level_steady_until(t);
     return std::lround(static_cast<double>(live_.value_at(t)) * 10000.0);
   }
   LiveAudio live_{1000, 10};
@@ -251,12 +253,19 @@ TEST_F(LiveInput, PlaysAtItsRateALagBehindAndHoldsWhenStarved) {
   EXPECT_NEAR(static_cast<double>(resumed), static_cast<double>(sent_ - kLag), 1);
   deliver_until(60.11);
   EXPECT_NEAR(static_cast<double>(sample_at(60.11)), static_cast<double>(resumed + 10), 1);
-  EXPECT_EQ(live_.gaps(), 1u);
+  // The wait was a gap (and so was each leap of the reads' times over samples never read).
+  EXPECT_GE(live_.gaps(), 1u);
+  const std::uint64_t gaps = live_.gaps();
+  for (double t = 60.11; t < 61; t += 0.001) {
+    deliver_until(t);
+    sample_at(t);
+  }
+  EXPECT_EQ(live_.gaps(), gaps);  // reading on, none
 }
 
 TEST(LiveInputDrift, FollowsADeviceClockThatDrifts) {
-  // 500 parts in a million fast, or as slow: no gap, and the sample read stays a lag behind.
-  for (const double speed : {1.0005, 0.9995}) {
+  // 150 parts in a million fast, or as slow: no gap, and the sample read stays a lag behind.
+  for (const double speed : {1.00015, 0.99985}) {
     LiveAudio live(1000, 10);
     std::int64_t sent = 0;
     double next_block_s = 0.010;
@@ -267,6 +276,7 @@ TEST(LiveInputDrift, FollowsADeviceClockThatDrifts) {
         live.push(block, 10, 1, next_block_s / speed);
         next_block_s += 0.010;
       }
+      live.level_steady_until(t);
       const auto got = std::lround(static_cast<double>(live.value_at(t)) * 10000.0);
       const std::int64_t behind = ((sent - 1) % 10000 - got + 10000) % 10000;
       if (t > 20) {
@@ -285,12 +295,12 @@ TEST_F(LiveInput, APageFurtherBehindThanTheRingStartsAfreshWithAGap) {
   deliver_until(101.0);
   EXPECT_EQ(sample_at(1.001), (sent_ - kLag) % 10000);
   EXPECT_EQ(live_.gaps(), 1u);
-  live_.restart();  // the page's clock jumped to the real one: the samples keep their times
+  live_.restart();  // the page's clock jumped to the real one: placed afresh by the arrivals
   EXPECT_EQ(live_.gaps(), 2u);
   deliver_until(102.0);
   // A lag behind the newest, to within the block the newest came in.
   EXPECT_NEAR(static_cast<double>(sample_at(102.0)), static_cast<double>((sent_ - kLag - 1) % 10000), 10);
-  EXPECT_EQ(live_.gaps(), 2u);
+  EXPECT_EQ(live_.gaps(), 2u);  // the leap from 1.001 s to 102 s passed over no edge
 }
 
 TEST_F(LiveInput, ALevelHoldsUntilTheNextComparatorChange) {
@@ -309,6 +319,13 @@ TEST_F(LiveInput, ALevelHoldsUntilTheNextComparatorChange) {
     EXPECT_NE(live_.level_at(std::nextafter(until, 10.0) + 1e-9), level) << t;
     EXPECT_LE(until - t, 0.050) << t;
   }
+  // A page whose clock leaps over samples it never read: a gap when a pulse went by unseen (the
+  // reads above leapt too, from 1.049 s to 1.5 s).
+  const std::uint64_t gaps = live_.gaps();
+  live_.level_at(1.51);
+  EXPECT_EQ(live_.gaps(), gaps);  // one edge at most in 10 ms: seen as the level now
+  live_.level_at(1.70);
+  EXPECT_EQ(live_.gaps(), gaps + 1);
 }
 
 }  // namespace
