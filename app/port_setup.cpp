@@ -8,6 +8,7 @@
 #ifndef __EMSCRIPTEN__
 #include "port/firmata.h"
 #include "port/recording.h"
+#include "port/serial.h"
 #endif
 
 namespace voltwise {
@@ -32,9 +33,20 @@ void show_board_connecting(Screen& s, const std::string& text) {
 namespace {
 #ifndef __EMSCRIPTEN__
 
-std::optional<PortSetup> make_firmata_port(BusClock& clock, std::string& error, ConnectView* view) {
+// *board_failed is set when the settings were good but the board could not be reached.
+std::optional<PortSetup> make_firmata_port(BusClock& clock, std::string& error, ConnectView* view,
+                                           bool* board_failed) {
   auto settings = FirmataSettings::parse(env("VOLTWISE_FIRMATA"), error);
   if (!settings) return std::nullopt;
+  // Said when the setting is read, before any device is looked for.
+  const auto speeds = serial_speeds();
+  if (std::find(speeds.begin(), speeds.end(), settings->baud) == speeds.end()) {
+    std::string list;
+    for (int s : speeds) list += (list.empty() ? "" : ", ") + std::to_string(s);
+    error = "VOLTWISE_FIRMATA: baud=" + std::to_string(settings->baud) +
+            " is not a serial speed this system sets (" + list + ")";
+    return std::nullopt;
+  }
   std::string shown;
   auto on_wait = [&](const std::string& text) {
     if (!view) return;
@@ -45,7 +57,10 @@ std::optional<PortSetup> make_firmata_port(BusClock& clock, std::string& error, 
     view->backend.pace(view->screen);
   };
   auto board = connect_firmata_board(*settings, "/dev", &clock, on_wait, error);
-  if (!board) return std::nullopt;
+  if (!board) {
+    if (board_failed) *board_failed = true;
+    return std::nullopt;
+  }
   if (view) view->screen.screen_init();
   PortSetup setup;
   setup.port = std::move(board);
@@ -108,9 +123,7 @@ std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::str
     return setup;
   }
   if (kind == "firmata") {
-    auto board = make_firmata_port(clock, error, view);
-    if (!board && source_failed) *source_failed = true;
-    return board;
+    return make_firmata_port(clock, error, view, source_failed);
   }
 #endif
   if (!kind.empty() && kind != "sim") {

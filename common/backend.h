@@ -42,6 +42,8 @@ class Backend : public BusClock {
   // while the bench's time is ahead of the real clock.
   virtual void service(const Screen& screen) = 0;
 
+  // One sentence for the status line (the window's title, the page's status line).
+  virtual void say_status(const std::string& /*text*/) {}
   // The page now showing: its name and the keys it answers (the window title, on-screen keys).
   virtual void show_page(const PageKeys& /*page*/) {}
   // The entries a click or tap may choose, in picture pixels, in the list's order; none when no

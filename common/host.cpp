@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/handoff.h"
 #include "common/notice_page.h"
+#include "common/output_file.h"
 #include "common/runtime.h"
 
 namespace voltwise {
@@ -54,9 +56,13 @@ SuiteOutcome run_suite(std::span<const ProgramEntry> programs, std::string first
                        std::optional<std::vector<std::string>> program_folders,
                        SuiteSession* session) {
   if (!program_folders) program_folders = suite_program_folders();
+  // What a killed run left of the hand-off file's writing.
+  remove_stale_scratch(kHandoffFile);
   std::string current = std::move(first);
   std::string topic;
   for (;;) {
+    // Whatever comes next, the page before has ended.
+    port.page_ended();
     SuiteOutcome out;
     out.last_program = current;
     const ProgramEntry* entry = find_program(programs, current);

@@ -1,17 +1,69 @@
 #include "common/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 namespace voltwise {
 
+namespace {
+
+// The folder part of `path` with its slash ("" for the current folder) and the name.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {std::string(), path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+constexpr std::time_t kStaleScratchS = 60;
+
+}  // namespace
+
+void remove_stale_scratch(const std::string& path) {
+  const auto [dir, base] = split_path(path);
+  if (base.empty()) return;
+  const std::string prefix = "." + base + ".";
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    // mkostemp's six letters or digits after the file's own name.
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    bool made_by_mkstemp = true;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
+      made_by_mkstemp = made_by_mkstemp && std::isalnum(static_cast<unsigned char>(name[i]));
+    if (!made_by_mkstemp) continue;
+    const std::string scratch = dir + name;
+    struct stat st {};
+    if (::lstat(scratch.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    if (now - st.st_mtime > kStaleScratchS) ::unlink(scratch.c_str());
+  }
+  ::closedir(d);
+}
+
 OutputFile::~OutputFile() { abandon(); }
+
+std::optional<std::string> OutputFile::check(const std::string& path, const std::string& what) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (fs::is_directory(st)) return path + ": cannot write " + what + ": it is a folder";
+  if (fs::exists(st) && !fs::is_regular_file(st)) return std::nullopt;
+  const std::string dir = split_path(path).first;
+  if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0)
+    return path + ": cannot write " + what + ": " + std::strerror(errno);
+  return std::nullopt;
+}
 
 std::optional<std::string> OutputFile::open(const std::string& path, const std::string& what) {
   abandon();
@@ -34,9 +86,8 @@ std::optional<std::string> OutputFile::open(const std::string& path, const std::
   }
   // A scratch file of a unique name beside the file, made exclusively (no link is followed, no
   // other file is touched), with the permission bits the user's umask gives a new file.
-  const auto slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  remove_stale_scratch(path);
+  const auto [dir, base] = split_path(path);
   std::string scratch = dir + "." + base + ".XXXXXX";
   const int fd = ::mkostemp(scratch.data(), O_CLOEXEC);
   if (fd < 0) return path + ": cannot write " + what + ": " + std::strerror(errno);

@@ -10,12 +10,20 @@
 
 namespace voltwise {
 
+// Scratch files of `path` (".NAME.XXXXXX" beside it, ours, a regular file) left by a run that was
+// killed: removed when older than a minute, so a writer at work is never disturbed.
+void remove_stale_scratch(const std::string& path);
+
 class OutputFile {
  public:
   OutputFile() = default;
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
+
+  // Whether `path` can be written, without writing anything: an error line naming it, as open
+  // would give, or nothing (a device or a pipe is taken as it is, untouched).
+  static std::optional<std::string> check(const std::string& path, const std::string& what);
 
   // `what` names the contents in messages ("the text", "the recording").
   std::optional<std::string> open(const std::string& path, const std::string& what);

@@ -66,6 +66,8 @@ class Runtime {
   std::string clock_text();
   // The end of one pass of a moving page: shows it and waits for the next display frame.
   void pace();
+  // One sentence on the status line, about the page's signal.
+  void say(const std::string& text) { backend_.say_status(text); }
   // Tells the backend which page shows and what keys it answers; what the page before measured
   // is dropped.
   void show_page(const PageKeys& page);

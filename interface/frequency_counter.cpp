@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "common/numbers.h"
@@ -36,6 +38,12 @@ constexpr std::pair<Point, Point> kBoxes[] = {
 // The seconds timer's rate, and the first whole number of its ticks that makes a second.
 constexpr float kTimerTicksPerSecond = 18.2f;
 constexpr int kGateTicks = 19;
+
+// Shown while a gate was lost to a gap in a live signal, until a gate reads again.
+constexpr TextCell kInterrupted = {20, 17, 12, "SIGNAL INTERRUPTED: THE GATE STARTS AGAIN"};
+constexpr const char* kInterruptedStatus =
+    "The page fell behind its live signal, so that gate was not shown: the counter started it "
+    "again.";
 
 int line_mask(const InterfaceModule& m) { return 1 << (m.active_line + 3); }
 
@@ -72,6 +80,8 @@ std::optional<Gate> count_edges_in_gate(Runtime& rt, int status_address, int mas
     p = rt.port_read(status_address) & mask;
     start_s = rt.timer_seconds();
   }
+  // From here the line is watched without a break: a gap from now on spoils the gate.
+  const std::uint64_t gaps = rt.sampling_gaps();
   Gate gate;
   float shown_s = start_s;
   for (;;) {
@@ -87,6 +97,7 @@ std::optional<Gate> count_edges_in_gate(Runtime& rt, int status_address, int mas
     if (q != p) gate.edges += 1;
     p = q;
   }
+  gate.interrupted = rt.sampling_gaps() != gaps;
   return gate;
 }
 
@@ -125,11 +136,23 @@ void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
   s.print_text("0", Break::Yes);
   print_cells(s, kControls);
 
+  bool interrupted_shown = false;
   for (;;) {
     const std::string key = rt.poll_key();
     if (key.empty()) {
       const std::optional<Gate> gate = count_edges_in_gate(rt, m.status_address, line_mask(m));
       if (!gate) continue;  // a key came: no reading, the next gate starts afresh
+      if (gate->interrupted) {
+        print_cells(s, std::span(&kInterrupted, 1));
+        rt.say(kInterruptedStatus);
+        interrupted_shown = true;
+        continue;
+      }
+      if (interrupted_shown) {
+        print_at(s, kInterrupted.row, kInterrupted.column, 12,
+                 std::string(kInterrupted.text.size(), ' '));
+        interrupted_shown = false;
+      }
       s.set_colour(14);
       s.locate(17, 29);
       s.print_text(rt.clock_text());

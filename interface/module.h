@@ -66,6 +66,9 @@ void run_logic_demo(Runtime& rt, InterfaceModule& m);
 struct Gate {
   float edges = 0;
   int ticks = 0;  // the gate's length in ticks of the seconds timer
+  // What the port answered had a gap meanwhile (a live source the page fell behind): the count
+  // is not a reading.
+  bool interrupted = false;
 };
 // One gate on the line; nothing when a key came first.
 std::optional<Gate> count_edges_in_gate(Runtime& rt, int status_address, int mask);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "port/port.h"
+
 namespace voltwise {
 
 // The comparator on an input line goes high once the signal rises above +kComparatorHysteresis
@@ -36,6 +38,14 @@ class AudioSignal {
   virtual float value_at(double t_s) = 0;
   // The comparator's output at time t.
   virtual bool level_at(double t_s) = 0;
+  // Until when (inclusive) level_at keeps the value it has at t; t itself when it cannot say.
+  virtual double level_steady_until(double t_s) { return t_s; }
+  // A live source reads the real clock's axis from the port's clock.
+  virtual void follow(BusClock& /*clock*/) {}
+  // The page's clock jumped: a live source starts afresh (a gap).
+  virtual void restart() {}
+  // Gaps in what the source gave (see Port::gaps).
+  virtual std::uint64_t gaps() const { return 0; }
 };
 
 // The converter code of a signal value: -1 to +1 onto 0 to 255, silence 128.

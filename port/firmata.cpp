@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
 
+#include "port/device_text.h"
 #include "port/ppdev.h"
 
 namespace voltwise {
@@ -15,8 +19,16 @@ using firmata::kModeInputPullup;
 using firmata::kModeOutput;
 
 constexpr auto kQueryRepeat = std::chrono::milliseconds(500);
-constexpr auto kServiceEvery = std::chrono::microseconds(100);
 constexpr auto kAdcHold = std::chrono::seconds(1);
+constexpr double kAccessS = FirmataBoard::kAccessUs * 1e-6;
+// Reports that came in one bunch are spread over at most this much time before it: longer
+// since the bunch before, and they had waited in the line while nothing read it.
+constexpr double kSpreadMaxS = 0.050;
+// Stretches of the line that came closer together than this make one bunch.
+constexpr double kBunchS = 0.001;
+// The page is reading while it read within this much real time: a report taken as read before
+// its time is then a gap in what the page sees.
+constexpr double kReadingS = 1.0;
 constexpr double kCreditCap = 48;  // bytes the link may take in one burst
 constexpr int kPortMessageBytes = 3;
 constexpr const char* kLoadFirmata =
@@ -37,6 +49,7 @@ bool is_data(int address) {
 std::optional<FirmataSettings> FirmataSettings::parse(std::string_view text, std::string& error) {
   FirmataSettings s;
   bool first = true;
+  bool baud_given = false, in1_given = false;
   while (true) {
     const auto comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
@@ -46,6 +59,11 @@ std::optional<FirmataSettings> FirmataSettings::parse(std::string_view text, std
       const auto eq = item.find('=');
       const std::string_view key = item.substr(0, eq);
       const std::string_view value = eq == std::string_view::npos ? "" : item.substr(eq + 1);
+      bool& given = key == "baud" ? baud_given : in1_given;
+      if ((key == "baud" || key == "in1") && std::exchange(given, true)) {
+        error = "VOLTWISE_FIRMATA: \"" + std::string(key) + "\" is given twice";
+        return std::nullopt;
+      }
       if (key == "baud") {
         int baud = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), baud);
@@ -86,6 +104,7 @@ FirmataBoard::~FirmataBoard() {
   if (stage_ != Stage::Ready && stage_ != Stage::WaitingInputs) return;
   try {
     for (int p : pins_.data) wanted_[static_cast<std::size_t>(p / 8)] &= ~(1 << (p % 8));
+    adc_wanted_ = false;
     send_outputs(Clock::now(), true);
   } catch (const SerialError&) {
     // The board is gone; there is nothing left to clear.
@@ -116,17 +135,88 @@ void FirmataBoard::push_out() {
 void FirmataBoard::take_input(Clock::time_point now) {
   in_.clear();
   link_->read_available(in_);
+  const double t_s = real_time_s();
   for (std::uint8_t b : in_)
-    if (auto m = parser_.feed(b)) handle(*m, now);
+    if (auto m = parser_.feed(b)) handle(*m, now, t_s);
 }
 
-void FirmataBoard::handle(const firmata::Message& m, Clock::time_point now) {
+double FirmataBoard::real_time_s() const {
+  if (bus_clock_) return bus_clock_->real_now_s();
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+double FirmataBoard::page_time_s() {
+  if (!bus_clock_) return real_time_s();
+  BusClock::BenchCount& c = bus_clock_->bench_count;
+  return c.spend(kAccessS) ? c.origin_s + c.s : bus_clock_->spend_us_then_now_s(kAccessUs);
+}
+
+void FirmataBoard::apply(const Kept& k) {
+  if (k.port < 0) {
+    adc_value_ = k.value;
+  } else {
+    reported_[static_cast<std::size_t>(k.port)] = k.value;
+    port_reported_[static_cast<std::size_t>(k.port)] = true;
+  }
+}
+
+void FirmataBoard::keep(const Kept& k) {
+  if (kept_.size() >= kMaxKept) {
+    // The page is further behind than what is kept: the oldest is taken as read, so the newest
+    // levels always stand.
+    apply(kept_.front());
+    if (kept_.front().t_s > last_page_s_ - kTrailingLagS &&
+        real_time_s() - last_page_s_ < kReadingS)
+      ++gaps_;
+    kept_.pop_front();
+  }
+  kept_.push_back(k);
+}
+
+void FirmataBoard::read_line() {
+  const double now_s = real_time_s();
+
+  if (now_s < line_read_s_) {
+    // The clock was set back (a runner that moves to the real clock once the board is there):
+    // what was kept stands as the levels now.
+    for (const Kept& k : kept_) apply(k);
+    kept_.clear();
+    line_read_s_ = -1e300;
+  }
+  in_.clear();
+  arrivals_.clear();
+  link_->read_arrivals(in_, arrivals_);
+  if (arrivals_.empty() && !in_.empty()) arrivals_.push_back({in_.size(), 0.0});
+  // Each bunch of stretches is spread over the time since the bunch before it.
+  double before_s = std::max(line_read_s_, now_s - kSpreadMaxS);
+  std::size_t from = 0, a = 0;
+  while (a < arrivals_.size()) {
+    std::size_t last = a;
+    while (last + 1 < arrivals_.size() && arrivals_[last].age_s - arrivals_[last + 1].age_s < kBunchS)
+      ++last;
+    const std::size_t end = std::min(arrivals_[last].end, in_.size());
+    const double at_s = std::min(now_s, now_s - arrivals_[last].age_s);
+    bunch_.clear();
+    for (std::size_t i = from; i < end; ++i)
+      if (auto m = parser_.feed(in_[i])) bunch_.push_back(std::move(*m));
+    const double start_s = std::min(std::max(before_s, at_s - kSpreadMaxS), at_s);
+    const auto n = static_cast<double>(bunch_.size());
+    for (std::size_t i = 0; i < bunch_.size(); ++i)
+      handle(bunch_[i], {}, start_s + (at_s - start_s) * (static_cast<double>(i) + 1) / n);
+    before_s = at_s;
+    from = std::max(from, end);
+    a = last + 1;
+  }
+  line_read_s_ = now_s;
+}
+
+void FirmataBoard::handle(const firmata::Message& m, Clock::time_point now, double t_s) {
   if (const auto* f = std::get_if<firmata::FirmwareReport>(&m)) {
     if (stage_ != Stage::WaitingFirmware) return;
     firmware_ = *f;
     if (f->name.find("Firmata") == std::string::npos) {
-      fail(device() + ": the board runs \"" + f->name + "\", not StandardFirmata (" + kLoadFirmata +
-           ")");
+      fail(device() + ": the board runs \"" + device_text(f->name) + "\", not StandardFirmata (" +
+           kLoadFirmata + ")");
       return;
     }
     stage_ = Stage::WaitingPins;
@@ -141,20 +231,17 @@ void FirmataBoard::handle(const firmata::Message& m, Clock::time_point now) {
     mapping_ = *a;
     return;
   }
+  Kept k{t_s, -2, 0};
   if (const auto* d = std::get_if<firmata::DigitalPortReport>(&m)) {
-    if (d->port >= kPorts) return;
-    if (stage_ == Stage::Ready && level_events_.size() < kMaxLevelEvents) {
-      level_events_.push_back(*d);
-    } else {
-      reported_[static_cast<std::size_t>(d->port)] = d->levels;
-      port_reported_[static_cast<std::size_t>(d->port)] = true;
-    }
-    return;
+    if (d->port >= 0 && d->port < kPorts) k = {t_s, d->port, d->levels};
+  } else if (const auto* a = std::get_if<firmata::AnalogReport>(&m)) {
+    if (a->channel == 0) k = {t_s, -1, std::clamp(a->value, 0, 1023)};
   }
-  if (const auto* a = std::get_if<firmata::AnalogReport>(&m)) {
-    if (a->channel == 0) adc_value_ = std::clamp(a->value, 0, 1023);
-    return;
-  }
+  if (k.port == -2) return;
+  if (stage_ == Stage::Ready)
+    keep(k);
+  else
+    apply(k);
 }
 
 void FirmataBoard::check_pins() {
@@ -172,31 +259,47 @@ void FirmataBoard::check_pins() {
   pins_.input[3] = pin_of_channel(1);
   pins_.input[4] = pin_of_channel(2);
   pins_.adc_pin = pin_of_channel(0);
-  std::string missing;
-  auto lack = [&](std::string what) { missing += (missing.empty() ? "" : ", ") + what; };
-  for (int p : pins_.data)
-    if (!supports(p, kModeOutput)) lack("D" + std::to_string(p) + " as an output");
-  for (int n = 0; n < 5; ++n) {
-    const int p = pins_.input[static_cast<std::size_t>(n)];
-    const std::string name = n < 3 ? "D" + std::to_string(p) : "A" + std::to_string(n - 2);
-    if (n == 1 && settings_.in1 == Input1::Adc) continue;  // input 1 is the converter
-    if (!supports(p, kModeInputPullup) && !supports(p, kModeInput)) lack(name + " as an input");
+  constexpr const char* kNeeds =
+      "the port needs outputs D2 to D9, inputs D10 to D12, A1 and A2, and analogue input A0: use "
+      "an Uno or a Nano";
+  std::string missing, beyond;
+  auto lack = [&](const std::string& what) { missing += (missing.empty() ? "" : ", ") + what; };
+  // A pin the port messages cannot reach (sixteen ports of eight) ends the check there.
+  auto reach = [&](int pin, const std::string& name) {
+    if (pin / 8 < kPorts) return true;
+    beyond = name + " is board pin " + std::to_string(pin) +
+             ", beyond the pins 0 to " + std::to_string(kPorts * 8 - 1) +
+             " that port messages reach";
+    return false;
+  };
+  [&] {
+    for (int p : pins_.data) {
+      if (!reach(p, "D" + std::to_string(p))) return;
+      if (!supports(p, kModeOutput)) lack("D" + std::to_string(p) + " as an output");
+    }
+    for (int n = 0; n < 5; ++n) {
+      const int p = pins_.input[static_cast<std::size_t>(n)];
+      const std::string name = n < 3 ? "D" + std::to_string(p) : "A" + std::to_string(n - 2);
+      if (n == 1 && settings_.in1 == Input1::Adc) {
+        if (p >= 0 && !reach(p, name)) return;
+        continue;  // input 1 is the converter
+      }
+      if (p >= 0 && !reach(p, name)) return;
+      if (!supports(p, kModeInputPullup) && !supports(p, kModeInput)) lack(name + " as an input");
+    }
+    if (pins_.adc_pin >= 0 && !reach(pins_.adc_pin, "A0")) return;
+    if (settings_.in1 == Input1::Adc && !supports(pins_.adc_pin, kModeAnalog))
+      lack("A0 as an analogue input");
+  }();
+  if (!missing.empty() || !beyond.empty()) {
+    std::string what = missing.empty() ? "" : "the board lacks " + missing;
+    if (!beyond.empty()) what += (what.empty() ? "" : "; ") + beyond;
+    fail(device() + ": " + what + " (" + kNeeds + ")");
+    return;
   }
-  if (settings_.in1 == Input1::Adc && !supports(pins_.adc_pin, kModeAnalog))
-    lack("A0 as an analogue input");
-  if (!missing.empty())
-    fail(device() + ": the board lacks " + missing +
-         " (the port needs outputs D2 to D9, inputs D10 to D12, A1 and A2, and analogue input "
-         "A0: use an Uno or a Nano)");
-  if (stage_ == Stage::Failed) return;
-  for (int p : pins_.data) {
-    if (p / 8 >= kPorts) fail(device() + ": pin D" + std::to_string(p) + " is out of reach");
-    output_ports_ |= 1u << (p / 8);
-  }
-  for (int p : pins_.input) {
-    if (p / 8 >= kPorts) fail(device() + ": pin " + std::to_string(p) + " is out of reach");
-    input_ports_ |= 1u << (p / 8);
-  }
+  for (int p : pins_.data) output_ports_ |= 1u << (p / 8);
+  for (int p : pins_.input)
+    if (p >= 0) input_ports_ |= 1u << (p / 8);
   output_ports_ |= input_ports_;  // their pull-ups are written too
 }
 
@@ -229,6 +332,7 @@ void FirmataBoard::configure_board(Clock::time_point now) {
 }
 
 void FirmataBoard::set_adc_reporting(bool on) {
+  adc_wanted_ = on;
   if (on == adc_reporting_) return;
   adc_reporting_ = on;
   send(firmata::report_analog(0, on));
@@ -264,7 +368,7 @@ FirmataBoard::Stage FirmataBoard::advance(Clock::time_point now, bool configure)
           stage_ = Stage::WaitingInputs;
           stage_start_ = now;
         } else if (now - stage_start_ >= kSetupTimeout) {
-          fail(device() + ": the board running \"" + firmware_.name +
+          fail(device() + ": the board running \"" + device_text(firmware_.name) +
                "\" does not say which pins it has (load StandardFirmata again: " + kLoadFirmata +
                ")");
         }
@@ -276,7 +380,6 @@ FirmataBoard::Stage FirmataBoard::advance(Clock::time_point now, bool configure)
         if (all || now - stage_start_ >= kSetupTimeout) {
           if (adc_value_ < 0) adc_value_ = 0;
           stage_ = Stage::Ready;
-          last_service_ = now;
         }
         break;
       }
@@ -293,28 +396,93 @@ void FirmataBoard::send_outputs(Clock::time_point now, bool all_now) {
   const double elapsed_s = std::chrono::duration<double>(now - credit_time_).count();
   credit_time_ = now;
   credit_bytes_ = std::min(kCreditCap, credit_bytes_ + elapsed_s * link_bytes_per_s_);
+  // What the link has not taken yet bounds what waits: only the newest levels are kept (in
+  // wanted_) until it has room. The last levels on the way out are queued whatever.
+  outputs_pending_ = true;
+  if (!all_now && !out_.empty()) return;
+  if (adc_wanted_ != adc_reporting_) set_adc_reporting(adc_wanted_);
   for (int k = 0; k < kPorts; ++k) {
     const auto i = static_cast<std::size_t>(k);
     if (!(output_ports_ >> k & 1u) || wanted_[i] == sent_[i]) continue;
-    if (!all_now && credit_bytes_ < kPortMessageBytes) return;  // the newest levels wait
+    if (!all_now && credit_bytes_ < kPortMessageBytes) {
+      // The newest levels wait until the link has room for one message.
+      next_send_page_s_ =
+          last_page_s_ + (kPortMessageBytes - credit_bytes_) / link_bytes_per_s_;
+      return;
+    }
     send(firmata::digital_port(k, wanted_[i]));
     sent_[i] = wanted_[i];
     credit_bytes_ -= kPortMessageBytes;
   }
+  outputs_pending_ = false;
 }
 
-void FirmataBoard::service() {
-  const auto now = Clock::now();
-  if (now - last_service_ < kServiceEvery) return;
-  last_service_ = now;
+void FirmataBoard::push_and_send() {
   try {
-    take_input(now);
     push_out();
+    const auto now = Clock::now();
+    if (adc_wanted_ && now > adc_wanted_until_) adc_wanted_ = false;
     send_outputs(now, false);
-    if (adc_reporting_ && now > adc_wanted_until_) set_adc_reporting(false);
   } catch (const SerialError& e) {
     fail(e.what());
     throw PortError(e.what());
+  }
+}
+
+void FirmataBoard::catch_up(double page_s) {
+  last_page_s_ = page_s;
+  // The page's clock may lead the real one a little (the backend rests then): the line is read
+  // every kReadEveryS of whichever is later.
+  if (page_s >= std::max(line_read_s_, line_read_page_s_) + kReadEveryS ||
+      page_s < line_read_page_s_) {
+    line_read_page_s_ = page_s;
+    try {
+      read_line();
+    } catch (const SerialError& e) {
+      fail(e.what());
+      throw PortError(e.what());
+    }
+    push_and_send();
+  }
+  // Reports that fall due together (the board's own reports come in bursts, or the page's clock
+  // moved on by more than their spacing) are taken one a read, so that no level goes unseen.
+  if (!kept_.empty() && kept_.front().t_s <= page_s - kTrailingLagS) {
+    apply(kept_.front());
+    kept_.pop_front();
+  }
+}
+
+void FirmataBoard::hold(int address, std::uint8_t value, double page_s) {
+  if (!bus_clock_) return;
+  // The answer stands until the next report kept comes due, or until the line is read again.
+  double until_s = std::max(line_read_s_, line_read_page_s_) + kReadEveryS;
+  if (!kept_.empty()) until_s = std::min(until_s, kept_.front().t_s + kTrailingLagS);
+  if (until_s <= page_s) {
+    held_.address = -1;  // more is due at once
+    return;
+  }
+  held_ = {address, value, kAccessS, page_s,
+           std::nextafter(until_s, -std::numeric_limits<double>::infinity()),
+           &bus_clock_->bench_count};
+}
+
+void FirmataBoard::restart_sampling() {
+  // The page's clock jumped: what was kept is behind it now, and the levels stand as they last
+  // came.
+  for (const Kept& k : kept_) apply(k);
+  kept_.clear();
+  held_.address = -1;
+  ++gaps_;
+}
+
+void FirmataBoard::page_ended() {
+  if (stage_ != Stage::Ready || !adc_wanted_) return;
+  adc_wanted_ = false;
+  try {
+    push_out();
+    send_outputs(Clock::now(), false);
+  } catch (const SerialError& e) {
+    fail(e.what());
   }
 }
 
@@ -334,51 +502,47 @@ std::uint8_t FirmataBoard::status_byte() const {
 
 std::uint8_t FirmataBoard::read(int address) {
   if (stage_ == Stage::Failed) throw PortError(failure_);
-  if (bus_clock_) bus_clock_->spend_us(kAccessUs);
-  service();
+  const double page_s = page_time_s();
+  catch_up(page_s);
   if (!is_status(address)) return 0xFF;
-  if (!level_events_.empty()) {
-    // Reports come in bunches (the USB link carries them a millisecond's worth at a time):
-    // each read takes the next, so that no level the board reported goes unseen.
-    const auto& e = level_events_.front();
-    reported_[static_cast<std::size_t>(e.port)] = e.levels;
-    level_events_.pop_front();
-  }
-  return status_byte();
+  const std::uint8_t value = status_byte();
+  hold(address, value, page_s);
+  return value;
 }
 
 void FirmataBoard::write(int address, std::uint8_t value) {
   if (stage_ == Stage::Failed) throw PortError(failure_);
-  if (bus_clock_) bus_clock_->spend_us(kAccessUs);
-  if (!is_data(address)) {
-    service();
-    return;
-  }
+  const double page_s = page_time_s();
+  catch_up(page_s);
+  if (!is_data(address)) return;
+  held_.address = -1;  // the converter's output may change
   if (settings_.in1 == Input1::Adc) {
+    const bool was_selected = converter_.selected();
     converter_.data_written(value, [&] { return adc_value_ >> 2; });
-    if (converter_.selected()) {
-      const auto now = Clock::now();
-      adc_wanted_until_ = now + kAdcHold;
-      if (!adc_reporting_) {
-        try {
-          set_adc_reporting(true);
-        } catch (const SerialError& e) {
-          fail(e.what());
-          throw PortError(e.what());
-        }
+    if (converter_.selected() && !was_selected) {
+      // A conversion starts: A0 is wanted for a while yet.
+      adc_wanted_until_ = Clock::now() + kAdcHold;
+      if (!adc_wanted_) {
+        adc_wanted_ = true;
+        next_send_page_s_ = -1e300;
       }
     }
   }
   if (value != data_) {
+    outputs_pending_ = true;
     data_ = value;
     for (int n = 0; n < 8; ++n) {
       const int p = pins_.data[static_cast<std::size_t>(n)];
       int& w = wanted_[static_cast<std::size_t>(p / 8)];
       w = (value >> n & 1) ? (w | 1 << (p % 8)) : (w & ~(1 << (p % 8)));
     }
-    last_service_ = {};  // a change goes out at once
   }
-  service();
+  // A change goes out at once, as far as the link has room.
+  if ((outputs_pending_ || !out_.empty() || adc_wanted_ != adc_reporting_) &&
+      page_s >= next_send_page_s_) {
+    next_send_page_s_ = -1e300;
+    push_and_send();
+  }
 }
 
 #ifndef __EMSCRIPTEN__

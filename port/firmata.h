@@ -7,12 +7,16 @@
 // input n is bit n + 3, bit 7 reads inverted, bits 0 to 2 read 0. All three base addresses
 // reach the same board.
 //
-// A read never waits for the board: it gives the latest reported levels (when reports arrive
-// in a bunch, each read takes the next one, so that no reported level goes unseen). A write that
-// changes the data byte sends one port message for each board port whose pins change, as fast as
-// the link carries them; while the link is full only the newest levels are kept, so nothing piles
-// up behind it. A0 is reported while the converter is in use (and for a second after), so the
-// counter has the whole link the rest of the time.
+// What the board reports is kept with the time it came (port/trailing.h), and a read gives the
+// levels at the page's time less the lag: a read never waits for the board, and one whose answer
+// cannot change before the next report is held (Port::HeldRead), so a waiting page rests. The
+// serial line is read only when the page's time needs it, at most every kReadEveryS. Reports that
+// come in one bunch are spread over the time since the bunch before, so that none goes unseen. A
+// write that changes the data byte sends one port message for each board port whose pins change,
+// at once, as fast as the link carries them; while the link is full only the newest levels are
+// kept, so nothing piles up behind it. A0 is reported while the converter is in use (and for a
+// second after, never after the page ends), so the counter has the whole link the rest of the
+// time.
 #pragma once
 
 #include <array>
@@ -30,6 +34,7 @@
 #include "port/port.h"
 #include "port/serial.h"
 #include "port/sim.h"
+#include "port/trailing.h"
 
 namespace voltwise {
 
@@ -52,6 +57,12 @@ class FirmataBoard : public Port {
   static constexpr auto kAnswerTimeout = std::chrono::seconds(5);
   static constexpr auto kSetupTimeout = std::chrono::seconds(3);
   static constexpr double kAccessUs = 1.0;  // a register access, as on the real bus
+  // The serial line is read at most this often of the page's time; a report's time is known to
+  // within that. Below kTrailingLagS, so what a read needs has always been read.
+  static constexpr double kReadEveryS = 0.002;
+  // Reports kept for the page: at 1000 A0 and 600 level reports a second, five seconds. Past
+  // that the oldest is taken as read (a gap), never the newest.
+  static constexpr std::size_t kMaxKept = 8192;
 
   enum class Stage {
     WaitingFirmware,  // the board resets when opened; its firmware answers after about 2 s
@@ -79,6 +90,14 @@ class FirmataBoard : public Port {
 
   std::uint8_t read(int address) override;               // throws PortError when the board goes
   void write(int address, std::uint8_t value) override;  // throws PortError when the board goes
+  TimeBase time_base() const override { return TimeBase::Trailing; }
+  void restart_sampling() override;
+  std::uint64_t gaps() const override { return gaps_; }
+  // A0 reporting stops: the page that used the converter has ended.
+  void page_ended() override;
+  // Reports kept and bytes waiting for the link (bounded whatever the board does).
+  std::size_t kept_reports() const { return kept_.size(); }
+  std::size_t bytes_waiting() const { return out_.size(); }
 
   // The pins in use (board pin numbers), known once the pins were checked.
   struct Pins {
@@ -89,14 +108,29 @@ class FirmataBoard : public Port {
   const Pins& pins() const { return pins_; }
 
  private:
+  struct Kept {
+    double t_s;  // when it came, on the bus clock's real axis
+    int port;    // a board port, or -1 for A0
+    int value;
+  };
   void take_input(Clock::time_point now);
-  void handle(const firmata::Message& m, Clock::time_point now);
+  void handle(const firmata::Message& m, Clock::time_point now, double t_s);
+  // The page's time after one access, and the real clock, on the bus clock's axis (the steady
+  // clock without one).
+  double page_time_s();
+  double real_time_s() const;
+  // Reads the line when the page's time needs it and applies what it kept up to page_s - lag.
+  void catch_up(double page_s);
+  void read_line();
+  void apply(const Kept& k);
+  void keep(const Kept& k);
+  void hold(int address, std::uint8_t value, double page_s);
   void check_pins();
   void configure_board(Clock::time_point now);
   void send(const firmata::Bytes& bytes);
   void push_out();
   void send_outputs(Clock::time_point now, bool all_now);
-  void service();
+  void push_and_send();
   void fail(std::string message);
   bool level(int pin) const;
   std::uint8_t status_byte() const;
@@ -124,13 +158,19 @@ class FirmataBoard : public Port {
   std::array<int, kPorts> wanted_{};
   std::array<int, kPorts> sent_{};
   std::array<bool, kPorts> port_reported_{};
-  // Level reports not yet seen by a read, oldest first; past the limit they apply at once.
-  std::deque<firmata::DigitalPortReport> level_events_;
-  static constexpr std::size_t kMaxLevelEvents = 256;
+  // Reports later than the page's time less the lag, oldest first.
+  std::deque<Kept> kept_;
+  double line_read_s_ = -1e300;       // when the line was last read (real axis)
+  double line_read_page_s_ = -1e300;  // the page's time then
+  double last_page_s_ = -1e300;  // the page's time at the last read or write
+  std::uint64_t gaps_ = 0;
+  std::vector<firmata::Message> bunch_;
+  std::vector<SerialLink::Arrival> arrivals_;
   std::uint32_t output_ports_ = 0;  // bit k: port k carries data pins
   std::uint32_t input_ports_ = 0;   // bit k: port k carries input pins
   int adc_value_ = -1;              // 10 bits; -1 until reported
-  bool adc_reporting_ = false;
+  bool adc_reporting_ = false;  // as last sent
+  bool adc_wanted_ = false;
   Clock::time_point adc_wanted_until_{};
   SerialConverter converter_;
   std::uint8_t data_ = 0;
@@ -139,7 +179,10 @@ class FirmataBoard : public Port {
   double link_bytes_per_s_;
   double credit_bytes_ = 0;
   Clock::time_point credit_time_{};
-  Clock::time_point last_service_{};
+  // The page's time before which the link has no room for a port message (the real clock is
+  // never behind the page's, so it is a cheap lower bound).
+  double next_send_page_s_ = -1e300;
+  bool outputs_pending_ = false;  // levels wanted that the link has not been given yet
 };
 
 #ifndef __EMSCRIPTEN__

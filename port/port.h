@@ -74,6 +74,9 @@ class Port {
   virtual ~Port() = default;
   virtual std::uint8_t read(int address) = 0;
   virtual void write(int address, std::uint8_t value) = 0;
+  // The page that used the port has ended (the program switches or ends): what only a page
+  // needs stops (a board's converter reports).
+  virtual void page_ended() {}
   // A device answers in real time unless it says otherwise.
   virtual TimeBase time_base() const { return TimeBase::Real; }
   // The page's clock had to jump (a pause ended on a Trailing source, or the page fell further

@@ -217,7 +217,10 @@ std::optional<std::map<int, std::string>> parse_ppdev_map(const std::string& tex
       error = "VOLTWISE_PPDEV: \"" + part + "\" is not BASE=DEVICE with BASE 378, 278 or 3BC";
       return std::nullopt;
     }
-    out[static_cast<int>(base)] = part.substr(eq + 1);
+    if (!out.emplace(static_cast<int>(base), part.substr(eq + 1)).second) {
+      error = "VOLTWISE_PPDEV: " + hex + " is given twice";
+      return std::nullopt;
+    }
   }
   return out;
 }

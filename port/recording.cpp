@@ -1,6 +1,9 @@
 #include "port/recording.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,27 +26,40 @@ std::shared_ptr<Recording> Recording::open(const std::string& path, std::string&
     error = name + "is a folder, not a sound file";
     return nullptr;
   }
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    const bool empty = std::fgetc(f) == EOF;
-    std::fclose(f);
-    if (empty) {
-      error = name + "the file is empty";
-      return nullptr;
-    }
-  } else {
+  // Opened without waiting and checked on the open file itself: a FIFO or a terminal would
+  // block the read for ever, and a name checked before it is opened may change meanwhile.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
     error = name + "cannot be read (" + std::strerror(errno) + ")";
     return nullptr;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = name + "not a regular file (a sound file is needed)";
+    return nullptr;
+  }
+  if (st.st_size == 0) {
+    ::close(fd);
+    error = name + "the file is empty";
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
   if (file == nullptr) {
+    ::close(fd);
     error = name + "not a sound file that can be read (" + sf_strerror(nullptr) + ")";
     return nullptr;
   }
   struct Closer {
     SNDFILE* f;
-    ~Closer() { sf_close(f); }
-  } closer{file};
+    int fd;
+    ~Closer() {
+      sf_close(f);
+      ::close(fd);
+    }
+  } closer{file, fd};
   if (info.samplerate < kMinRate || info.samplerate > kMaxRate) {
     error = name + "its sample rate is " + std::to_string(info.samplerate) +
             " Hz; recordings from 8000 to 192000 Hz are played";
@@ -67,7 +83,9 @@ std::shared_ptr<Recording> Recording::open(const std::string& path, std::string&
     error = name + "cannot be read to its end (" + sf_strerror(file) + ")";
     return nullptr;
   }
-  if (samples.empty()) {
+  // Only silence or samples that are not numbers: nothing a page could show.
+  if (std::none_of(samples.begin(), samples.end(),
+                   [](float v) { return std::isfinite(v) && v != 0.0f; })) {
     error = name + "it holds no sound";
     return nullptr;
   }

@@ -23,6 +23,17 @@ class SerialLink {
   // The bytes that have arrived, appended to `into`, without waiting. Throws SerialError when
   // the device has gone (hung up, unplugged).
   virtual void read_available(std::vector<std::uint8_t>& into) = 0;
+  // When the link knows when the bytes came: read_available, and for each stretch of what it
+  // appended, where the stretch ends (a count of the bytes appended) and how long ago it came.
+  // A link that does not know gives no stretches: the bytes came since the last read.
+  struct Arrival {
+    std::size_t end = 0;
+    double age_s = 0;
+  };
+  virtual void read_arrivals(std::vector<std::uint8_t>& into, std::vector<Arrival>& arrivals) {
+    arrivals.clear();
+    read_available(into);
+  }
   // Hands bytes to the link without waiting; returns how many it took (fewer when its queue is
   // full). Throws SerialError when the device has gone.
   virtual std::size_t write_some(std::span<const std::uint8_t> bytes) = 0;
@@ -33,6 +44,9 @@ class SerialLink {
 };
 
 #ifndef __EMSCRIPTEN__
+// The speeds (baud) this system sets on a serial device, lowest first.
+std::span<const int> serial_speeds();
+
 // Opens a serial device raw, 8 data bits, no parity, one stop bit, at `baud`. On failure gives
 // nothing and `error` is one line naming the device and what to do.
 std::unique_ptr<SerialLink> open_serial_device(const std::string& path, int baud,

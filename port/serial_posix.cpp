@@ -16,6 +16,12 @@
 
 namespace voltwise {
 
+std::span<const int> serial_speeds() {
+  static constexpr int kSpeeds[] = {9600,   19200,  38400,  57600,   115200, 230400,
+                                    460800, 500000, 921600, 1000000, 2000000};
+  return kSpeeds;
+}
+
 namespace {
 
 std::optional<speed_t> speed_for(int baud) {
@@ -37,7 +43,9 @@ std::optional<speed_t> speed_for(int baud) {
 
 class PosixSerial : public SerialLink {
  public:
-  PosixSerial(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  // `found`: the terminal's settings before the link set its own, given back at close.
+  PosixSerial(std::string path, int fd, const termios& found)
+      : path_(std::move(path)), fd_(fd), found_(found) {}
   ~PosixSerial() override {
     // Let the last bytes (the outputs written 0 on the way out) leave, but never wait long on
     // a device that has stopped taking them. What the kernel has taken may still be on its way
@@ -49,6 +57,9 @@ class PosixSerial : public SerialLink {
     }
     if (!gone_ && std::chrono::steady_clock::now() - last_write_ < kLinger)
       std::this_thread::sleep_until(last_write_ + kLinger);
+    // A terminal named as the board (or a device another program uses next) is left as it was
+    // found, not raw. TCSANOW: what is still queued has had its chance above.
+    ::tcsetattr(fd_, TCSANOW, &found_);
     ::close(fd_);
   }
   PosixSerial(const PosixSerial&) = delete;
@@ -102,6 +113,7 @@ class PosixSerial : public SerialLink {
   static constexpr auto kLinger = std::chrono::milliseconds(100);
   std::string path_;
   int fd_;
+  termios found_;
   bool gone_ = false;
   std::chrono::steady_clock::time_point last_write_{};
 };
@@ -145,12 +157,13 @@ std::unique_ptr<SerialLink> open_serial_device(const std::string& path, int baud
       error = path + ": cannot open: " + std::strerror(e);
     return nullptr;
   }
-  termios t{};
-  if (::tcgetattr(fd, &t) != 0) {
+  termios found{};
+  if (::tcgetattr(fd, &found) != 0) {
     error = path + ": is not a serial device (" + std::strerror(errno) + ")";
     ::close(fd);
     return nullptr;
   }
+  termios t = found;
   ::cfmakeraw(&t);
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS);
@@ -160,11 +173,12 @@ std::unique_ptr<SerialLink> open_serial_device(const std::string& path, int baud
   ::cfsetospeed(&t, *speed);
   if (::tcsetattr(fd, TCSANOW, &t) != 0) {
     error = path + ": cannot set " + std::to_string(baud) + " baud: " + std::strerror(errno);
+    ::tcsetattr(fd, TCSANOW, &found);
     ::close(fd);
     return nullptr;
   }
   ::tcflush(fd, TCIOFLUSH);  // nothing left over from before the board was opened
-  return std::make_unique<PosixSerial>(path, fd);
+  return std::make_unique<PosixSerial>(path, fd, found);
 }
 
 std::vector<std::string> serial_device_candidates(const std::string& dev_root) {

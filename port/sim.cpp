@@ -2,21 +2,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <numbers>
+#include <set>
 
 namespace voltwise {
 
 namespace {
 
+// A decimal number as a person writes it: digits with a point and more digits if need be; no
+// sign, blank, exponent or hexadecimal.
 std::optional<double> parse_number(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  std::string t(s);
+  if (s.empty() ||
+      !std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
+    return std::nullopt;
+  // Only digits and points are left, which strtod reads alike in every locale.
+  const std::string t(s);
   char* end = nullptr;
   const double v = std::strtod(t.c_str(), &end);
   if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+// The highest frequency the bench can show at `access_us` a register access: one level each
+// access, two levels a period.
+double highest_hz(double access_us) { return access_us > 0 ? 0.5e6 / access_us : HUGE_VAL; }
+
+std::string hz_text(double hz) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", hz);
+  return text;
 }
 
 int base_index(int base) {
@@ -56,6 +73,7 @@ std::string allowed_values(std::string_view key) {
 }  // namespace
 
 std::optional<std::string> SimSettings::apply(std::string_view text) {
+  std::set<std::string, std::less<>> named;
   while (!text.empty()) {
     const auto comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
@@ -65,6 +83,9 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
     if (eq == std::string_view::npos)
       return "bench setting \"" + std::string(item) + "\" has no value";
     const std::string_view key = item.substr(0, eq), value = item.substr(eq + 1);
+    // Which of two would count is nobody's guess.
+    if (!named.emplace(key).second)
+      return "bench setting \"" + std::string(key) + "\" is given twice";
     const auto colon = value.find(':');
     const std::string_view kind = value.substr(0, colon);
     const bool has_arg = colon != std::string_view::npos;
@@ -117,11 +138,52 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
              "\" (the settings are in0 to in4, adc, access_us and unused_bits)";
     }
   }
+  return too_fast();
+}
+
+std::optional<std::string> SimSettings::too_fast() const {
+  const double limit = highest_hz(access_us);
+  auto check = [&](const std::string& key, double hz) -> std::optional<std::string> {
+    if (hz <= limit) return std::nullopt;
+    return "bench setting \"" + key + "\": " + hz_text(hz) +
+           " Hz is more than the bench can sample (" + hz_text(limit) + " Hz at " +
+           hz_text(access_us) + " us an access)";
+  };
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    if (inputs[i].kind == SignalSource::Kind::Square)
+      if (auto e = check("in" + std::to_string(i), inputs[i].hz)) return e;
+  if (adc.kind == AnalogueSource::Kind::Sine || adc.kind == AnalogueSource::Kind::Triangle)
+    if (auto e = check("adc", adc.hz)) return e;
   return std::nullopt;
 }
 
 SimBench::SimBench(SimSettings settings, BusClock& clock)
-    : settings_(settings), clock_(clock), access_s_(settings_.access_us * 1e-6) {}
+    : settings_(settings), clock_(clock), access_s_(settings_.access_us * 1e-6) {
+  for (AudioSignal* signal : signals()) signal->follow(clock_);
+}
+
+std::vector<AudioSignal*> SimBench::signals() const {
+  std::vector<AudioSignal*> out;
+  auto add = [&](const std::shared_ptr<AudioSignal>& s) {
+    if (s && std::find(out.begin(), out.end(), s.get()) == out.end()) out.push_back(s.get());
+  };
+  for (const SignalSource& src : settings_.inputs) add(src.signal);
+  add(settings_.adc.signal);
+  return out;
+}
+
+void SimBench::restart_sampling() {
+  for (AudioSignal* signal : signals()) signal->restart();
+  cached_from_s_ = 1;
+  cached_until_s_ = 0;
+  held_.address = -1;
+}
+
+std::uint64_t SimBench::gaps() const {
+  std::uint64_t n = 0;
+  for (AudioSignal* signal : signals()) n += signal->gaps();
+  return n;
+}
 
 bool SimBench::input_level(int line, double t_s) const {
   const SignalSource& src = settings_.inputs[static_cast<std::size_t>(line)];
@@ -190,7 +252,10 @@ double SimBench::steady_until(double t_s) const {
       case SignalSource::Kind::High:
       case SignalSource::Kind::Adc: break;
       case SignalSource::Kind::Audio:
-      case SignalSource::Kind::File: return t_s;  // a sound is read afresh at every access
+      case SignalSource::Kind::File:
+        if (!src.signal) break;  // silence
+        until_s = std::min(until_s, src.signal->level_steady_until(t_s));
+        break;
       case SignalSource::Kind::Square: {
         if (!(src.hz > 0)) break;
         // The last moment before the next half period, as input_level computes it.
@@ -235,7 +300,8 @@ void SimBench::write(int address, std::uint8_t value) {
         value, [&] { return analogue_code(clock_.now_s()); });
     // The converter may have moved on: that port's status register reads with it as it now
     // stands, until the next edge of a source.
-    held_ = {address + 1, status_from(cached_sources_, i), access_s_, cached_from_s_,
+    held_ = {address + 1,     status_from(cached_sources_, i),
+             access_s_,       cached_from_s_,
              cached_until_s_, &count};
   }
 }

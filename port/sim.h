@@ -65,9 +65,12 @@ struct SimSettings {
 
   // Comma-separated settings: in0=low|high|square:HZ|audio[:NAME]|file:PATH (in0 to in4; in1
   // also adc), adc=sine:HZ|triangle:HZ|dc:CODE|audio[:NAME]|file:PATH, access_us=N,
-  // unused_bits=N. Settings not given keep their values. Returns an error naming the bad
-  // setting, or nothing.
+  // unused_bits=N. Numbers are decimal (50, 0.5). Settings not given keep their values; a
+  // setting given twice is an error, as is a frequency above what the bench can sample at its
+  // access_us. Returns an error naming the bad setting, or nothing.
   std::optional<std::string> apply(std::string_view text);
+  // A frequency above what the bench can sample at access_us, named; or nothing.
+  std::optional<std::string> too_fast() const;
   static SimSettings defaults();
 };
 
@@ -104,8 +107,11 @@ class SimBench : public Port {
   SimBench(SimSettings settings, BusClock& clock);
   std::uint8_t read(int address) override;
   void write(int address, std::uint8_t value) override;
-  // The bench's signals are made from bench time, unless a live sound input sets the pace.
-  TimeBase time_base() const override { return live() ? TimeBase::Real : TimeBase::Bench; }
+  // The bench's signals are made from bench time; a live sound input keeps its samples with
+  // their time and answers a lag behind it.
+  TimeBase time_base() const override { return live() ? TimeBase::Trailing : TimeBase::Bench; }
+  void restart_sampling() override;
+  std::uint64_t gaps() const override;
 
   // The level an input line's source has at time t (true level, before the register's inversion).
   bool input_level(int line, double t_s) const;
@@ -114,7 +120,7 @@ class SimBench : public Port {
   // The status register byte of a port at time t, as the pages read it.
   std::uint8_t status_byte(double t_s, int base = kPortBases[0]) const;
   const SimSettings& settings() const { return settings_; }
-  // True when a source is a live sound input: then the bench runs on the real clock.
+  // True when a source is a live sound input.
   bool live() const;
   struct Write {
     int address;
@@ -128,6 +134,8 @@ class SimBench : public Port {
  private:
   // Until when (inclusive) every input line's source keeps the level it has at t.
   double steady_until(double t_s) const;
+  // The recordings and sound inputs the sources use, each once.
+  std::vector<AudioSignal*> signals() const;
 
   SimSettings settings_;
   BusClock& clock_;

@@ -9,7 +9,7 @@ out=$(realpath -m "${2:-build-fuzz}")
 command -v clang++ >/dev/null || { echo "clang++ not installed: skipping the fuzzers"; exit 77; }
 CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOLTWISE_FUZZ=ON \
   -DVOLTWISE_SANITIZE=ON -DVOLTWISE_WERROR=ON -DVOLTWISE_WINDOW=OFF -DVOLTWISE_TESTS=OFF -DVOLTWISE_BENCH=OFF >/dev/null
-targets=(fuzz_items fuzz_files fuzz_sim_settings fuzz_key_script)
+targets=(fuzz_items fuzz_files fuzz_sim_settings fuzz_key_script fuzz_board)
 cmake --build "$out" -j "$(nproc)" --target "${targets[@]}"
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/${t#fuzz_}"

@@ -73,4 +73,72 @@ run "$voltwise" --headless --keys "{DOWN}" ZEMOMENU || fail "a dangling hand-off
 [ ! -L "$state/ZEMOOLD" ] || fail "a link to a removed data file was left"
 [ "$(readlink "$state/ZEMOMENU")" = "$(readlink "$state/ZEMOJ001" | sed 's/ZEMOJ001$/ZEMOMENU/')" ] ||
   fail "the link to the program was not repaired"
+
+# A link to a file elsewhere where the hand-off file should be is never written through: the
+# link makes way for a file of the working folder, and the target is left as it was.
+rm -f "$state/ZEMOPATH.TXT"
+: >"$work/elsewhere"
+chmod 0444 "$work/elsewhere"
+ln -s "$work/elsewhere" "$state/ZEMOPATH.TXT"
+run "$voltwise" --folder >/dev/null || fail "a linked hand-off file stopped the start"
+[ ! -s "$work/elsewhere" ] && [ "$(stat -c %a "$work/elsewhere")" = 444 ] ||
+  fail "the hand-off file's link was written through"
+[ -f "$state/ZEMOPATH.TXT" ] && [ ! -L "$state/ZEMOPATH.TXT" ] && [ -s "$state/ZEMOPATH.TXT" ] ||
+  fail "the linked hand-off file was not replaced by a file of its own"
+
+# Six launches at once on a fresh folder, thirty times: every one starts, says nothing, and
+# the folder ends whole with no temporary left.
+for round in $(seq 30); do
+  fresh="$work/fresh$round"
+  mkdir -p "$fresh"
+  for i in 1 2 3 4 5 6; do
+    (cd "$work/here" && HOME="$work/unused" XDG_STATE_HOME="$fresh" "$voltwise" --folder \
+      >/dev/null 2>"$work/err$i"; echo $? >"$work/status$i") &
+  done
+  wait
+  for i in 1 2 3 4 5 6; do
+    [ "$(cat "$work/status$i")" = 0 ] && [ ! -s "$work/err$i" ] ||
+      fail "launch $i of 6 at once (round $round): status $(cat "$work/status$i"): $(cat "$work/err$i")"
+  done
+  cmp -s "$fresh/voltwise/ZEMOPATH.TXT" "$work/prefix/share/voltwise/ZEMOPATH.TXT" ||
+    fail "six launches at once (round $round) left a wrong hand-off file"
+  [ -z "$(ls -A "$fresh/voltwise" | grep '^\.')" ] ||
+    fail "six launches at once (round $round) left temporaries: $(ls -A "$fresh/voltwise")"
+done
+
+# Runs a command with folder $1 read-only: on a read-only mount of its own for root (whom
+# permissions do not stop), else with the folder's write permission taken away.
+with_read_only() {
+  local dir=$1 status
+  shift
+  if [ "$(id -u)" -eq 0 ]; then
+    unshare -m sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"' \
+      sh "$dir" "$@"
+    return
+  fi
+  chmod a-w "$dir"
+  "$@"
+  status=$?
+  chmod u+w "$dir"
+  return $status
+}
+
+# A working folder already set up starts when it is read-only: nothing in it is renewed.
+with_read_only "$state" env -u XDG_STATE_HOME HOME="$home" "$voltwise" --headless --keys "{DOWN}" \
+  ZEMOMENU >"$work/out" 2>&1 ||
+  fail "a read-only working folder that is set up did not start: $(cat "$work/out")"
+
+# A working folder that cannot be made: one line in the launcher's words naming the folder.
+: >"$work/a-file"
+mkdir -p "$work/locked"
+for xdg in "$work/a-file" "$work/a-file/below" "$work/locked"; do
+  out=$(with_read_only "$work/locked" env HOME="$home" XDG_STATE_HOME="$xdg" "$voltwise" --folder 2>&1)
+  status=$?
+  [ $status -eq 1 ] && [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] ||
+    fail "XDG_STATE_HOME=$xdg: status $status, \"$out\""
+  case "$out" in
+    "voltwise: cannot make the working folder $xdg/voltwise: "*) ;;
+    *) fail "XDG_STATE_HOME=$xdg: \"$out\"" ;;
+  esac
+done
 echo "launcher test: all passed"

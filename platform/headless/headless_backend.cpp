@@ -1,6 +1,7 @@
 #include "platform/headless/headless_backend.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -8,6 +9,7 @@
 
 #include "common/output_file.h"
 #include "common/program.h"
+#include "common/quit_signals.h"
 
 namespace voltwise {
 
@@ -33,7 +35,15 @@ void HeadlessBackend::sync_real_elapsed() {
                     .count();
 }
 
+namespace {
+// A signal ends the run as closing the window does.
+void check_quit_signal() {
+  if (quit_signal() != 0) throw QuitRequested{};
+}
+}  // namespace
+
 std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
+  check_quit_signal();
   ++polls_;
   elapsed_us_ += kPollUs;
   if (watch_frames_) watch_frames_(screen, elapsed_us_);
@@ -92,6 +102,7 @@ bool HeadlessBackend::key_waiting() {
 }
 
 void HeadlessBackend::sleep_until_s(const Screen& screen, double t_s) {
+  check_quit_signal();
   const auto until_us = static_cast<std::int64_t>(std::ceil((t_s - start_s_) * 1e6));
   if (real_clock_) {
     // The wait is on the wall clock, at most a second at a time (the caller asks again).
@@ -106,6 +117,7 @@ void HeadlessBackend::sleep_until_s(const Screen& screen, double t_s) {
 }
 
 void HeadlessBackend::pace(const Screen& screen) {
+  check_quit_signal();
   if (real_clock_) {
     sync_real_elapsed();
     const auto next = std::chrono::microseconds((elapsed_us_ / kFrameUs + 1) * kFrameUs);
@@ -118,6 +130,7 @@ void HeadlessBackend::pace(const Screen& screen) {
 }
 
 void HeadlessBackend::service(const Screen& screen) {
+  check_quit_signal();
   if (!real_clock_) elapsed_us_ += kServiceUs;
   if (watch_frames_) watch_frames_(screen, elapsed_us_);
 }
@@ -178,10 +191,20 @@ void HeadlessBackend::save_data(std::string_view page, const std::string& csv) {
 void HeadlessBackend::set_entries(std::span<const PixelRect> entries) { entries_ = entries.size(); }
 
 std::optional<double> parse_time_of_day(const std::string& text) {
-  int h = 0, m = 0, s = 0;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%d:%d:%d%c", &h, &m, &s, &tail) != 3) return std::nullopt;
-  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return std::nullopt;
+  // hh:mm:ss, two digits each (a leading digit may be left out).
+  int parts[3] = {0, 0, 0};
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && (p == end || *p++ != ':')) return std::nullopt;
+    const char* start = p;
+    const auto [next, ec] = std::from_chars(p, std::min(end, p + 2), parts[i]);
+    if (ec != std::errc{} || next == start || *start == '-' || *start == '+') return std::nullopt;
+    p = next;
+  }
+  if (p != end) return std::nullopt;
+  const int h = parts[0], m = parts[1], s = parts[2];
+  if (h > 23 || m > 59 || s > 59) return std::nullopt;
   return h * 3600.0 + m * 60.0 + s;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/quit_signals.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/runner.h"
 
@@ -20,7 +21,9 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  voltwise::catch_quit_signals();
   voltwise::HeadlessOptions options;
+  options.record_limit = 0;  // nobody reads the writes kept in memory
   // A command run again gives the same pictures: the hand-off file is read, never written.
   options.handoff = voltwise::HeadlessOptions::Handoff::Kept;
   std::string keys_file;
@@ -70,13 +73,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "voltwise-headless: --keys and --keys-file together\n%s", kUsage);
       return 2;
     }
-    if (auto e = voltwise::read_keys_file(keys_file, options.keys)) {
+    const auto e = voltwise::read_keys_file(keys_file, options.keys);
+    // A signal while the script was read (from a pipe, say) ends the runner before it starts.
+    if (voltwise::quit_signal() != 0) return voltwise::exit_status_after_signals(2);
+    if (e) {
       std::fprintf(stderr, "voltwise-headless: %s\n", e->c_str());
       return 2;
     }
   }
   const voltwise::HeadlessResult r = voltwise::run_headless(options);
   if (!r.message.empty()) std::fprintf(stderr, "%s\n", r.message.c_str());
+  if (voltwise::quit_signal() != 0) return voltwise::exit_status_after_signals(r.exit_status);
   if (r.outcome.kind == voltwise::SuiteOutcome::Kind::External) {
     std::fflush(nullptr);
     const std::string path = r.outcome.external_path;

@@ -1,5 +1,6 @@
 #include "platform/headless/outputs.h"
 
+#include "common/output_file.h"
 #include "common/screen_text.h"
 
 namespace voltwise {
@@ -9,6 +10,8 @@ std::optional<std::string> HeadlessOutputs::start(const std::string& gif,
                                                   const std::string& text, HeadlessBackend& backend,
                                                   const SuiteSession* opening) {
   text_ = text;
+  if (!text.empty())
+    if (auto e = OutputFile::check(text, "the text")) return e;
   GifSize size;
   if (!gif_size.empty()) {
     std::string error;

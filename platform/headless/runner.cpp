@@ -141,7 +141,8 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     start_s = *options.start_s;
   } else if (const char* t = std::getenv("VOLTWISE_START_TIME"); t && *t) {
     const auto parsed = parse_time_of_day(t);
-    if (!parsed) return usage(std::string("VOLTWISE_START_TIME: \"") + t + "\" is not hh:mm:ss");
+    if (!parsed) return usage(std::string("voltwise-headless: VOLTWISE_START_TIME: \"") + t +
+                   "\" is not hh:mm:ss");
     start_s = *parsed;
   }
   std::optional<GifSize> shot_size;
@@ -168,9 +169,35 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     if (e && shot_error.empty()) shot_error = *e;
   };
   HeadlessBackend backend(std::move(*steps), start_s, write_shot);
+  // Every output and the folder are checked before a port is opened: a board is reset and
+  // configured when it is opened, which a run that cannot write its results must not do.
+  auto bad_output = [&](std::string message) {
+    result.exit_status = 1;
+    result.message = std::move(message);
+    return result;
+  };
+  if (!options.dir.empty() && !std::filesystem::is_directory(options.dir))
+    return bad_output("voltwise-headless: " + options.dir + ": no such directory");
+  if (!shot.empty())
+    if (auto e = OutputFile::check(shot, "the picture")) return bad_output(*e);
+  HeadlessOutputs outputs;
+  if (auto e = outputs.start(absolute(options.gif), options.gif_size, absolute(options.text),
+                             backend, options.open ? &session : nullptr))
+    return bad_output(*e);
+  OutputFile log;
+  if (!log_path.empty()) {
+    if (auto e = log.open(log_path, "the port log")) return bad_output("voltwise-headless: " + *e);
+  }
+
   bool source_failed = false;
   ConnectView view{*result.screen, backend};
-  auto setup = make_port_from_settings(backend, options.sim, error, {}, &source_failed, &view);
+  std::optional<PortSetup> setup;
+  try {
+    setup = make_port_from_settings(backend, options.sim, error, {}, &source_failed, &view);
+  } catch (const QuitRequested&) {
+    result.outcome.kind = SuiteOutcome::Kind::Quit;  // a signal while a board was connecting
+    return result;
+  }
   if (!setup) {
     // A recording that cannot be played, or a board that cannot be reached, is bad input, like
     // a bad data file.
@@ -179,23 +206,11 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     return result;
   }
   if (setup->real_clock) backend.use_real_clock();
-  HeadlessOutputs outputs;
-  if (auto e = outputs.start(absolute(options.gif), options.gif_size, absolute(options.text),
-                             backend, options.open ? &session : nullptr)) {
-    result.exit_status = 1;
-    result.message = *e;
-    return result;
-  }
-
-  OutputFile log;
-  if (!log_path.empty()) {
-    if (auto e = log.open(log_path, "the port log")) return usage("voltwise-headless: " + *e);
-  }
   RecordingPort port(*setup->port, log_path.empty() ? nullptr : &log, result.port_writes,
                      options.record_limit);
   {
     DirectoryChange cd(options.dir);
-    if (!cd.ok()) return usage("voltwise-headless: " + options.dir + ": no such directory");
+    if (!cd.ok()) return bad_output("voltwise-headless: " + options.dir + ": no such directory");
     result.outcome = run_suite(suite_programs(), program, *result.screen, backend, port,
                                options.program_folders, &session);
     // A program of the family outside the suite takes the process over and learns its topic

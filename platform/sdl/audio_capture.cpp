@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "port/device_text.h"
 #include "port/live_audio.h"
 #include "port/recording.h"
 
@@ -31,7 +32,8 @@ class SdlCapture : public LiveAudio {
   SDL_AudioDeviceID device_ = 0;
 };
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+// A name in a message: the user's own or one the sound system reports, which a device gave it.
+std::string quoted(const std::string& s) { return "\"" + device_text(s) + "\""; }
 
 // The rate a device gives of itself, or 0 when it does not say.
 int own_rate(const std::string& name, int index) {
@@ -89,6 +91,7 @@ std::shared_ptr<AudioSignal> open_sdl_capture(const std::string& name, std::stri
   // Blocks of 10 ms, so that a sample waits at most about 20 ms before it is read.
   const int block = std::max(64, rate / 100);
   auto capture = std::make_shared<SdlCapture>(rate, static_cast<std::size_t>(block));
+  quit.armed = false;  // the capture quits the sound system when it goes, opened or not
   SDL_AudioSpec want{}, have{};
   want.freq = rate;
   want.format = AUDIO_F32SYS;
@@ -101,7 +104,6 @@ std::shared_ptr<AudioSignal> open_sdl_capture(const std::string& name, std::stri
     error = device + ": cannot be opened" + through + ": " + SDL_GetError();
     return nullptr;
   }
-  quit.armed = false;  // the capture quits the sound system when it closes
   SDL_PauseAudioDevice(capture->device_, 0);
   return capture;
 }

@@ -16,6 +16,7 @@
 #include "app/programs.h"
 #include "common/host.h"
 #include "common/program.h"
+#include "common/quit_signals.h"
 #include "common/screen.h"
 #include "platform/headless/key_script.h"
 #include "platform/sdl/audio_capture.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
     voltwise::report_start_failure(program + ": " + error);
     return 1;
   }
+  // Once SDL has its own handlers, which ours pass each signal on to.
+  voltwise::catch_quit_signals();
   voltwise::Screen screen;
   voltwise::ConnectView view{screen, *backend};
   std::optional<voltwise::PortSetup> setup;
@@ -85,7 +88,8 @@ int main(int argc, char** argv) {
     setup = voltwise::make_port_from_settings(*backend, "", error, voltwise::open_sdl_capture,
                                               nullptr, &view);
   } catch (const voltwise::QuitRequested&) {
-    return 0;  // the window was closed while a board was being connected
+    // The window was closed, or a signal came, while a board was being connected.
+    return voltwise::exit_status_after_signals(0);
   }
   if (!setup) {
     backend.reset();
@@ -97,6 +101,11 @@ int main(int argc, char** argv) {
   // The window goes before anything else takes over the terminal or the process.
   setup.reset();
   backend.reset();
+  if (voltwise::quit_signal() != 0) {
+    if (outcome.kind == SuiteOutcome::Kind::Failed)
+      std::fprintf(stderr, "%s\n", outcome.message.c_str());
+    return voltwise::exit_status_after_signals(1);
+  }
   switch (outcome.kind) {
     case SuiteOutcome::Kind::Failed: voltwise::report_start_failure(outcome.message); return 1;
     case SuiteOutcome::Kind::External: {

@@ -21,6 +21,7 @@
 #include "common/picture_scaling.h"
 #include "common/png_shot.h"
 #include "common/program.h"
+#include "common/quit_signals.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/pictures_folder.h"
 #include "platform/sdl/window_fit.h"
@@ -392,9 +393,13 @@ double SdlBackend::real_s() {
 }
 
 void SdlBackend::wait_event(double until_s, TimeCore::Wait /*why*/, const Screen& screen) {
+  take_quit_signal();
+  if (quit_) return;
   SDL_Event event;
   int got = 0;
   if (until_s == std::numeric_limits<double>::infinity()) {
+    // A signal ends the wait at once: SDL's poll returns on EINTR. (One that lands between the
+    // look above and the poll waits for the next event, as with SDL's own signal handling.)
     got = SDL_WaitEvent(&event);
   } else {
     const double left_s = until_s - real_s();
@@ -635,7 +640,16 @@ void SdlBackend::present(const Screen& screen) {
   present_if_needed(screen);
 }
 
-void SdlBackend::check_quit() const {
+void SdlBackend::take_quit_signal() {
+  // A signal ends the suite as closing the window does (it also cuts SDL's wait short).
+  if (quit_signal() != 0 && !quit_) {
+    quit_ = true;
+    quiet_polls_ = 0;
+  }
+}
+
+void SdlBackend::check_quit() {
+  take_quit_signal();
   if (quit_) throw QuitRequested{};
 }
 
@@ -725,6 +739,8 @@ std::string SdlBackend::base_title() const {
   const bool mark_shown = recording_mark(picture_rect(w, h)).has_value();
   return (mark_shown ? "" : "\xE2\x97\x8F ") + title + " - recording";
 }
+
+void SdlBackend::say_status(const std::string& text) { show_note(text); }
 
 void SdlBackend::show_note(const std::string& note) {
   SDL_SetWindowTitle(window_, (base_title() + " - " + note).c_str());

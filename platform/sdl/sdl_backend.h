@@ -34,6 +34,7 @@ class SdlBackend : public PacedBackend {
   void pace(const Screen& screen) override;
   void service(const Screen& screen) override;
   void sleep_until_s(const Screen& screen, double t_s) override;
+  void say_status(const std::string& text) override;
   void show_page(const PageKeys& page) override;
   void set_entries(std::span<const PixelRect> entries) override;
 
@@ -78,7 +79,8 @@ class SdlBackend : public PacedBackend {
   // The title as it stands between notes: "recording" while a recording runs.
   std::string base_title() const;
   void show_note(const std::string& note);
-  void check_quit() const;
+  void check_quit();
+  void take_quit_signal();
 
   std::string title_;
   SDL_Window* window_ = nullptr;

@@ -62,6 +62,13 @@ EM_JS(int, js_has_address_setting, (const char* name), {
 });
 // clang-format on
 
+// A line for the status line: a NUL (from %00 in the address) would end the text there.
+std::string status_text(std::string text) {
+  for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at))
+    text.replace(at, 1, "\\x00");
+  return text;
+}
+
 std::string address_setting(const char* name) {
   std::string text(256, '\0');
   int length = js_address_setting(name, text.data(), static_cast<int>(text.size()));
@@ -133,11 +140,11 @@ int run() {
   SimSettings settings = SimSettings::defaults();
   const std::string sim_text = address_setting("sim");
   if (auto bad = settings.apply(sim_text)) {
-    js_show_status(("Bench settings (?sim=): " + *bad).c_str());
+    js_show_status(status_text("Bench settings (?sim=): " + *bad).c_str());
     return 1;
   }
   if (auto bad = open_sound_sources(settings, open_web_sound_input)) {
-    js_show_status(("Bench settings (?sim=): " + *bad).c_str());
+    js_show_status(status_text("Bench settings (?sim=): " + *bad).c_str());
     return 1;
   }
   SimBench bench(settings, backend);
@@ -188,7 +195,7 @@ int run() {
     screen.screen_init();
   };
   for (;;) {
-    js_show_status(notice.c_str());
+    js_show_status(status_text(notice).c_str());
     notice.clear();
     try {
       Port& port = board ? static_cast<Port&>(*board) : bench;
@@ -206,7 +213,7 @@ int run() {
         text =
             out.message + ". The simulated bench is the port again: press a key to start the menu.";
       }
-      js_show_status(text.c_str());
+      js_show_status(status_text(text).c_str());
       backend.wait_key();
     } catch (const BoardChosen&) {
       connect();

@@ -274,6 +274,9 @@ Module.voltwise = (function () {
     showStatus(text) {
       const el = document.getElementById('status');
       if (!el) return;
+      // With nothing of its own to say the line keeps the loader's standing note (the kept
+      // version started in place of the server's).
+      text = text || (window.voltwiseLoader && window.voltwiseLoader.note) || '';
       el.textContent = text;
       el.hidden = text === '';
       fit();

@@ -3,16 +3,20 @@
 // a microphone after a gesture, so the request waits for the user's first key or tap. The
 // stream, with echo cancellation, noise suppression and automatic gain off, goes through an
 // audio worklet (audio_worklet.js, named by the page in <meta name="voltwise-audio-worklet">)
-// that posts the first channel in blocks; the program takes them from the queue (take). A
+// that posts the first channel in blocks with the audio clock's frame of each block's last
+// sample; the program takes them from the queue (take), with how long ago the last one taken was
+// captured by the audio clock (mapped to the page's clock through getOutputTimestamp), so the
+// samples keep the source's time whatever the page's thread was doing when they came. A
 // refusal, or no input at all, puts one sentence on the status line; the bench reads silence.
 Module.voltwiseAudio = (function () {
   'use strict';
-  // Samples kept for the program at most: older ones are dropped (the program was busy).
-  const kQueueSeconds = 0.25;
+  // Samples kept for the program at most: older ones are dropped (the program was put aside, in
+  // a hidden tab say), and the program is told (a gap).
+  const kQueueSeconds = 1.0;
 
   const state = {
     name: '', asked: false, rate: 0, queue: [], queued: 0, failure: '', context: null,
-    received: 0, taken: 0, dropped: 0, since: 0,
+    received: 0, taken: 0, dropped: 0, droppedUntold: 0, since: 0, lastFrame: -1,
   };
 
   function say(text) {
@@ -57,14 +61,16 @@ Module.voltwiseAudio = (function () {
     const source = context.createMediaStreamSource(stream);
     const node = new AudioWorkletNode(context, 'voltwise-capture');
     node.port.onmessage = (e) => {
-      state.queue.push(e.data);
-      state.queued += e.data.length;
-      state.received += e.data.length;
+      const { samples, frame } = e.data;
+      state.queue.push({ samples, frame });
+      state.queued += samples.length;
+      state.received += samples.length;
       const limit = kQueueSeconds * context.sampleRate;
-      while (state.queued - state.queue[0].length > limit) {
-        const old = state.queue.shift().length;
+      while (state.queued - state.queue[0].samples.length > limit) {
+        const old = state.queue.shift().samples.length;
         state.queued -= old;
         state.dropped += old;
+        state.droppedUntold += old;
       }
     };
     source.connect(node);
@@ -94,22 +100,39 @@ Module.voltwiseAudio = (function () {
     },
     // Samples a second once the input runs, else 0.
     rate() { return state.rate; },
-    // Copies up to max queued samples to the program's memory at `into`; gives how many.
+    // Copies up to max queued samples to the program's memory at `into`; gives how many. Then
+    // lastAge() is how many seconds ago the last of them was captured, and dropped() how many
+    // samples were dropped before them since the take before.
     take(into, max) {
-      let n = 0;
+      let n = 0, lastFrame = -1;
       const heap = HEAPF32;
       while (n < max && state.queue.length > 0) {
         const block = state.queue[0];
-        const count = Math.min(block.length, max - n);
-        heap.set(count === block.length ? block : block.subarray(0, count), (into >> 2) + n);
+        const count = Math.min(block.samples.length, max - n);
+        heap.set(count === block.samples.length ? block.samples : block.samples.subarray(0, count),
+          (into >> 2) + n);
         n += count;
-        if (count === block.length) state.queue.shift();
-        else state.queue[0] = block.subarray(count);
+        lastFrame = block.frame - (block.samples.length - count);
+        if (count === block.samples.length) state.queue.shift();
+        else state.queue[0] = { samples: block.samples.subarray(count), frame: block.frame };
         state.queued -= count;
       }
       state.taken += n;
+      let age = 0;
+      if (n > 0 && state.context && state.context.getOutputTimestamp) {
+        const ts = state.context.getOutputTimestamp();
+        if (ts.performanceTime > 0) {
+          const captured = ts.performanceTime + (lastFrame / state.rate - ts.contextTime) * 1000;
+          age = Math.max(0, (performance.now() - captured) / 1000);
+        }
+      }
+      state.lastAge = age;
+      state.droppedTold = state.droppedUntold;
+      state.droppedUntold = 0;
       return n;
     },
+    lastAge() { return state.lastAge || 0; },
+    dropped() { return state.droppedTold || 0; },
     // For tests: where the input stands.
     status() {
       return {

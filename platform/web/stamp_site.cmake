@@ -4,8 +4,9 @@
 # Every file but index.html gets a name made from its contents (name.HASH.ext), so a browser never
 # runs a mix of two versions: a page asks for exactly the files it was built with. References to
 # the files in quotes or url() in index.html, the style sheets and the manifest are rewritten; the
-# loader learns the program's names and sizes; the service worker gets the whole list with each
-# file's SHA-256 and a version made from them. Files of older versions leave the site folder.
+# loader learns the program's names, sizes and SHA-256; the service worker gets the whole list
+# with each file's SHA-256 and a version made from them. Files of older versions leave the site
+# folder.
 cmake_minimum_required(VERSION 3.21)
 foreach(var PROGRAM_DIR STATIC_DIR WORKER SITE_DIR)
   if(NOT DEFINED ${var})
@@ -105,7 +106,9 @@ foreach(name ${referrers} index.html)
     set(sep "")
     foreach(program ${program_names})
       file(SIZE "${from_${program}}" size)
-      string(APPEND json "${sep}\"${program}\": {\"name\": \"${served_${program}}\", \"size\": ${size}}")
+      file(SHA256 "${from_${program}}" digest)
+      string(APPEND json "${sep}\"${program}\": {\"name\": \"${served_${program}}\", \"size\": ${size}, "
+                         "\"sha256\": \"${digest}\"}")
       set(sep ", ")
     endforeach()
     string(APPEND json "}}")

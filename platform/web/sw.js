@@ -60,8 +60,13 @@ self.addEventListener('activate', (event) => {
 });
 
 // The page itself comes from the server when it answers, so a new version is used at the next
-// visit; without the server the kept page starts the kept files.
+// visit; without the server the kept page starts the kept files. The loader asks for the kept
+// page itself (index.html?kept=FILE) when the server's files do not load or do not check out.
 async function page(request) {
+  if (new URL(request.url).searchParams.has('kept')) {
+    const kept = await (await caches.open(kCache)).match(kIndex);
+    if (kept) return kept;
+  }
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), kNetworkWaitMs);
   try {

@@ -31,6 +31,9 @@ EM_JS(double, js_time_of_day_s, (), {
 EM_ASYNC_JS(void, js_next_frame, (), {
   await new Promise((resolve) => requestAnimationFrame(() => resolve()));
 });
+EM_JS(void, js_say_status, (const char* text), {
+  if (Module.voltwise && Module.voltwise.showStatus) Module.voltwise.showStatus(UTF8ToString(text));
+});
 EM_JS(void, js_show_page, (const char* json), { Module.voltwise.showPage(UTF8ToString(json)); });
 EM_JS(void, js_set_entries, (const char* json), { Module.voltwise.setEntries(UTF8ToString(json)); });
 EM_JS(void, js_save_picture, (const std::uint32_t* rgba, int width, int height), {
@@ -104,6 +107,8 @@ std::string page_json(const PageKeys& page) {
   out += "}";
   return out;
 }
+
+void WebBackend::say_status(const std::string& text) { js_say_status(text.c_str()); }
 
 void WebBackend::show_page(const PageKeys& page) { js_show_page(page_json(page).c_str()); }
 

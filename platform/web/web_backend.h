@@ -30,6 +30,7 @@ class WebBackend : public PacedBackend {
   void pace(const Screen& screen) override { time_.pace(screen); }
   void service(const Screen& screen) override { time_.service(screen); }
   void sleep_until_s(const Screen& screen, double t_s) override { time_.sleep_until(screen, t_s); }
+  void say_status(const std::string& text) override;
   void show_page(const PageKeys& page) override;
   void announce(std::string_view text) override;
   void save_data(std::string_view page, const std::string& csv) override;

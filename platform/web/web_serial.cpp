@@ -23,6 +23,9 @@ EM_JS(int, js_serial_gone, (char* out, int size), {
   return lengthBytesUTF8(text);
 });
 EM_JS(int, js_serial_take, (std::uint8_t* into, int max), { return Module.voltwiseSerial.take(into, max); });
+EM_JS(int, js_serial_arrival_count, (), { return Module.voltwiseSerial.arrivalCount(); });
+EM_JS(int, js_serial_arrival_end, (int i), { return Module.voltwiseSerial.arrivalEnd(i); });
+EM_JS(double, js_serial_arrival_age, (int i), { return Module.voltwiseSerial.arrivalAge(i); });
 EM_JS(int, js_serial_write, (const std::uint8_t* from, int n), { return Module.voltwiseSerial.write(from, n); });
 EM_ASYNC_JS(void, js_serial_wait, (int ms), { await Module.voltwiseSerial.wait(ms); });
 EM_JS(void, js_serial_release, (), { Module.voltwiseSerial.release(); });
@@ -50,15 +53,28 @@ void WebSerialLink::check() const {
 }
 
 void WebSerialLink::read_available(std::vector<std::uint8_t>& into) {
+  std::vector<Arrival> arrivals;
+  read_arrivals(into, arrivals);
+}
+
+void WebSerialLink::read_arrivals(std::vector<std::uint8_t>& into,
+                                  std::vector<Arrival>& arrivals) {
+  arrivals.clear();
+  const std::size_t start = into.size();
   std::array<std::uint8_t, 512> buf;
   for (;;) {
     const int n = js_serial_take(buf.data(), static_cast<int>(buf.size()));
     if (n <= 0) break;
+    const std::size_t before = into.size() - start;
     into.insert(into.end(), buf.begin(), buf.begin() + n);
+    const int pieces = js_serial_arrival_count();
+    for (int i = 0; i < pieces; ++i)
+      arrivals.push_back({before + static_cast<std::size_t>(js_serial_arrival_end(i)),
+                          js_serial_arrival_age(i)});
     if (n < static_cast<int>(buf.size())) break;
   }
   // What arrived before the board went is still taken; the loss is reported after it.
-  if (into.empty()) check();
+  if (into.size() == start) check();
 }
 
 std::size_t WebSerialLink::write_some(std::span<const std::uint8_t> bytes) {

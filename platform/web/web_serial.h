@@ -18,6 +18,8 @@ class WebSerialLink : public SerialLink {
  public:
   WebSerialLink();
   void read_available(std::vector<std::uint8_t>& into) override;
+  // Each piece as the page stamped it when it came.
+  void read_arrivals(std::vector<std::uint8_t>& into, std::vector<Arrival>& arrivals) override;
   std::size_t write_some(std::span<const std::uint8_t> bytes) override;
   void wait_readable(int timeout_ms) override;
   const std::string& name() const override { return name_; }

@@ -3,7 +3,9 @@
 // choose a serial port; it is opened at 57600 baud (or the baud=N of the page's ?board=
 // settings), its readable stream read into a queue the program takes bytes from, and bytes the
 // program gives written to its writable stream. Once open, the program is told (boardChosen) and
-// speaks Firmata to it itself (web_serial.cpp); this side only carries bytes. A refused choice,
+// speaks Firmata to it itself (web_serial.cpp); this side only carries bytes, each piece stamped
+// with the time it came, and keeps a second of the link's bytes at most (the oldest are dropped:
+// the program was not reading, on the menu or in a hidden tab, say). A refused choice,
 // a port that will not open and a board that goes away each put one sentence on the status line.
 Module.voltwiseSerial = (function () {
   'use strict';
@@ -12,11 +14,13 @@ Module.voltwiseSerial = (function () {
   // link is full.
   const kWriteLimit = 1024;
   const kButtonText = 'Connect a board';
+  // The most the queue keeps: this long of the link's bytes (ten bits a byte).
+  const kQueueSeconds = 1.0;
 
   const state = {
     port: null, reader: null, writer: null, queue: [], queued: 0, pending: 0,
     gone: '', wake: null, button: null, name: '', busy: false,
-    received: 0, sent: 0,
+    received: 0, sent: 0, dropped: 0, arrivals: [], limit: kDefaultBaud / 10 * kQueueSeconds,
   };
 
   function say(text) {
@@ -64,9 +68,14 @@ Module.voltwiseSerial = (function () {
         const { done, value } = await reader.read();
         if (done) break;
         if (value && value.length) {
-          state.queue.push(value);
+          state.queue.push({ bytes: value, at: performance.now() });
           state.queued += value.length;
           state.received += value.length;
+          while (state.queued - state.queue[0].bytes.length > state.limit) {
+            const old = state.queue.shift().bytes.length;
+            state.queued -= old;
+            state.dropped += old;
+          }
           if (state.wake) state.wake();
         }
       }
@@ -101,6 +110,7 @@ Module.voltwiseSerial = (function () {
     }
     Object.assign(state, {
       port, name, queue: [], queued: 0, pending: 0, gone: '', busy: false,
+      limit: Math.max(64, Math.round(baud() / 10 * kQueueSeconds)),
       reader: port.readable.getReader(), writer: port.writable.getWriter(),
     });
     readLoop(state.reader);
@@ -133,20 +143,28 @@ Module.voltwiseSerial = (function () {
     name() { return state.name; },
     // Why the port is gone, or '' while it carries bytes.
     gone() { return state.port ? state.gone : 'no serial port is open'; },
-    // Copies up to max bytes that have arrived to HEAPU8 at into; returns how many.
+    // Copies up to max bytes that have arrived to HEAPU8 at into; returns how many. Then
+    // arrivalCount() pieces of them came, piece i ending at byte arrivalEnd(i) of these and
+    // arrivalAge(i) seconds ago.
     take(into, max) {
       let n = 0;
+      const now = performance.now();
+      state.arrivals = [];
       while (n < max && state.queue.length) {
         const chunk = state.queue[0];
-        const count = Math.min(max - n, chunk.length);
-        HEAPU8.set(chunk.subarray(0, count), into + n);
+        const count = Math.min(max - n, chunk.bytes.length);
+        HEAPU8.set(chunk.bytes.subarray(0, count), into + n);
         n += count;
-        if (count === chunk.length) state.queue.shift();
-        else state.queue[0] = chunk.subarray(count);
+        state.arrivals.push([n, Math.max(0, (now - chunk.at) / 1000)]);
+        if (count === chunk.bytes.length) state.queue.shift();
+        else state.queue[0] = { bytes: chunk.bytes.subarray(count), at: chunk.at };
       }
       state.queued -= n;
       return n;
     },
+    arrivalCount() { return state.arrivals.length; },
+    arrivalEnd(i) { return state.arrivals[i][0]; },
+    arrivalAge(i) { return state.arrivals[i][1]; },
     // Writes up to n bytes from HEAPU8 at from; returns how many were taken.
     write(from, n) {
       if (!state.writer || state.gone) return 0;
@@ -186,7 +204,10 @@ Module.voltwiseSerial = (function () {
     },
     // For tests: bytes each way and where the link stands.
     status() {
-      return { open: !!state.port, gone: state.gone, received: state.received, sent: state.sent, pending: state.pending };
+      return {
+        open: !!state.port, gone: state.gone, received: state.received, sent: state.sent,
+        pending: state.pending, queued: state.queued, dropped: state.dropped,
+      };
     },
   };
 })();

@@ -24,10 +24,13 @@ class FakeBoard {
     Silent,     // never answers
     WrongName,  // a firmware that is not Firmata
     FewPins,    // StandardFirmata on a board with pins 0 to 8 only
+    ManyPins,   // StandardFirmata on a board of 1000 pins, A0 to A2 on the last three
     Uno,        // StandardFirmata on an Uno
   };
 
-  explicit FakeBoard(Script script) : script_(script) {
+  // `wrong_name`: the name a WrongName board reports.
+  explicit FakeBoard(Script script, std::string wrong_name = "Blink.ino")
+      : script_(script), wrong_name_(std::move(wrong_name)) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
     slave_ = ::ptsname(master_);
@@ -47,6 +50,8 @@ class FakeBoard {
   const std::string& device() const { return slave_; }
   // Closes the board's end: the client sees the device hang up.
   void hang_up() { hang_up_ = true; }
+  // The board stops taking bytes: what the client writes stays in the line until it is full.
+  void stop_reading() { stop_reading_ = true; }
   // Levels of a port, reported at once when its reporting is on (and again whenever set).
   void set_port(int port, int levels) {
     std::lock_guard lock(mutex_);
@@ -88,18 +93,19 @@ class FakeBoard {
     if (b == 0xF0 && at(i + 1) == 0x79) {
       std::vector<std::uint8_t> r{0xF0, 0x79, 2, 5};
       for (char c :
-           std::string(script_ == Script::WrongName ? "Blink.ino" : "StandardFirmata.ino")) {
+           script_ == Script::WrongName ? wrong_name_ : std::string("StandardFirmata.ino")) {
         r.push_back(static_cast<std::uint8_t>(c & 0x7F));
         r.push_back(0);
       }
       r.push_back(0xF7);
       send_locked(r);
     }
-    const int pins = script_ == Script::FewPins ? 9 : 20;
+    const int pins = script_ == Script::FewPins ? 9 : script_ == Script::ManyPins ? 1000 : 20;
+    const int first_analog = pins == 1000 ? 997 : 14;
     if (b == 0xF0 && at(i + 1) == 0x6B) {
       std::vector<std::uint8_t> r{0xF0, 0x6C};
       for (int p = 0; p < pins; ++p) {
-        if (p >= 2) r.insert(r.end(), {0, 1, 1, 1, 0x0B, 1});
+        if (p >= 2 && p < 20) r.insert(r.end(), {0, 1, 1, 1, 0x0B, 1});
         if (p >= 14) r.insert(r.end(), {2, 10});
         r.push_back(0x7F);
       }
@@ -109,7 +115,7 @@ class FakeBoard {
     if (b == 0xF0 && at(i + 1) == 0x69) {
       std::vector<std::uint8_t> r{0xF0, 0x6A};
       for (int p = 0; p < pins; ++p)
-        r.push_back(p >= 14 ? static_cast<std::uint8_t>(p - 14) : 0x7F);
+        r.push_back(p >= first_analog ? static_cast<std::uint8_t>(p - first_analog) : 0x7F);
       r.push_back(0xF7);
       send_locked(r);
     }
@@ -141,6 +147,10 @@ class FakeBoard {
         ::usleep(2000);
         continue;
       }
+      if (stop_reading_) {
+        ::usleep(2000);
+        continue;
+      }
       pollfd p{master_, POLLIN, 0};
       if (::poll(&p, 1, 2) <= 0 || !(p.revents & POLLIN)) continue;
       std::uint8_t buf[256];
@@ -159,12 +169,14 @@ class FakeBoard {
   }
 
   Script script_;
+  std::string wrong_name_;
   int master_ = -1;
   int keep_ = -1;
   std::string slave_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> hang_up_{false};
+  std::atomic<bool> stop_reading_{false};
   bool hung_up_ = false;
   std::mutex mutex_;
   std::vector<std::uint8_t> received_;

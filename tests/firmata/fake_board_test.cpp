@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "firmata/board_support.h"
@@ -92,6 +93,61 @@ TEST(FirmataBoardPort, KeepsOnlyTheNewestLevelsWhileTheLinkIsFull) {
   EXPECT_GE(sent, 2u);
 }
 
+TEST(FirmataBoardPort, ABurstOfReportsEndsOnTheNewestLevel) {
+  // While nothing reads the link (the menu, a power page) the board goes on reporting (as much
+  // as the line holds); the level the page then reads is the last reported.
+  for (const int reports : {300, 1000}) {
+    FakeBoard fake(Script::Uno);
+    auto board = connect(fake, Input1::Pin);
+    ASSERT_TRUE(board);
+    for (int i = 0; i < reports; ++i) fake.set_port(1, (i % 2) ? 0xFF : 0xFB);  // D10 toggles
+    fake.set_port(1, 0xFF);                                                      // last: high
+    EXPECT_TRUE(eventually([&] {
+      board->read(0x379);
+      return board->kept_reports() == 0 && (board->read(0x379) & 8) != 0;
+    }, std::chrono::milliseconds(5000)))
+        << reports << ": " << board->kept_reports() << " kept";
+    EXPECT_LE(board->kept_reports(), FirmataBoard::kMaxKept);
+  }
+}
+
+TEST(FirmataBoardPort, ABoardThatStopsReadingKeepsWhatWaitsBounded) {
+  // The scope writes all the time; the board takes nothing for 5 s: only the newest levels wait.
+  FakeBoard fake(Script::Uno);
+  auto board = connect(fake);
+  ASSERT_TRUE(board);
+  fake.stop_reading();
+  std::size_t most = 0, most_late = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (long i = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(5); ++i) {
+    board->write(0x378, static_cast<std::uint8_t>(i & 3));
+    board->read(0x379);
+    most = std::max(most, board->bytes_waiting());
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(4))
+      most_late = std::max(most_late, board->bytes_waiting());
+  }
+  EXPECT_LE(most, 256u);
+  EXPECT_LE(most_late, most);
+}
+
+TEST(FirmataBoardPort, A0ReportingStopsWhenThePageEnds) {
+  FakeBoard fake(Script::Uno);
+  auto board = connect(fake);
+  ASSERT_TRUE(board);
+  board->write(0x378, 0);  // the converter selected: A0 is wanted
+  board->write(0x378, 2);
+  auto count = [&](std::uint8_t on) {
+    const auto in = fake.received();
+    int n = 0;
+    for (std::size_t i = 0; i + 1 < in.size(); ++i) n += in[i] == 0xC0 && in[i + 1] == on;
+    return n;
+  };
+  const int offs = count(0);
+  board->page_ended();
+  EXPECT_TRUE(eventually([&] { return count(0) == offs + 1; })) << count(0);
+  EXPECT_GE(count(1), 1);
+}
+
 TEST(FirmataBoardPort, BuildsTheStatusRegisterFromTheReportedLevels) {
   // Input n is bit n + 3 at every status address, input 4 (A2) reads inverted, bits 0 to 2
   // read 0; input 1 is the converter (low while idle) or D11.
@@ -152,6 +208,11 @@ TEST(FirmataBoardFailures, StartUpEndsWithOneLineNamingTheDevice) {
       {Script::FewPins,
        "lacks D9 as an output, D10 as an input, D11 as an input, D12 as an input, "
        "A1 as an input, A2 as an input (the port needs"},
+      // The check stops at the first pin out of reach (no shift past the ports' bits).
+      {Script::ManyPins,
+       ": A1 is board pin 998, beyond the pins 0 to 127 that port messages reach (the port "
+       "needs outputs D2 to D9, inputs D10 to D12, A1 and A2, and analogue input A0: use an Uno "
+       "or a Nano)"},
   };
   for (const auto& c : cases) {
     FakeBoard fake(c.script);
@@ -167,6 +228,26 @@ TEST(FirmataBoardFailures, StartUpEndsWithOneLineNamingTheDevice) {
     EXPECT_EQ(r.message.find('\n'), std::string::npos);
     EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff_before);
   }
+}
+
+TEST(FirmataBoardFailures, AFirmwareNameIsShownAsPrintableTextOnly) {
+  // Escape sequences that would set the terminal's title and clear it, a newline, and more
+  // than fits in a message.
+  const std::string name = "\x1b]0;owned\x07\x1b[2J\nBlink\\" + std::string(80, 'x');
+  FakeBoard fake(Script::WrongName, name);
+  BoardSettings settings(fake.device(), ",in1=pin");
+  SuiteDir d;
+  auto r = run_topic(d, 0, "{IDLE 100}M");
+  EXPECT_EQ(r.exit_status, 1);
+  const std::string shown =
+      "\\x1B]0;owned\\x07\\x1B[2J\\x0ABlink\\\\" + std::string(27, 'x') + "...";
+  EXPECT_EQ(shown.size(), 64u);
+  EXPECT_NE(r.message.find("the board runs \"" + shown + "\", not StandardFirmata"),
+            std::string::npos)
+      << r.message;
+  EXPECT_TRUE(std::all_of(r.message.begin(), r.message.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F;
+  })) << r.message;
 }
 
 TEST(FirmataBoardFailures, ABoardUnpluggedMidRunEndsTheRun) {

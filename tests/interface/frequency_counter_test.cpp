@@ -1,8 +1,14 @@
 // The frequency counter (topic 1).
 #include <cstdlib>
+#include <filesystem>
 
+#include "app/programs.h"
+#include "common/host.h"
 #include "interface/module.h"
 #include "interface_support.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/key_script.h"
+#include "port/sim.h"
 
 namespace voltwise {
 namespace {
@@ -144,6 +150,52 @@ TEST(FrequencyCounter, GateEndsAcrossMidnight) {
   ASSERT_EQ(r.exit_status, 0) << r.message;
   EXPECT_EQ(screen_text(*r.screen, 17, 29, 8), "00:00:02");
   EXPECT_NEAR(shown_frequency(*r.screen), 5, 0.5);
+}
+
+// A live source the page fell behind: the bench's 100 Hz square, with a gap in what the port
+// answered every `gap_every` reads (only once when `once`).
+class GappyBench : public SimBench {
+ public:
+  GappyBench(BusClock& clock, long gap_every, bool once)
+      : SimBench(SimSettings::defaults(), clock), gap_every_(gap_every), once_(once) {}
+  std::uint8_t read(int address) override {
+    if (++reads_ % gap_every_ == 0 && !(once_ && gaps_ > 0)) ++gaps_;
+    held_.address = -1;  // every read is counted
+    return SimBench::read(address);
+  }
+  std::uint64_t gaps() const override { return gaps_; }
+
+ private:
+  long gap_every_, reads_ = 0;
+  bool once_;
+  std::uint64_t gaps_ = 0;
+};
+
+// No gate that saw a gap shows a reading: the page says so and starts the gate again, and the
+// first whole gate after it reads right and takes the notice away.
+TEST(FrequencyCounter, AGateWithAGapInTheSignalShowsNoReading) {
+  // A gate is about 500000 reads here.
+  for (const bool once : {false, true}) {
+    SuiteDir d;
+    d.write("ZEMOPATH.TXT", handoff(1));
+    const auto saved = std::filesystem::current_path();
+    std::filesystem::current_path(d.path());
+    std::string error;
+    HeadlessBackend backend(*parse_key_script("{IDLE 4}", error), 36000, nullptr);
+    GappyBench port(backend, once ? 700000 : 200000, once);
+    Screen screen;
+    run_suite(suite_programs(), "ZEMOE001", screen, backend, port, std::vector<std::string>{});
+    std::filesystem::current_path(saved);
+    const std::string notice = screen_text(screen, 20, 17, 41);
+    if (!once) {
+      // A gap in every gate: never a reading, and the notice stands.
+      EXPECT_EQ(screen_text(screen, 17, 39, 2), " 0");
+      EXPECT_EQ(notice, "SIGNAL INTERRUPTED: THE GATE STARTS AGAIN");
+    } else {
+      EXPECT_NEAR(shown_frequency(screen), 100, 0.5);
+      EXPECT_EQ(notice, std::string(41, ' '));
+    }
+  }
 }
 
 }  // namespace

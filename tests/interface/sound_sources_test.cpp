@@ -28,8 +28,10 @@ void make_recordings(const SuiteDir& d) {
   ASSERT_TRUE(write_recording(
       at("square1k.flac"), [](double t) { return square(1000, t); }, 2, 44100, 2,
       SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+  // Too quiet to cross the comparator's hysteresis or to move the converter off mid-scale (a
+  // recording of nothing at all is refused).
   ASSERT_TRUE(write_recording(
-      at("silence.wav"), [](double) { return 0.0f; }, 2));
+      at("quiet.wav"), [](double) { return 0.001f; }, 2));
 }
 
 TEST(SoundSources, CounterReadsARecordedTonesFrequency) {
@@ -40,7 +42,7 @@ TEST(SoundSources, CounterReadsARecordedTonesFrequency) {
     float hz;
   };
   for (const Case c :
-       {Case{"sine440.wav", 440}, Case{"square1k.flac", 1000}, Case{"silence.wav", 0}}) {
+       {Case{"sine440.wav", 440}, Case{"square1k.flac", 1000}, Case{"quiet.wav", 0}}) {
     const std::string sim = "in0=file:" + (d.path() / c.file).string();
     const auto r = run_topic(d, 1, "{IDLE 3}", sim);
     ASSERT_EQ(r.exit_status, 0) << r.message;
@@ -74,10 +76,10 @@ TEST(SoundSources, ScopeShowsTheRecordedSinesPeriodAndFullHeight) {
   EXPECT_NEAR(static_cast<double>(last_rise - first_rise) / (rises - 1), 90.6, 1.0);
 }
 
-TEST(SoundSources, SilenceReadsSteady) {
+TEST(SoundSources, AQuietRecordingReadsSteady) {
   SuiteDir d;
   make_recordings(d);
-  const auto r = run_topic(d, 3, "{IDLE 700}", "adc=file:" + (d.path() / "silence.wav").string());
+  const auto r = run_topic(d, 3, "{IDLE 700}", "adc=file:" + (d.path() / "quiet.wav").string());
   ASSERT_EQ(r.exit_status, 0) << r.message;
   for (int x = 20; x <= 620; x += 20) EXPECT_EQ(trace_y(*r.screen, x, 14), 42 + 256 - 128) << x;
 }

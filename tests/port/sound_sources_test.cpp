@@ -1,14 +1,19 @@
 // Recordings and live sound inputs as signal sources: reading files, the comparator, and the
 // live input's ring buffer against the bench clock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "port/live_audio.h"
 #include "port/recording.h"
 #include "port/sim.h"
+#include "port/trailing.h"
 #include "support/recordings.h"
 
 namespace voltwise {
@@ -52,19 +57,45 @@ TEST(Recording, BadFilesGiveOneLineNamingTheFile) {
       dir / "fast.wav", [](double) { return 0.5f; }, 0.01, 384000));
   ASSERT_TRUE(write_recording(
       dir / "nothing.wav", [](double) { return 0.5f; }, 0));
+  ASSERT_TRUE(write_recording(
+      dir / "silence.wav", [](double) { return 0.0f; }, 0.1));
+  ASSERT_TRUE(write_recording(
+      dir / "nan.wav", [](double) { return std::nanf(""); }, 0.1, 48000, 1,
+      SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  // An Ogg cut off in the middle (libvorbis keeps memory of its own after this).
+  ASSERT_TRUE(write_recording(
+      dir / "whole.ogg", [](double t) { return static_cast<float>(std::sin(6283 * t)); }, 1.0,
+      48000, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+  std::filesystem::copy_file(dir / "whole.ogg", dir / "cut.ogg");
+  std::filesystem::resize_file(dir / "cut.ogg", std::filesystem::file_size(dir / "whole.ogg") / 2);
+  // Not files at all: a reader of these would wait for ever.
+  ASSERT_EQ(::mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal) | ::unlockpt(terminal), 0);
+  const std::string terminal_name = ::ptsname(terminal);
   struct Case {
     std::string name, says;
   };
-  for (const Case& c : {Case{"missing.wav", "no such file"}, Case{"empty.wav", "empty"},
-                        Case{"notes.wav", "not a sound file"}, Case{"folder.wav", "folder"},
-                        Case{"cut.wav", "not a sound file"}, Case{"quad.wav", "4 channels"},
-                        Case{"slow.wav", "4000 Hz"}, Case{"fast.wav", "384000 Hz"},
-                        Case{"nothing.wav", "no sound"}}) {
+  for (const Case& c :
+       {Case{"missing.wav", "no such file"}, Case{"empty.wav", "empty"},
+        Case{"notes.wav", "not a sound file"}, Case{"folder.wav", "folder"},
+        Case{"cut.wav", "not a sound file"}, Case{"quad.wav", "4 channels"},
+        Case{"slow.wav", "4000 Hz"}, Case{"fast.wav", "384000 Hz"}, Case{"nothing.wav", "no sound"},
+        Case{"silence.wav", "holds no sound"}, Case{"nan.wav", "holds no sound"},
+        Case{"fifo.wav", "not a regular file"}, Case{terminal_name, "not a regular file"}}) {
+    const std::string path = c.name[0] == '/' ? c.name : dir / c.name;
     std::string error;
-    EXPECT_FALSE(Recording::open(dir / c.name, error)) << c.name;
-    EXPECT_NE(error.find(dir / c.name), std::string::npos) << error;
+    EXPECT_FALSE(Recording::open(path, error)) << c.name;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+  ::close(terminal);
+  // An Ogg cut short plays what it holds, or is refused with one line naming it.
+  std::string error;
+  if (!Recording::open(dir / "cut.ogg", error)) {
+    EXPECT_NE(error.find(dir / "cut.ogg"), std::string::npos) << error;
   }
 }
 
@@ -162,66 +193,139 @@ TEST(SimBench, SoundSourcesDriveLinesAndConverter) {
   EXPECT_TRUE(SimBench(s, clock).live());
 }
 
-// A live input at 1000 samples a second, delivered in blocks of 10 every 10 ms of the bench's
-// clock. Sample i has the value i / 10000, so a read tells which sample it got.
+// A live input at 1000 samples a second, delivered in blocks of 10, each block arriving when
+// its last sample is due on the device's clock (which may run fast or slow against the page's)
+// and late by `late_s`. Sample i has the value i / 10000, so a read tells which sample it got.
+// The lag in samples at 1000 a second.
+constexpr int kLag = static_cast<int>(kTrailingLagS * 1000 + 0.5);
+
 class LiveInput : public ::testing::Test {
  protected:
-  void deliver_until(double t) {
-    while (next_block_s_ <= t) {
+  void deliver_until(double t, double late_s = 0) {
+    while (next_block_s_ / device_speed_ <= t) {
       float block[10];
-      for (float& v : block) v = static_cast<float>(sent_++) / 10000.0f;
-      live_.push(block, 10);
+      for (float& v : block) v = static_cast<float>(sent_++ % 10000) / 10000.0f;
+      live_.push(block, 10, 1, next_block_s_ / device_speed_ + late_s);
       next_block_s_ += 0.010;
     }
   }
+  // As a page reads: the level, until when it holds (the page reads again by then), the value.
   std::int64_t sample_at(double t) {
+    live_.level_steady_until(t);
     return std::lround(static_cast<double>(live_.value_at(t)) * 10000.0);
   }
   LiveAudio live_{1000, 10};
   std::int64_t sent_ = 0;
   double next_block_s_ = 0.010;
+  double device_speed_ = 1;  // the device's seconds in one of the page's
 };
 
-TEST_F(LiveInput, PlaysAtItsRateWithinTheLatencyAndHoldsWhenStarved) {
+TEST_F(LiveInput, PlaysAtItsRateALagBehindAndHoldsWhenStarved) {
   EXPECT_EQ(live_.value_at(0.005), 0.0f);  // nothing yet: silence
   EXPECT_FALSE(live_.level_at(0.005));
   std::int64_t previous = -1, at_1s = 0, at_2s = 0;
   for (int step = 10; step <= 2000; ++step) {
     const double t = step / 1000.0 + 0.0003;
-    deliver_until(t);
+    // Blocks come up to 15 ms late, at random.
+    deliver_until(t, (step * 7919 % 16) / 1000.0);
     const std::int64_t got = sample_at(t);
     EXPECT_LT(got, sent_) << t;
-    EXPECT_GE(got, sent_ - 50) << t;  // at most 50 ms old
-    EXPECT_GE(got, previous) << t;    // never goes back
+    EXPECT_GE(got, previous) << t;  // never goes back
     previous = got;
     if (step == 1000) at_1s = got;
     if (step == 2000) at_2s = got;
+    if (step >= 1000) {
+      EXPECT_NEAR(static_cast<double>(got), (t - kTrailingLagS) * 1000, 16) << t;
+    }
   }
-  // A second of the bench's clock plays a second of samples.
-  EXPECT_EQ(at_2s - at_1s, 1000);
+  // A second of the page's clock plays a second of samples, with no gap.
+  EXPECT_NEAR(static_cast<double>(at_2s - at_1s), 1000, 1);
+  EXPECT_EQ(live_.gaps(), 0u);
   // The capture stops: the last level is held, at once and later.
   const std::int64_t last = sent_ - 1;
-  for (const double t : {2.05, 3.0, 60.0}) EXPECT_EQ(sample_at(t), last) << t;
-  // It comes back: the reader takes up the new samples, within the latency again.
+  for (const double t : {2.0 + kTrailingLagS + 0.02, 3.0, 60.0}) EXPECT_EQ(sample_at(t), last) << t;
+  // It comes back: the reader takes up the new samples a lag behind the newest, never one it
+  // played before, and counts one gap.
   next_block_s_ = 60.01;
-  deliver_until(60.05);
-  EXPECT_GE(sample_at(60.05), sent_ - 50);
-  EXPECT_GT(sample_at(60.05), last);
+  deliver_until(60.10);
+  const std::int64_t resumed = sample_at(60.10);
+  EXPECT_GT(resumed, last);
+  EXPECT_NEAR(static_cast<double>(resumed), static_cast<double>(sent_ - kLag), 1);
+  deliver_until(60.11);
+  EXPECT_NEAR(static_cast<double>(sample_at(60.11)), static_cast<double>(resumed + 10), 1);
+  // The wait was a gap (and so was each leap of the reads' times over samples never read).
+  EXPECT_GE(live_.gaps(), 1u);
+  const std::uint64_t gaps = live_.gaps();
+  for (double t = 60.11; t < 61; t += 0.001) {
+    deliver_until(t);
+    sample_at(t);
+  }
+  EXPECT_EQ(live_.gaps(), gaps);  // reading on, none
 }
 
-TEST_F(LiveInput, ReaderWhoseClockRunsSlowCatchesUp) {
-  // The device's clock runs 2 % fast against the bench's: samples pile up, yet none read is
-  // more than 50 ms old.
-  for (double t = 0.010; t < 20.0; t += 0.0005) {
-    while (next_block_s_ <= t * 1.02) {
-      float block[10];
-      for (float& v : block) v = static_cast<float>(sent_++ % 10000) / 10000.0f;
-      live_.push(block, 10);
-      next_block_s_ += 0.010;
+TEST(LiveInputDrift, FollowsADeviceClockThatDrifts) {
+  // 150 parts in a million fast, or as slow: no gap, and the sample read stays a lag behind.
+  for (const double speed : {1.00015, 0.99985}) {
+    LiveAudio live(1000, 10);
+    std::int64_t sent = 0;
+    double next_block_s = 0.010;
+    for (double t = 0.010; t < 100.0; t += 0.0005) {
+      while (next_block_s / speed <= t) {
+        float block[10];
+        for (float& v : block) v = static_cast<float>(sent++ % 10000) / 10000.0f;
+        live.push(block, 10, 1, next_block_s / speed);
+        next_block_s += 0.010;
+      }
+      live.level_steady_until(t);
+      const auto got = std::lround(static_cast<double>(live.value_at(t)) * 10000.0);
+      const std::int64_t behind = ((sent - 1) % 10000 - got + 10000) % 10000;
+      if (t > 20) {
+        EXPECT_NEAR(static_cast<double>(behind), kLag, 12) << t << " at " << speed;
+      }
     }
-    const std::int64_t got = sample_at(t), newest = (sent_ - 1) % 10000;
-    EXPECT_LE((newest - got + 10000) % 10000, 50) << t;
+    EXPECT_EQ(live.gaps(), 0u) << speed;
   }
+}
+
+TEST_F(LiveInput, APageFurtherBehindThanTheRingStartsAfreshWithAGap) {
+  deliver_until(1.0);
+  EXPECT_EQ(sample_at(1.0), 999 - kLag);  // sample 0 came at 1 ms
+  // The page is put aside while 100 s of samples come, more than the ring holds: it goes on a
+  // lag behind the newest.
+  deliver_until(101.0);
+  EXPECT_EQ(sample_at(1.001), (sent_ - kLag) % 10000);
+  EXPECT_EQ(live_.gaps(), 1u);
+  live_.restart();  // the page's clock jumped to the real one: placed afresh by the arrivals
+  EXPECT_EQ(live_.gaps(), 2u);
+  deliver_until(102.0);
+  // A lag behind the newest, to within the block the newest came in.
+  EXPECT_NEAR(static_cast<double>(sample_at(102.0)), static_cast<double>((sent_ - kLag - 1) % 10000), 10);
+  EXPECT_EQ(live_.gaps(), 2u);  // the leap from 1.001 s to 102 s passed over no edge
+}
+
+TEST_F(LiveInput, ALevelHoldsUntilTheNextComparatorChange) {
+  // A square wave of 50 samples high, 50 low: the level held from any time lasts exactly up to
+  // the sample that changes it.
+  for (int b = 0; b < 200; ++b) {
+    float block[10];
+    for (int k = 0; k < 10; ++k) block[k] = (b * 10 + k) % 100 < 50 ? 0.5f : -0.5f;
+    live_.push(block, 10, 1, (b + 1) * 0.010);
+  }
+  for (const double t : {1.0, 1.0123, 1.049, 1.5}) {
+    const bool level = live_.level_at(t);
+    const double until = live_.level_steady_until(t);
+    EXPECT_GE(until, t);
+    EXPECT_EQ(live_.level_at(until), level) << t;
+    EXPECT_NE(live_.level_at(std::nextafter(until, 10.0) + 1e-9), level) << t;
+    EXPECT_LE(until - t, 0.050) << t;
+  }
+  // A page whose clock leaps over samples it never read: a gap when a pulse went by unseen (the
+  // reads above leapt too, from 1.049 s to 1.5 s).
+  const std::uint64_t gaps = live_.gaps();
+  live_.level_at(1.51);
+  EXPECT_EQ(live_.gaps(), gaps);  // one edge at most in 10 ms: seen as the level now
+  live_.level_at(1.70);
+  EXPECT_EQ(live_.gaps(), gaps + 1);
 }
 
 }  // namespace

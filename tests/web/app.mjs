@@ -123,6 +123,15 @@ function makeSecondVersion(args, work) {
 
 const siteNames = (dir) => new Set(fs.readdirSync(dir));
 
+// The file with one byte changed near its end (inside the script's last comment or the module's
+// last section, so that only its checks can tell).
+function sameSizeAltered(file) {
+  const bytes = Buffer.from(fs.readFileSync(file));
+  const at = bytes.length - 2;
+  bytes[at] = bytes[at] === 0x20 ? 0x21 : 0x20;
+  return bytes;
+}
+
 const tests = {
   // After one visit the suite starts with the server stopped, and with the network off (the
   // server compresses what it sends).
@@ -175,21 +184,43 @@ const tests = {
         await started(page);
         keysA = (await kept(page)).keys;
       }));
-      // The new version half copied (its module cut short): the kept version stays, whole.
+      // The new version half copied: its module cut short, or its index.html there before its
+      // program files. The kept version starts whole in its place, saying so, and stays kept.
       server.mounts['/'] = siteB;
       const wasmB = [...namesB].find((n) => n.endsWith('.wasm'));
-      server.answer = (name, file) => (name === `/${wasmB}` ? { body: fs.readFileSync(file).subarray(0, 4096) } : null);
-      failures.push(...await withPage(context, server, async (page) => {
-        await page.goto(server.url());
-        await page.waitForFunction(() => window.voltwiseLoader && window.voltwiseLoader.failure, null, { timeout: kWaitMs });
-        await page.waitForFunction(() => !['', 'checking'].includes(window.voltwiseLoader.worker), null, { timeout: kWaitMs });
-        const keys = await page.evaluate(async () => {
-          const registration = await navigator.serviceWorker.getRegistration();
-          while (registration.installing) await new Promise((resolve) => setTimeout(resolve, 50));
-          return caches.keys();
-        });
-        if (keys.length !== 1 || keys[0] !== keysA[0]) failures.push(`with the new version half copied the kept versions are ${keys}`);
-      }));
+      const programB = [...namesB].filter((n) => /^voltwise\.\w+\.(js|wasm|data)$/.test(n));
+      const halfCopied = [
+        { what: 'its module cut short', file: wasmB,
+          answer: (name, file) => (name === `/${wasmB}` ? { body: fs.readFileSync(file).subarray(0, 4096) } : null) },
+        { what: 'its program files not yet there', file: wasmB,
+          answer: (name) => (programB.includes(name.slice(1)) ? { status: 404 } : null) },
+      ];
+      for (const half of halfCopied) {
+        server.answer = half.answer;
+        failures.push(...await withPage(context, server, async (page) => {
+          await page.goto(server.url());
+          await page.waitForURL(/[?&]kept=/, { timeout: kWaitMs });
+          await started(page);
+          const state = await page.evaluate(() => ({
+            kept: window.voltwiseLoader.kept, status: document.getElementById('status').textContent,
+            search: location.search,
+          }));
+          if (state.kept !== half.file) failures.push(`with ${half.what} the kept version started for "${state.kept}"`);
+          if (!state.status.startsWith(`The server's copy of the suite is not whole (${half.file} did not load`))
+            failures.push(`with ${half.what} the status line says "${state.status}"`);
+          const mixed = (await loadedNames(page)).filter((n) => !namesA.has(n) && !programB.includes(n));
+          const ran = await page.evaluate(() => Object.values(window.voltwiseLoader.files));
+          const notKept = ran.filter((n) => !namesA.has(n));
+          if (notKept.length || mixed.length) failures.push(`with ${half.what} the page ran ${[...notKept, ...mixed].join(', ')}`);
+          await press(page, '{DOWN}');
+          const keys = await page.evaluate(async () => {
+            const registration = await navigator.serviceWorker.getRegistration();
+            while (registration.installing) await new Promise((resolve) => setTimeout(resolve, 50));
+            return caches.keys();
+          });
+          if (keys.length !== 1 || keys[0] !== keysA[0]) failures.push(`with ${half.what} the kept versions are ${keys}`);
+        }));
+      }
       await server.stop();
       failures.push(...await withPage(context, server, async (page) => {
         await page.goto(server.url());
@@ -245,7 +276,13 @@ const tests = {
       { what: 'the module cut short', answer: (n, f) => (n === `/${wasm}` ? { body: fs.readFileSync(f).subarray(0, 4096) } : null),
         says: `The file ${wasm} on the server is incomplete (4096 of ${fs.statSync(path.join(args.site, wasm)).size} bytes)` },
       { what: 'the script cut short', answer: (n, f) => (n === `/${js}` ? { body: fs.readFileSync(f).subarray(0, 20000) } : null),
-        says: `The file ${js} is damaged or cut short (` },
+        says: `The file ${js} on the server is incomplete (20000 of ${fs.statSync(path.join(args.site, js)).size} bytes)` },
+      // Altered on the server, of the same size: refused by the script's integrity and the
+      // module's SHA-256, with no kept version to start in their place.
+      { what: 'a same-size altered script', answer: (n, f) => (n === `/${js}` ? { body: sameSizeAltered(f) } : null),
+        says: `The file ${js} on the server is not the one this page was built for (its contents differ)` },
+      { what: 'a same-size altered module', answer: (n, f) => (n === `/${wasm}` ? { body: sameSizeAltered(f) } : null),
+        says: `The file ${wasm} on the server is not the one this page was built for (its contents differ)` },
       { what: 'the script missing', answer: (n) => (n === `/${js}` ? { status: 404 } : null),
         says: `The file ${js} is missing on the server (404 Not Found)` },
       { what: 'no WebAssembly', init: () => { delete window.WebAssembly; },

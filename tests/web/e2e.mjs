@@ -271,6 +271,11 @@ async function checkPage(context, args) {
     await page.goto(`http://127.0.0.1:${server.address().port}/?sim=in9%3Dlow`);
     await page.waitForFunction(() => /in9/.test(document.getElementById('status').textContent), null,
       { timeout: kWaitMs }).catch(() => failures.push('bad bench settings are not named on the page'));
+    // A NUL in the address does not cut the line short.
+    await page.goto(`http://127.0.0.1:${server.address().port}/?sim=in0%3Dsq%00uare`);
+    await page.waitForFunction(() => /sq\\x00uare" is not valid/.test(document.getElementById('status').textContent),
+      null, { timeout: kWaitMs }).catch(async () => failures.push('with a NUL in ?sim= the status line says ' +
+        JSON.stringify(await page.evaluate(() => document.getElementById('status').textContent))));
   } finally {
     await page.close();
     server.close();

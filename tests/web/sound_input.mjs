@@ -1,14 +1,14 @@
-// The browser's sound input in headless Chromium: a fake microphone plays a 440 Hz tone that
-// this test writes (--use-file-for-fake-audio-capture), the page is served under the policy
-// default-src 'self' (with WebAssembly allowed), and the frequency counter with input 0 on the
-// sound input must read the tone once a key has been pressed (the gesture that lets the page ask
-// for the microphone). With a live input the bench runs on the real clock, and the counter reads
-// only what its gate loop sees between the page's yields to the browser; so the tone is held
-// against the bench's own 440 Hz square wave read the same way (on the real clock: another line
-// on the sound input) in the same browser at the same time: their typical readings must agree
-// within 10 %. Then the same page where the
-// microphone is refused (Permissions-Policy): the status line says so in one sentence, and the
-// counter goes on reading silence.
+// The browser's sound input in headless Chromium: a fake microphone plays a tone that this test
+// writes (--use-file-for-fake-audio-capture), the page is served under the policy default-src
+// 'self' (with WebAssembly allowed), and the frequency counter with input 0 on the sound input
+// must read the tone's true frequency once a key has been pressed (the gesture that lets the page
+// ask for the microphone): 440 Hz and 1000 Hz, the typical gate within 0.5 Hz and every gate
+// within 1 % (a gate now and then reads a few edges short in Chromium; the cause is not found
+// yet: neither the page's clock nor the input reported a gap). Then the page is
+// frozen for 3 s (the page lifecycle's freeze, as a hidden tab is), more than the page keeps of
+// the input: no reading made from the gap may show, and the gates after it read the tone again.
+// Then the same page where the microphone is refused (Permissions-Policy): the status line says
+// so in one sentence, and the counter goes on reading silence.
 //
 //   node sound_input.mjs --site DIR [--chromium PATH] [--work DIR]
 // Exit status 77 (skipped) when the site is not built, or Chromium or playwright-core is missing.
@@ -35,19 +35,23 @@ if (!fs.existsSync(args.chromium)) skip(`${args.chromium} is missing (Debian pac
 const work = args.work || fs.mkdtempSync(path.join(os.tmpdir(), 'voltwise-web-sound-'));
 fs.mkdirSync(work, { recursive: true });
 
-// 20 s of a 440 Hz sine, 48 kHz, 16-bit mono WAV.
-function writeTone(file) {
-  const rate = 48000, n = rate * 20;
+// 60 s of a sine, 48 kHz, 16-bit mono WAV: longer than a run, since the fake microphone plays
+// its file in a loop.
+function writeTone(file, hz) {
+  const rate = 48000, n = rate * 60;
   const data = Buffer.alloc(44 + 2 * n);
   data.write('RIFF', 0); data.writeUInt32LE(36 + 2 * n, 4); data.write('WAVE', 8);
   data.write('fmt ', 12); data.writeUInt32LE(16, 16); data.writeUInt16LE(1, 20); data.writeUInt16LE(1, 22);
   data.writeUInt32LE(rate, 24); data.writeUInt32LE(2 * rate, 28); data.writeUInt16LE(2, 32); data.writeUInt16LE(16, 34);
   data.write('data', 36); data.writeUInt32LE(2 * n, 40);
-  for (let i = 0; i < n; ++i) data.writeInt16LE(Math.round(26000 * Math.sin(2 * Math.PI * 440 * i / rate)), 44 + 2 * i);
+  for (let i = 0; i < n; ++i) data.writeInt16LE(Math.round(26000 * Math.sin(2 * Math.PI * hz * i / rate)), 44 + 2 * i);
   fs.writeFileSync(file, data);
 }
-const toneFile = path.join(work, 'tone.wav');
-writeTone(toneFile);
+function toneFile(hz) {
+  const file = path.join(work, `tone-${hz}.wav`);
+  if (!fs.existsSync(file)) writeTone(file, hz);
+  return file;
+}
 
 const kPolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
 const kRefused = 'The sound input was refused, so the bench reads silence: allow the microphone for this site and load the page again.';
@@ -73,7 +77,7 @@ async function openCounter(page, url) {
   await page.keyboard.press('Enter');
 }
 
-async function run(sim, policyHeaders, check) {
+async function run(sim, policyHeaders, check, hz = 440) {
   const profile = fs.mkdtempSync(path.join(work, 'profile-'));
   const server = new Server({ mounts: { '/': args.site }, headers: { 'Content-Security-Policy': kPolicy, ...policyHeaders } });
   await server.start();
@@ -82,7 +86,7 @@ async function run(sim, policyHeaders, check) {
     headless: true,
     args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-sync',
       '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
-      `--use-file-for-fake-audio-capture=${toneFile}`, '--autoplay-policy=no-user-gesture-required'],
+      `--use-file-for-fake-audio-capture=${toneFile(hz)}`, '--autoplay-policy=no-user-gesture-required'],
   });
   const page = context.pages()[0] || await context.newPage();
   const problems = [];
@@ -101,45 +105,52 @@ async function run(sim, policyHeaders, check) {
   }
 }
 
-// The readings of ten gates, after the first two.
-async function readings(page) {
+// The readings of `count` gates, after the first `skip` (the one on the screen already, the
+// first gate that may have begun before the input ran); whether the notice of a gap showed.
+async function readings(page, count = 10, skip = 2) {
   const out = [];
-  let last = null;
-  for (let i = 0; i < 60 && out.length < 12; ++i) {
+  let last = null, notice = false;
+  for (let i = 0; i < 6 * count && out.length < count + skip; ++i) {
     await new Promise((resolve) => setTimeout(resolve, 400));
+    const text = await page.evaluate(() => window.Module.voltwiseText.text());
+    if ((text.split('\n')[19] || '').includes('SIGNAL INTERRUPTED')) notice = true;
     const f = await frequency(page);
     if (f === last) continue;
     last = f;
     out.push(f);
   }
-  return out.slice(2);
+  return { got: out.slice(skip), notice };
 }
+const near = (f, hz) => Math.abs(f - hz) <= 0.01 * hz;
 const median = (values) => {
-  const v = [...values].sort((a, b) => a - b);
+  const v = [...values].sort((x, y) => x - y);
   return v.length ? v[Math.floor(v.length / 2)] : NaN;
 };
 
-// The square wave and the tone side by side, in two pages at once, so that both see the same
-// load of the machine.
-let square = NaN, tone = NaN, toneStatus = '', audio = null;
-const squareRun = run('in0=square:440,in4=audio', {}, async (page) => {
-  const got = await readings(page);
-  square = median(got);
-  console.log(`the bench's 440 Hz square wave: counter readings ${got.join(' ')}`);
-});
-const toneRun = run('in0=audio', {}, async (page) => {
-  const got = await readings(page);
-  tone = median(got);
-  audio = await page.evaluate(() => window.Module.voltwiseAudio.status());
-  toneStatus = await page.evaluate(() => document.getElementById('status').textContent);
-  console.log(`the 440 Hz tone through the sound input: counter readings ${got.join(' ')}; input at ` +
-    `${audio.rate} Hz, ${Math.round(audio.received / audio.seconds)} samples a second came`);
-});
-await Promise.all([squareRun, toneRun]);
-// Granted: the tone reads as the square wave does.
-if (!(square > 0) || !(Math.abs(tone - square) <= 0.1 * square))
-  fail(`the tone reads ${tone} Hz where the square wave reads ${square} Hz`);
-if (toneStatus !== '') fail(`the status line says "${toneStatus}"`);
+for (const hz of [440, 1000]) {
+  await run('in0=audio', {}, async (page) => {
+    const { got } = await readings(page);
+    const audio = await page.evaluate(() => window.Module.voltwiseAudio.status());
+    const status = await page.evaluate(() => document.getElementById('status').textContent);
+    console.log(`the ${hz} Hz tone through the sound input: counter readings ${got.join(' ')}; input at ` +
+      `${audio.rate} Hz, ${Math.round(audio.received / audio.seconds)} samples a second came`);
+    if (got.length < 3 || !(Math.abs(median(got) - hz) <= 0.5) || !got.every((f) => near(f, hz)))
+      fail(`the ${hz} Hz tone reads ${got.join(' ')}`);
+    if (status !== '' && !/fell behind its live signal/.test(status)) fail(`the status line says "${status}"`);
+    if (hz !== 440) return;
+    // Frozen for longer than the page keeps of the input, as a hidden tab may be.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+    const after = await readings(page, 6, 1);
+    const dropped = (await page.evaluate(() => window.Module.voltwiseAudio.status())).dropped;
+    console.log(`after 3 s frozen: counter readings ${after.got.join(' ')}; ${dropped} samples dropped; ` +
+      `gap notice ${after.notice ? 'shown' : 'not shown'}`);
+    if (!after.got.every((f) => near(f, hz))) fail(`after the freeze the counter read ${after.got.join(' ')}`);
+    if (dropped > 0 && !after.notice) fail('samples were dropped and the page did not say so');
+  }, hz);
+}
 
 // Refused: one sentence, and the counter reads silence.
 await run('in0=audio', { 'Permissions-Policy': 'microphone=()' }, async (page) => {

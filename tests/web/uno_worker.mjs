@@ -5,6 +5,8 @@
 //   {op:'outputs', id}        answered with {id, data, history} once the board has taken
 //                             everything sent to it: D2-D9 as the data byte (bit n is D(n+2)) and
 //                             each change of it as [epoch ms, byte]
+//   {op:'square', pin, hz}    a square wave on an input pin, its edges at their cycles of the
+//                             board's clock
 // Messages out: {op:'ready'} once the firmware runs, {op:'tx', bytes} what the board sends.
 const kHz = 16e6;
 let avr = null;
@@ -46,9 +48,22 @@ function dataByte() {
   }
   return v;
 }
+let square = null;  // {pin, hz}
+function nextEdge() {
+  const k = Math.floor((cpu.cycles / kHz) * square.hz * 2) + 1;
+  const at = Math.ceil((k * kHz) / (2 * square.hz));
+  const wave = square;
+  cpu.addClockEvent(() => {
+    if (square !== wave) return;
+    const [port, bit] = pinOf(wave.pin);
+    port.setPin(bit, k % 2 === 0);
+    nextEdge();
+  }, Math.max(1, at - cpu.cycles));
+}
 // Open inputs read high once the firmware turns their pull-ups on.
 function updateInputs() {
   for (const name of ['D10', 'D11', 'D12', 'A1', 'A2']) {
+    if (square && square.pin === name) continue;
     const [port, bit] = pinOf(name);
     port.setPin(bit, port.pinState(bit) === avr.PinState.InputPullUp);
   }
@@ -114,6 +129,9 @@ onmessage = async (e) => {
     usart.onByteTransmit = (b) => txBuffer.push(b);
     updateInputs();
     run();
+  } else if (m.op === 'square') {
+    square = { pin: m.pin, hz: m.hz };
+    nextEdge();
   } else if (m.op === 'rx') {
     for (const b of m.bytes) rx.push(b);
     lastRx = wallSeconds();

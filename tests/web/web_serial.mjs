@@ -100,6 +100,8 @@ function fakeSerial(mode) {
       });
     }
     async close() { if (this.worker) this.worker.terminate(); this.worker = null; }
+    // A square wave on an input pin of the simulated board.
+    square(pin, hz) { if (this.worker) this.worker.postMessage({ op: 'square', pin, hz }); }
     outputs() {
       const id = ++this.next;
       return new Promise((resolve) => { this.asked.set(id, resolve); this.worker.postMessage({ op: 'outputs', id }); });
@@ -225,6 +227,40 @@ try {
     // The 'device has been lost' rejection of the reader is the page's own handling.
     const real = problems.filter((p) => !/device has been lost/.test(p));
     if (real.length) fail(`the page reported errors: ${real.join(' | ')}`);
+    await page.close();
+  }
+
+  // The counter on the board: a square wave on D10 (input 0) at 50 Hz, then 300 Hz, read within
+  // 0.5 Hz at two gates in a row (a gate is told by the time of day shown with its reading).
+  {
+    const { page, problems } = await open('uno');
+    await page.locator('#board').click();
+    await page.waitForFunction(() => window.fakeSerialPort && window.Module.voltwiseText.text().includes('CONNECTING'),
+      null, { timeout: 10000 }).catch(() => {});
+    await page.waitForFunction(() => !window.Module.voltwiseText.text().includes('CONNECTING'), null, { timeout: 20000 })
+      .catch(() => fail('the board never became ready for the counter'));
+    await page.keyboard.press('Home');
+    for (let i = 0; i < 11; ++i) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.Module.voltwiseText.text().includes('FREQUENCY (Hz)'), null, { timeout: 10000 })
+      .catch(() => fail('the counter did not come'));
+    for (const hz of [50, 300]) {
+      await page.evaluate((f) => window.fakeSerialPort.square('D10', f), hz);
+      const got = [];
+      let good = 0, last = null;
+      for (let i = 0; i < 60 && good < 2; ++i) {
+        await sleep(300);
+        const row = (await screenText(page)).split('\n')[16] || '';
+        if (row === last) continue;
+        last = row;
+        const f = Number.parseFloat(row.slice(38, 50));
+        got.push(f);
+        good = Math.abs(f - hz) <= 0.5 ? good + 1 : 0;
+      }
+      console.log(`the counter on the board through Web Serial at ${hz} Hz: readings ${got.join(' ')}`);
+      if (good < 2) fail(`the counter did not read ${hz} Hz through Web Serial: ${got.join(' ')}`);
+    }
+    if (problems.length) fail(`the page reported errors: ${problems.join(' | ')}`);
     await page.close();
   }
 

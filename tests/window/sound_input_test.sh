@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # The window's sound input: ZEMOE001's frequency counter on a private X server (Xvfb) with input
-# 0 on the sound input, captured through SDL's disk audio driver from a raw file of a 440 Hz tone
-# that this test writes. The counter must read the tone. The disk driver paces its 10 ms blocks
-# by sleeping SDL_DISKAUDIODELAY milliseconds and then some, so it is told 9: its samples come a
-# little faster than real time, and the window plays them at their rate, skipping ahead now and
-# then to stay within 50 ms; each skip may cost an edge, hence a few hertz of tolerance. Then the
-# bad inputs: an unknown device, no sound system, a missing recording: each ends the program at
-# start with status 1 and one line naming it.
+# 0 on the sound input, captured through SDL's disk audio driver from a 440 Hz tone that this
+# test plays into a pipe in real time (the driver's own pacing, a sleep of whole milliseconds
+# a block, runs fast or slow by several per cent, which would make the tone another one). Two
+# gates in a row must read 440 Hz within 0.5 Hz: the true frequency. Then the bad inputs: an
+# unknown device, no sound system, a missing recording: each ends the program at start with
+# status 1 and one line naming it.
 #
 #   sound_input_test.sh SUITE_DIR READ_TEXT_TOOL
 # Exit status 77 (skipped) when Xvfb, xdotool, ImageMagick or python3 are missing.
@@ -27,22 +26,36 @@ make_dir() {
   printf ' 1\n 11\n 0\n 0\n' >"$1/ZEMOPATH.TXT"  # the frequency counter, input 0
 }
 
-# 60 s of a 440 Hz sine at 48 kHz, mono, 32-bit float: the format the window asks SDL for.
-python3 - "$work/tone.raw" <<'PY' || fail "cannot write the tone"
-import array, math, sys
-rate = 48000
-samples = array.array("f", (0.8 * math.sin(2 * math.pi * 440 * i / rate) for i in range(60 * rate)))
+# 90 s of a 440 Hz sine at 48 kHz, mono, 32-bit float (the format the window asks SDL for), in
+# 10 ms blocks, each written when it is due on the monotonic clock.
+mkfifo "$work/tone.raw"
+python3 - "$work/tone.raw" <<'PY' &
+import array, math, sys, time
+rate, block = 48000, 480
+one = array.array("f", (0.8 * math.sin(2 * math.pi * 440 * i / rate) for i in range(rate)))
 if sys.byteorder != "little":
-    samples.byteswap()
-with open(sys.argv[1], "wb") as f:
-    samples.tofile(f)
+    one.byteswap()
+data = one.tobytes()
+try:
+    with open(sys.argv[1], "wb", buffering=0) as f:
+        start, n = time.monotonic(), 0
+        while n < 90 * rate:
+            at = (n % rate) * 4
+            f.write(data[at:at + block * 4])
+            n += block
+            wait = start + n / rate - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+except BrokenPipeError:
+    pass
 PY
+feeder_pid=$!
 
 start_xvfb 1366x768
 
 make_dir "$work/run"
 (cd "$work/run" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/tone.raw" \
-  SDL_DISKAUDIODELAY=9 VOLTWISE_SIM=in0=audio "$suite/ZEMOE001") >"$work/app.log" 2>&1 &
+  SDL_DISKAUDIODELAY=0 VOLTWISE_SIM=in0=audio "$suite/ZEMOE001") >"$work/app.log" 2>&1 &
 app_pid=$!
 win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise' | head -n 1)
 [ -n "$win" ] || fail "no window appeared: $(cat "$work/app.log")"
@@ -60,7 +73,7 @@ for _ in $(seq 1 80); do
   [ "$last" = "$value" ] && continue
   last=$value
   readings+=("$value")
-  if awk -v f="$value" 'BEGIN { exit !(f + 0 >= 427 && f + 0 <= 453) }'; then
+  if awk -v f="$value" 'BEGIN { exit !(f + 0 >= 439.5 && f + 0 <= 440.5) }'; then
     good=$((good + 1))
     [ $good -ge 2 ] && break
   else
@@ -70,11 +83,18 @@ done
 echo "counter readings: ${readings[*]}"
 [ $good -ge 2 ] || fail "the counter did not read the 440 Hz tone: ${readings[*]}; $(cat "$work/app.log")"
 
+cpu_s() { awk '{ print ($14 + $15) / 100 }' "/proc/$app_pid/stat"; }
+cpu0=$(cpu_s); t0=$(date +%s.%N)
+sleep 5
+cpu1=$(cpu_s); t1=$(date +%s.%N)
+echo "processor time on the counter: $(awk -v a="$cpu0" -v b="$cpu1" -v s="$t0" -v e="$t1" \
+  'BEGIN { printf "%.1f %% of a core", 100 * (b - a) / (e - s) }')"
 kill -TERM "$app_pid"
 wait "$app_pid"
 status=$?
 app_pid=""
-[ $status -eq 0 ] || fail "the program ended with status $status: $(cat "$work/app.log")"
+kill "$feeder_pid" 2>/dev/null""
+[ $status -eq 143 ] || fail "the program ended with status $status on SIGTERM (143 expected): $(cat "$work/app.log")"
 
 # Bad inputs end the program at start with one line naming the device or the file.
 bad_input() {

@@ -1,5 +1,7 @@
 // The audio worklet of the browser's sound input (see sound_input.js): posts the first channel
-// of its input to the page in blocks of about 5 ms. Its output stays silent.
+// of its input to the page in blocks of about 5 ms, each with the audio clock's frame of its last
+// sample, counted here on the audio thread (the page's own thread is put aside between frames,
+// and its timers are clamped). Its output stays silent.
 class VoltwiseCapture extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -17,7 +19,7 @@ class VoltwiseCapture extends AudioWorkletProcessor {
         this.used += count;
         at += count;
         if (this.used === this.block.length) {
-          this.port.postMessage(this.block, [this.block.buffer]);
+          this.port.postMessage({ samples: this.block, frame: currentFrame + at - 1 }, [this.block.buffer]);
           this.block = new Float32Array(256);
           this.used = 0;
         }

@@ -1,8 +1,12 @@
 // Starts the suite in the page: checks that the browser can run it, fetches the program's files
-// with a progress bar, hands them to the program and puts every failure into one sentence on the
-// status line. The build writes into kBuild the names it gave the program's files (named by their
-// contents) and their sizes; without it (a page served straight from the build) the plain names
-// are used. Once the suite runs, the service worker is registered to keep the site for offline use.
+// with a progress bar, checks each against the SHA-256 the build gave it, hands them to the program
+// and puts every failure into one sentence on the status line. The build writes into kBuild the
+// names it gave the program's files (named by their contents), their sizes and SHA-256; without it
+// (a page served straight from the build) the plain names are used and nothing is checked. When
+// the server's files do not load or do not check out (a server half way through an update, a file
+// altered on it) and the service worker keeps a whole version of the site, that version starts
+// instead (index.html?kept=FILE), saying so. Once the suite runs, the service worker is
+// registered to keep the site for offline use.
 (function () {
   'use strict';
   const kBuild = /*@VOLTWISE_BUILD@*/ null;
@@ -14,13 +18,35 @@
   if (missing) missing.remove();
 
   // For tests and tools: what was loaded, how long it took, and why it failed.
-  const info = { files: {}, failure: '', started: false, loadMs: 0, bytes: 0, worker: '' };
+  // kept: the file whose failure started the kept version; note: what the status line says then.
+  const info = { files: {}, failure: '', started: false, loadMs: 0, bytes: 0, worker: '', kept: '', note: '' };
   window.voltwiseLoader = info;
 
   const served = (name) => (kBuild && kBuild.files[name] ? kBuild.files[name].name : name);
   const expectedSize = (name) => (kBuild && kBuild.files[name] ? kBuild.files[name].size : 0);
+  const expectedSha256 = (name) => (kBuild && kBuild.files[name] ? kBuild.files[name].sha256 : '');
+  // This page is the kept version, started because the server's file of this name failed.
+  const keptFor = new URLSearchParams(location.search).get('kept');
 
-  class LoadError extends Error {}
+  // A failure of loading; one naming a server's file (missing, refused, cut short, altered,
+  // unreachable) lets the kept version start in its place.
+  class LoadError extends Error {
+    constructor(message, file = '') {
+      super(message);
+      this.file = file;
+    }
+  }
+
+  const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
+  // Only a secure context (https, localhost) has the digest; elsewhere sizes alone are checked.
+  const canDigest = () => !!(window.crypto && crypto.subtle && crypto.subtle.digest);
+  async function checksOut(name, bytes) {
+    const want = expectedSha256(name);
+    if (!want || !canDigest()) return true;
+    return hex(await crypto.subtle.digest('SHA-256', bytes)) === want;
+  }
+  const altered = (url) => new LoadError(`The file ${url} on the server is not the one this page was built ` +
+    'for (its contents differ): copy the whole site folder to the server again.', url);
 
   function show(text) {
     const bar = document.getElementById('progress');
@@ -41,8 +67,40 @@
     registerWorker();
   }
 
+  // Whether the service worker that controls this page keeps a whole version of the site.
+  async function keptVersion() {
+    if (keptFor !== null || !kBuild || !('serviceWorker' in navigator) || !navigator.serviceWorker.controller)
+      return '';
+    try {
+      const registration = await navigator.serviceWorker.getRegistration();
+      if (!registration) return '';
+      const keys = (await caches.keys()).filter((k) => k.startsWith(`voltwise ${registration.scope} `));
+      return keys.length ? registration.scope : '';
+    } catch (e) {
+      return '';
+    }
+  }
+
+  // A server file failed: the kept version starts, or the sentence is shown. A failure that is
+  // not a file's (a policy that refuses WebAssembly, say) would fail the kept version too.
+  let fallingBack = false;
+  async function failFromServer(e) {
+    if (info.failure || fallingBack) return;
+    fallingBack = true;
+    const scope = e.file ? await keptVersion() : '';
+    if (!scope) {
+      fallingBack = false;
+      fail(e.message);
+      return;
+    }
+    info.kept = 'starting';
+    const page = new URL('index.html', scope);
+    page.searchParams.set('kept', e.file || 'a file');
+    location.replace(page.href);
+  }
+
   function failWith(e) {
-    if (e instanceof LoadError) fail(e.message);
+    if (e instanceof LoadError) failFromServer(e);
     else {
       console.error('Voltwise:', e);
       fail('The suite could not start because of an error inside it: ' + String(e && e.message || e) +
@@ -86,14 +144,19 @@
 
   // A file of the wrong size (cut short while the site was being copied, and perhaps kept so by
   // the browser's cache) is asked of the server once more.
+  // A file whose contents are not the build's (altered on the server, or a stale copy in the
+  // browser's cache under that name) is asked of the server once more, then refused.
   async function fetchFile(name) {
-    const bytes = await fetchOnce(name, 'default');
     const want = expectedSize(name);
-    if (!want || bytes.length === want) return bytes;
+    const whole = (bytes) => !want || bytes.length === want;
+    const bytes = await fetchOnce(name, 'default');
+    if (whole(bytes) && await checksOut(name, bytes)) return bytes;
     const again = await fetchOnce(name, 'reload');
-    if (again.length === want) return again;
-    throw new LoadError(`The file ${served(name)} on the server is incomplete (${again.length} of ${want} bytes): ` +
-      'copy the whole site folder to the server again.');
+    if (!whole(again))
+      throw new LoadError(`The file ${served(name)} on the server is incomplete (${again.length} of ${want} bytes): ` +
+        'copy the whole site folder to the server again.', served(name));
+    if (!await checksOut(name, again)) throw altered(served(name));
+    return again;
   }
 
   async function fetchOnce(name, cache) {
@@ -102,9 +165,9 @@
     try {
       response = await fetch(url, { cache });
     } catch (e) {
-      throw new LoadError(unreachable(url));
+      throw new LoadError(unreachable(url), url);
     }
-    if (!response.ok) throw new LoadError(httpProblem(url, response));
+    if (!response.ok) throw new LoadError(httpProblem(url, response), url);
     try {
       const chunks = [];
       let size = 0;
@@ -131,7 +194,7 @@
       info.files[name] = url;
       return bytes;
     } catch (e) {
-      throw new LoadError(unreachable(url));
+      throw new LoadError(unreachable(url), url);
     }
   }
 
@@ -150,6 +213,18 @@
     if (!/^(text|application)\/(javascript|ecmascript|x-javascript)$/i.test(type))
       return `The server sends the file ${url} as ${type || 'a file of no type'}, so the browser will not run it: ` +
         'the server must send .js files as text/javascript.';
+    // The script's integrity: the browser refuses a script whose contents are not the build's.
+    let body;
+    try {
+      body = await response.arrayBuffer();
+    } catch (e) {
+      return unreachable(url);
+    }
+    const want = expectedSize('voltwise.js');
+    if (want && body.byteLength !== want)
+      return `The file ${url} on the server is incomplete (${body.byteLength} of ${want} bytes): ` +
+        'copy the whole site folder to the server again.';
+    if (!await checksOut('voltwise.js', body)) return altered(url).message;
     return `The browser could not run the file ${url}.`;
   }
 
@@ -157,20 +232,23 @@
   window.addEventListener('error', (e) => {
     const url = served('voltwise.js');
     if (!info.started && e.filename && new URL(e.filename).pathname.endsWith('/' + url))
-      fail(`The file ${url} is damaged or cut short (${e.message}): copy the whole site folder to the server again.`);
+      failFromServer(new LoadError(`The file ${url} is damaged or cut short (${e.message}): ` +
+        'copy the whole site folder to the server again.', url));
   });
 
   function loadScript(name) {
     const url = served(name);
     return new Promise((resolve, reject) => {
       const script = document.createElement('script');
+      const digest = expectedSha256(name);
+      if (digest) script.integrity = 'sha256-' + btoa(String.fromCharCode(...digest.match(/../g).map((h) => parseInt(h, 16))));
       script.src = url;
       script.onload = () => {
         info.files[name] = url;
         count(name, expectedSize(name));
         resolve();
       };
-      script.onerror = () => scriptProblem(url).then((text) => reject(new LoadError(text)));
+      script.onerror = () => scriptProblem(url).then((text) => reject(new LoadError(text, url)));
       document.head.appendChild(script);
     });
   }
@@ -183,7 +261,7 @@
         "add 'wasm-unsafe-eval' to its script-src (script-src 'self' 'wasm-unsafe-eval').");
     if (e instanceof WebAssembly.CompileError)
       return new LoadError(`The file ${served('voltwise.wasm')} is damaged or cut short: ` +
-        `copy the whole site folder to the server again (${text}).`);
+        `copy the whole site folder to the server again (${text}).`, served('voltwise.wasm'));
     return new LoadError(`The browser could not start the program ${served('voltwise.wasm')}: ${text}.`);
   }
 
@@ -240,6 +318,12 @@
           .reduce((sum, file) => sum + (expectedSize(file) || loaded[file] || 0), 0);
         const bar = document.getElementById('progress');
         if (bar) bar.hidden = true;
+        if (keptFor !== null) {
+          info.kept = keptFor;
+          info.note = `The server's copy of the suite is not whole (${keptFor} did not load or does not check out): ` +
+            'this is the copy kept on this computer. Copy the whole site folder to the server again.';
+          show(info.note);
+        }
         registerWorker();
       },
       // The program's own stops: the reason goes to the console, a sentence to the page.
