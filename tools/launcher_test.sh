@@ -102,7 +102,8 @@ for round in $(seq 30); do
   done
   cmp -s "$fresh/voltwise/ZEMOPATH.TXT" "$work/prefix/share/voltwise/ZEMOPATH.TXT" ||
     fail "six launches at once (round $round) left a wrong hand-off file"
-  [ -z "$(ls -A "$fresh/voltwise" | grep '^\.')" ] ||
+  temporaries=("$fresh"/voltwise/.[!.]*)
+  [ ! -e "${temporaries[0]}" ] ||
     fail "six launches at once (round $round) left temporaries: $(ls -A "$fresh/voltwise")"
 done
 

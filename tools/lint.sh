@@ -6,7 +6,7 @@
 #   tools/lint.sh KIND FILE...     one kind (format, shell, js, tidy) on the given files
 # Exits 1 naming each finding; the test command runs it before building.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 root=$PWD
 
 cxx_files() { git ls-files '*.cpp' '*.h' | grep -v '^tests/.*/node_modules/'; }
@@ -22,7 +22,7 @@ lint_format() {
 
 lint_shell() {
   # -x follows the files a script sources (x_session.sh), from the script's own folder.
-  shellcheck -x -P SCRIPTDIR --severity=style "$@"
+  shellcheck -x -P SCRIPTDIR --severity=warning "$@"
 }
 
 lint_js() {

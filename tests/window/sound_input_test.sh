@@ -16,7 +16,8 @@ read_text=$(realpath "$2")
 . "$(dirname "$(realpath "$0")")/x_session.sh"
 require_tools Xvfb xdotool import python3
 # Leaks of SDL and the libraries it loads are not ours (see window_test.sh).
-export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+here=$(dirname "$(realpath "$0")")
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 start_session sound
 

@@ -1,6 +1,8 @@
+# shellcheck shell=bash
 # Sourced by the window tests and the measuring tools: a scratch folder, a private X server
 # (Xvfb) and the program under test, all taken down on exit. The sourcing script sets `suite`
 # (the folder of the suite's programs) first.
+# shellcheck disable=SC2154 # suite is the sourcing script's
 #
 #   require_tools TOOL...        exit 77 (skipped) naming the first one missing
 #   start_session NAME           makes $work; cleans up on exit
