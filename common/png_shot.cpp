@@ -60,6 +60,10 @@ std::optional<std::string> write_png(const std::string& path, Fill fill) {
     return e ? *e : path + ": writing the picture failed: " + target.error;
   }
   png_set_write_fn(png, &target, png_write_bytes, png_flush_bytes);
+  // The suite's pictures are long runs of a few flat colours: the fastest level takes under half
+  // the default's time for a file some 2.5 times as large (12 KB for a page), which a shot of
+  // every page of a test run can afford.
+  png_set_compression_level(png, 1);
   fill(png, info);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

@@ -6,12 +6,7 @@ namespace voltwise {
 
 TimeCore::TimeCore(const TimeConfig& config, Platform& platform, BusClock::BenchCount& count,
                    int& quiet_polls)
-    : config_(config), platform_(platform), count_(count), quiet_polls_(quiet_polls) {
-  const double now = platform_.real_s();
-  next_frame_s_ = next_pass_s_ = busy_until_s_ = now;
-  count_.s = now;
-  resume(now);
-}
+    : config_(config), platform_(platform), count_(count), quiet_polls_(quiet_polls) {}
 
 void TimeCore::use_time_base(TimeBase base, Port* port) {
   base_ = base;
@@ -19,8 +14,10 @@ void TimeCore::use_time_base(TimeBase base, Port* port) {
   // A program starts with the real clock: time held by an earlier pause, or lost behind, is not
   // this program's.
   held_s_ = 0;
-  if (keeps_page()) rested(platform_.real_s());
-  set_spend_limit();
+  if (keeps_page())
+    rested(platform_.real_s());
+  else
+    resume(platform_.real_s());
   // On the real clock every poll looks.
   if (!keeps_page()) quiet_polls_ = 0;
 }
@@ -139,7 +136,7 @@ void TimeCore::checkpoint(const Screen& screen) {
     // The page draws more than it samples and has had its share of this frame: it rests until
     // the next one, and its clock catches up with the real one.
     ++rests_;
-    if (!waits_end()) platform_.wait_event(next_frame_s_, Wait::Rest, screen);
+    wait_with_frames(next_frame_s_, Wait::Rest, screen);
     if (platform_.real_s() >= next_frame_s_) frame(screen);
     rested(platform_.real_s());
     return;

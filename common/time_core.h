@@ -98,7 +98,8 @@ class TimeCore {
   };
 
   // `count` is the page's clock that ports spend on (the backend's BenchCount); `quiet_polls`
-  // the backend's count of busy polls it may answer "no key" without looking.
+  // the backend's count of busy polls it may answer "no key" without looking. The platform is
+  // first asked at use_time_base, so a backend may make the core before it is whole.
   TimeCore(const TimeConfig& config, Platform& platform, BusClock::BenchCount& count,
            int& quiet_polls);
 

@@ -1,5 +1,6 @@
 // Topic 3: a single-trace oscilloscope for a serial 8-bit converter on the port, in direct mode
 // (each conversion drawn as it is read) and capture mode (641 conversions, then drawn).
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -90,16 +91,25 @@ std::string direct_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
   s.locate(2, 61);
   s.print_number(static_cast<float>(sc.rate[0]), Break::Yes);
   s.set_colour(15);
+  // The column last wiped, while nothing has been drawn in it since (-1: none such). At the
+  // slower display rates many samples in a row wipe the same column; the trace of each stays left
+  // of it, so wiping it again would change no pixel.
+  int wiped_x = -1;
   for (float x = 6; x <= 632; x += sc.step_px) {
     if (const std::string key = rt.poll_key(); !key.empty()) {
       if (handle_key(rt, m, sc, key)) return key;
+      wiped_x = -1;
     }
     const int y = kY + 256 - read_converter(rt, m);
     const int x_px = static_cast<int>(x);
     s.draw_line({sc.xp, sc.yp}, {x_px, y}, 14);
+    if (std::min(sc.xp, x_px) <= wiped_x && wiped_x <= std::max(sc.xp, x_px)) wiped_x = -1;
     sc.yp = y;
     const int wipe_x = to_integer(x + 1);
-    s.draw_line({wipe_x, 28}, {wipe_x, 322}, 0);
+    if (wipe_x != wiped_x) {
+      s.draw_line({wipe_x, 28}, {wipe_x, 322}, 0);
+      wiped_x = wipe_x;
+    }
     sc.xp = x_px;
   }
   return "";

@@ -5,8 +5,11 @@
 //
 // The window is first watched for a while without keys: pixels that change by themselves (moving
 // waveforms, a counter's readings) are left out, so that on a moving page only what the key
-// changes counts. Prints "MEDIAN/MAX" in milliseconds over the presses, or "-" when no press
-// showed a change within a second. Used by tools/measure_pages.sh.
+// changes counts. A first press finds where the key's change shows; the presses that are timed
+// then read back only that part of the window, so each look takes a fraction of a millisecond.
+// Prints "MEDIAN/MAX ±RESOLUTION" in milliseconds over the timed presses (the resolution is the
+// longest time between two looks), or "-" when no press showed a change within a second. Used by
+// tools/measure_pages.sh.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -37,13 +40,18 @@ struct Picture {
 
 // Reads the window back through shared memory (a plain XGetImage of a large window takes
 // several milliseconds, which would blur the figures).
+struct Area {
+  int x = 0, y = 0, w = 0, h = 0;  // w = 0: the whole window
+};
+
 class Grabber {
  public:
-  Grabber(Display* dpy, Window win) : dpy_(dpy), win_(win) {
+  Grabber(Display* dpy, Window win, Area area = {}) : dpy_(dpy), win_(win), area_(area) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(dpy, win, &a) || !XShmQueryExtension(dpy)) return;
+    if (area_.w == 0) area_ = {0, 0, a.width, a.height};
     img_ = XShmCreateImage(dpy, a.visual, static_cast<unsigned>(a.depth), ZPixmap, nullptr, &shm_,
-                           static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
+                           static_cast<unsigned>(area_.w), static_cast<unsigned>(area_.h));
     if (!img_) return;
     shm_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(img_->bytes_per_line * img_->height),
                         IPC_CREAT | 0600);
@@ -60,7 +68,7 @@ class Grabber {
     shmdt(shm_.shmaddr);
   }
   bool grab(Picture& out) {
-    if (!img_ || !XShmGetImage(dpy_, win_, img_, 0, 0, AllPlanes)) return false;
+    if (!img_ || !XShmGetImage(dpy_, win_, img_, area_.x, area_.y, AllPlanes)) return false;
     out.w = img_->width;
     out.h = img_->height;
     out.px.resize(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h));
@@ -79,6 +87,7 @@ class Grabber {
  private:
   Display* dpy_;
   Window win_;
+  Area area_;
   XShmSegmentInfo shm_{};
   XImage* img_ = nullptr;
 };
@@ -116,50 +125,90 @@ int main(int argc, char** argv) {
   }
   XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
   XSync(dpy, False);
-  auto grabber_owner = std::make_unique<Grabber>(dpy, win);
-  Grabber& grabber = *grabber_owner;
-  const auto grab = [&](Display*, Window, Picture& p) { return grabber.grab(p); };
 
   // What moves by itself over a second and a half.
   Picture last, now;
-  if (!grab(dpy, win, last)) return 1;
-  std::vector<bool> moving(last.px.size(), false);
-  for (const auto until = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < until;) {
-    if (!grab(dpy, win, now) || now.px.size() != last.px.size()) return 1;
-    for (std::size_t i = 0; i < now.px.size(); ++i)
-      if (now.px[i] != last.px[i]) moving[i] = true;
-    std::swap(last, now);
+  std::vector<bool> moving;
+  {
+    Grabber whole(dpy, win);
+    if (!whole.grab(last)) return 1;
+    moving.assign(last.px.size(), false);
+    for (const auto until = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < until;) {
+      if (!whole.grab(now) || now.px.size() != last.px.size()) return 1;
+      for (std::size_t i = 0; i < now.px.size(); ++i)
+        if (now.px[i] != last.px[i]) moving[i] = true;
+      std::swap(last, now);
+    }
   }
+  const int window_w = last.w;
 
-  std::vector<double> ms;
-  for (int n = 0; n < presses; ++n) {
-    if (!grab(dpy, win, last)) return 1;
+  // Presses the key and waits for a change in what `grabber` reads of `area` that is not one of
+  // the moving pixels. Gives the milliseconds, or a negative number after a second without one;
+  // `changed` gets the changed pixels' bounds and `worst_look_ms` the longest time between looks.
+  const auto timed_press = [&](Grabber& grabber, const Area& area, Area& changed,
+                               double& worst_look_ms) -> double {
+    if (!grabber.grab(last)) return -2;
     const auto start = Clock::now();
+    auto look = start;
     press(dpy, sym);
     for (;;) {
-      if (!grab(dpy, win, now) || now.px.size() != last.px.size()) return 1;
-      bool changed = false;
-      for (std::size_t i = 0; i < now.px.size() && !changed; ++i)
-        changed = !moving[i] && now.px[i] != last.px[i];
-      const double elapsed_ms =
-          std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-      if (changed) {
-        ms.push_back(elapsed_ms);
-        break;
+      if (!grabber.grab(now) || now.px.size() != last.px.size()) return -2;
+      const auto at = Clock::now();
+      worst_look_ms = std::max(worst_look_ms, std::chrono::duration<double, std::milli>(at - look).count());
+      look = at;
+      int x0 = now.w, y0 = now.h, x1 = -1, y1 = -1;
+      for (int y = 0; y < now.h; ++y)
+        for (int x = 0; x < now.w; ++x) {
+          const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(now.w) +
+                                static_cast<std::size_t>(x);
+          const std::size_t in_window =
+              static_cast<std::size_t>(area.y + y) * static_cast<std::size_t>(window_w) +
+              static_cast<std::size_t>(area.x + x);
+          if (moving[in_window] || now.px[i] == last.px[i]) continue;
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+      const double elapsed_ms = std::chrono::duration<double, std::milli>(at - start).count();
+      if (x1 >= 0) {
+        changed = {area.x + x0, area.y + y0, x1 - x0 + 1, y1 - y0 + 1};
+        return elapsed_ms;
       }
-      if (elapsed_ms > 1000) break;
+      if (elapsed_ms > 1000) return -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+
+  // The first press, on the whole window, finds where the key's change shows.
+  Area where{};
+  double unused_ms = 0;
+  {
+    Grabber whole(dpy, win);
+    const double first = timed_press(whole, Area{0, 0, last.w, last.h}, where, unused_ms);
+    if (first == -2) return 1;
+    if (first < 0) {
+      XCloseDisplay(dpy);
+      std::printf("-\n");
+      return 0;
+    }
   }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  std::vector<double> ms;
+  double resolution_ms = 0;
+  {
+    Grabber part(dpy, win, where);
+    for (int n = 0; n < presses; ++n) {
+      Area changed{};
+      const double t = timed_press(part, where, changed, resolution_ms);
+      if (t == -2) return 1;
+      if (t >= 0) ms.push_back(t);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  }
+  XCloseDisplay(dpy);
   if (ms.empty()) {
-    grabber_owner.reset();
-    XCloseDisplay(dpy);
     std::printf("-\n");
     return 0;
   }
-  grabber_owner.reset();
-  XCloseDisplay(dpy);
   std::sort(ms.begin(), ms.end());
-  std::printf("%.0f/%.0f\n", ms[ms.size() / 2], ms.back());
+  std::printf("%.1f/%.1f ±%.2f\n", ms[ms.size() / 2], ms.back(), resolution_ms);
   return 0;
 }

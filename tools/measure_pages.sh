@@ -5,7 +5,8 @@
 # measured once as it is shown and once with the window minimised. With a key-latency probe
 # (tools/key_latency, built beside the suite when the X test extension is there) it also gives
 # the time from a key press to the picture showing its effect, for one key each page answers:
-# median/max of five presses in milliseconds.
+# median/max of five presses in milliseconds, and the probe's resolution (± the longest time
+# between two of its looks).
 # Prints one table. Not a test: it takes its time (about 25 s a page).
 #
 #   tools/measure_pages.sh SUITE_DIR [SECONDS] [LATENCY_PROBE]
@@ -31,7 +32,7 @@ pages=(
   "port display|ZEMOE001| 0| 10| 0| 0||1"
   "frequency counter|ZEMOE001| 1| 11| 0| 0||b"
   "pulse recorder|ZEMOE001| 2| 12| 0| 0||plus"
-  "analogue scope|ZEMOE001| 3| 13| 0| 0||plus"
+  "analogue scope|ZEMOE001| 3| 13| 0| 0||minus"
   "converter demo|ZEMOE001| 4| 14| 0| 0||plus"
   "converter demo, binary step|ZEMOE001| 4| 14| 0| 0|b|plus"
   "logic demo|ZEMOE001| 5| 15| 0| 0||plus"
@@ -51,10 +52,10 @@ cpu_percent() {  # pid seconds
 }
 status_field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
 
-printf '| %-28s | %7s | %9s | %7s | %7s | %11s |\n' page "CPU %" "minimised" "RSS MB" threads \
+printf '| %-28s | %7s | %9s | %7s | %7s | %18s |\n' page "CPU %" "minimised" "RSS MB" threads \
   "key ms"
 printf '|%s|%s|%s|%s|%s|%s|\n' "------------------------------" "---------" "-----------" \
-  "---------" "---------" "-------------"
+  "---------" "---------" "--------------------"
 for entry in "${pages[@]}"; do
   IFS='|' read -r name program h1 h2 h3 h4 keys probe_key <<<"$entry"
   if [ -n "${PAGES:-}" ] && ! grep -qE "$PAGES" <<<"$name"; then continue; fi
@@ -81,7 +82,7 @@ for entry in "${pages[@]}"; do
   if [ -n "$probe" ] && [ -n "$probe_key" ]; then
     latency=$("$probe" "$window" "$probe_key" 2>/dev/null || echo "?")
   fi
-  printf '| %-28s | %7s | %9s | %7.1f | %7s | %11s |\n' "$name" "$shown" "$minimised" \
+  printf '| %-28s | %7s | %9s | %7.1f | %7s | %18s |\n' "$name" "$shown" "$minimised" \
     "$(awk -v k="$rss_kb" 'BEGIN { print k / 1024 }')" "$threads" "$latency"
   stop_app
 done

@@ -245,7 +245,11 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::stri
 
 SdlBackend::SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* renderer,
                        SDL_Texture* texture)
-    : title_(std::move(title)), window_(window), renderer_(renderer), texture_(texture) {
+    : PacedBackend(time_config()),
+      title_(std::move(title)),
+      window_(window),
+      renderer_(renderer),
+      texture_(texture) {
   SDL_RendererInfo info{};
   software_ = renderer_ == nullptr || (SDL_GetRendererInfo(renderer_, &info) == 0 &&
                                        (info.flags & SDL_RENDERER_SOFTWARE) != 0);

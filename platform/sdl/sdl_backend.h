@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/backend.h"
 #include "common/gif_recorder.h"
-#include "common/time_core.h"
+#include "common/paced_backend.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -22,7 +21,7 @@ union SDL_Event;
 
 namespace voltwise {
 
-class SdlBackend : public Backend, private TimeCore::Platform {
+class SdlBackend : public PacedBackend {
  public:
   // Opens the window, or gives nothing with one line saying why (no display, say).
   static std::unique_ptr<SdlBackend> open(const std::string& title, std::string& error);
@@ -35,23 +34,6 @@ class SdlBackend : public Backend, private TimeCore::Platform {
   void pace(const Screen& screen) override;
   void service(const Screen& screen) override;
   void sleep_until_s(const Screen& screen, double t_s) override;
-  void use_time_base(TimeBase base) override {
-    time_base_ = base;
-    time_.use_time_base(base, nullptr);
-  }
-  void use_port(Port& port) override {
-    time_base_ = port.time_base();
-    time_.use_time_base(time_base_, &port);
-  }
-  void forget_port() override { time_.use_time_base(time_base_, nullptr); }
-  std::uint64_t clock_jumps() const override { return time_.jumps(); }
-  double now_s() override { return time_.now_s(); }
-  double real_now_s() override { return bench_count.origin_s + real_s(); }
-  void spend_us(double us) override { time_.spend_us(us); }
-  double spend_us_then_now_s(double us) override {
-    time_.spend_us(us);
-    return time_.now_s();
-  }
   void say_status(const std::string& text) override;
   void show_page(const PageKeys& page) override;
   void set_entries(std::span<const PixelRect> entries) override;
@@ -131,8 +113,6 @@ class SdlBackend : public Backend, private TimeCore::Platform {
 
   // The real clock counts from here; bench_count.origin_s is the time of day then.
   Clock::time_point start_steady_ = Clock::now();
-  // Declared after everything its primitives use.
-  TimeCore time_{time_config(), *this, bench_count, quiet_polls_};
 };
 
 }  // namespace voltwise

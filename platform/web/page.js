@@ -135,7 +135,8 @@ Module.voltwise = (function () {
       return n;
     },
     // The page is held: the title, the key bar and the screen text say so.
-    showPaused(paused) {
+    showPaused(on) {
+      const paused = Boolean(on);  // the program's bool comes as 1 or 0
       state.paused = paused;
       showTitle();
       Module.voltwiseKeybar.showPaused(paused);

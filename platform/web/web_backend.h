@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/backend.h"
+#include "common/paced_backend.h"
 #include "common/screen_text.h"
 #include "platform/web/canvas_picture.h"
 
@@ -17,7 +17,7 @@ namespace voltwise {
 // for a failure on the way.
 struct BoardChosen {};
 
-class WebBackend : public Backend, private TimeCore::Platform {
+class WebBackend : public PacedBackend {
  public:
   static constexpr double kFrameS = 1.0 / 60;
   // A page that only waits for a key sleeps this long at most before it is polled again.
@@ -30,19 +30,6 @@ class WebBackend : public Backend, private TimeCore::Platform {
   void pace(const Screen& screen) override { time_.pace(screen); }
   void service(const Screen& screen) override { time_.service(screen); }
   void sleep_until_s(const Screen& screen, double t_s) override { time_.sleep_until(screen, t_s); }
-  void use_time_base(TimeBase base) override {
-    time_base_ = base;
-    time_.use_time_base(base, nullptr);
-  }
-  void use_port(Port& port) override {
-    time_base_ = port.time_base();
-    time_.use_time_base(time_base_, &port);
-  }
-  void forget_port() override { time_.use_time_base(time_base_, nullptr); }
-  std::uint64_t clock_jumps() const override { return time_.jumps(); }
-  double now_s() override { return time_.now_s(); }
-  double real_now_s() override { return bench_count.origin_s + wall_s(); }
-  void spend_us(double us) override { time_.spend_us(us); }
   void say_status(const std::string& text) override;
   void show_page(const PageKeys& page) override;
   void set_entries(std::span<const PixelRect> entries) override;
@@ -73,8 +60,6 @@ class WebBackend : public Backend, private TimeCore::Platform {
   int shown_background_ = -1;
   ScreenTextFeed text_feed_;      // the screen's text for screen readers (screen_text.js)
   CanvasPicture canvas_picture_;  // the scaled picture, when the page draws on a 2D canvas
-  // Declared after everything its primitives use.
-  TimeCore time_{time_config(), *this, bench_count, quiet_polls_};
 };
 
 // The page's code for "a board was connected" in place of a key.

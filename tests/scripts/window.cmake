@@ -10,4 +10,15 @@ if(TARGET voltwise_sdl)
            COMMAND "${CMAKE_SOURCE_DIR}/tests/window/window_test.sh" "${VOLTWISE_SUITE_DIR}"
                    $<TARGET_FILE:window_shot_compare>)
   set_tests_properties(window.matches_headless PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+  # A page waiting for a key sleeps; the bench's clock keeps readings true in real time.
+  add_test(NAME window.idle COMMAND "${CMAKE_SOURCE_DIR}/tests/window/idle_cpu.sh" "${VOLTWISE_SUITE_DIR}")
+  set_tests_properties(window.idle PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+  add_test(NAME window.pause COMMAND "${CMAKE_SOURCE_DIR}/tests/window/pause_test.sh" "${VOLTWISE_SUITE_DIR}")
+  set_tests_properties(window.pause PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+  if(VOLTWISE_BENCH)
+    add_test(NAME window.pacing
+             COMMAND "${CMAKE_SOURCE_DIR}/tests/window/pacing_test.sh" $<TARGET_FILE:bench_window_pacing>)
+    set_tests_properties(window.pacing PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  endif()
 endif()

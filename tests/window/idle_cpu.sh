@@ -1,29 +1,53 @@
 #!/usr/bin/env bash
-# Measures the processor time the main menu takes while it only waits for a key: ZEMOMENU in a
-# window on a private X server (Xvfb), its utime + stime from /proc over SECONDS (default 10).
-# Not a test (it takes its time); the figure goes into notes on the window.
+# A page that only waits for a key sleeps until an event: the main menu and the power sub-menu,
+# each in a window on a private X server (Xvfb), are watched for SECONDS (default 5) with no
+# event. Their threads may not wake at all (context switches from /proc), and their processor
+# time (utime + stime) stays within a clock tick or two, which holds however loaded the machine.
+# Prints each figure.
 #
 #   idle_cpu.sh SUITE_DIR [SECONDS]
+# Exit status 77 (skipped) when Xvfb or xdotool is missing.
 set -euo pipefail
 suite=$(cd "$1" && pwd)
-seconds=${2:-10}
+seconds=${2:-5}
 . "$(dirname "$(realpath "$0")")/x_session.sh"
+require_tools Xvfb xdotool
+# Under LeakSanitizer (the sanitizer build), leaks of SDL and the libraries it loads are not ours.
+export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 start_session idle
-start_xvfb 1600x1200
+start_xvfb 1366x768
 copy_data_files "$work"
 printf ' 0\n 0\n 0\n 0\n' >"$work/ZEMOPATH.TXT"
-(cd "$work" && exec "$suite/ZEMOMENU") >"$work/app.log" 2>&1 &
-app_pid=$!
-timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise' >/dev/null
-sleep 2
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
-a=$(ticks "$app_pid")
-x=$(ticks "$xvfb_pid")
-sleep "$seconds"
-b=$(ticks "$app_pid")
-y=$(ticks "$xvfb_pid")
-awk -v t=$((b - a)) -v x=$((y - x)) -v hz="$hz" -v s="$seconds" 'BEGIN {
-  printf "ZEMOMENU idle: %.2f s of processor time in %d s (%.2f%%); Xvfb %.2f s\n", t / hz, s, 100 * t / hz / s, x / hz
-}'
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+switches() {
+  cat /proc/"$1"/task/*/status | awk '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print s }'
+}
+failed=0
+for program in ZEMOMENU ZEMOJ001; do
+  (cd "$work" && exec "$suite/$program") >"$work/app.log" 2>&1 &
+  app_pid=$!
+  timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise' >/dev/null ||
+    fail "$program: no window: $(cat "$work/app.log")"
+  # What starting up and the window's first events take is over by then.
+  sleep 2
+  a=$(ticks "$app_pid")
+  w=$(switches "$app_pid")
+  sleep "$seconds"
+  b=$(ticks "$app_pid")
+  v=$(switches "$app_pid")
+  awk -v p="$program" -v t=$((b - a)) -v w=$((v - w)) -v hz="$hz" -v s="$seconds" 'BEGIN {
+    printf "%s waiting for a key: %.2f s of processor time in %d s (%.2f%%), %d wake-ups\n", p, t / hz, s, 100 * t / hz / s, w
+  }'
+  if [ $((v - w)) -gt 2 ]; then
+    echo "FAIL: $program woke $((v - w)) times in $seconds s without an event"
+    failed=1
+  fi
+  if [ $((b - a)) -gt 2 ]; then
+    echo "FAIL: $program took $((b - a)) clock ticks in $seconds s while waiting for a key"
+    failed=1
+  fi
+  stop_app
+done
+exit "$failed"

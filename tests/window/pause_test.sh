@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Pause in the window: on the transformer page (ZEMOJ001) under a private X server (Xvfb), the
+# Pause key holds the page (the title says so, and two pictures a second apart are the same), F9
+# lets it go on (it moves again), and Pause pressed four times quickly leaves it going, on the same
+# page: no host key reached the page.
+#
+#   pause_test.sh SUITE_DIR
+# Exit status 77 (skipped) when Xvfb, xdotool or ImageMagick are missing.
+set -euo pipefail
+suite=$(cd "$1" && pwd)
+. "$(dirname "$(realpath "$0")")/x_session.sh"
+require_tools Xvfb xdotool import
+# Under LeakSanitizer (the sanitizer build), leaks of SDL and the libraries it loads are not ours.
+export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+start_session pause
+start_xvfb 1024x768
+copy_data_files "$work"
+printf ' 0\n 0\n 0\n 0\n' >"$work/ZEMOPATH.TXT"
+(cd "$work" && exec "$suite/ZEMOJ001") >"$work/app.log" 2>&1 &
+app_pid=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise' | head -1) ||
+  fail "no window: $(cat "$work/app.log")"
+xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+xdotool key Return
+sleep 1
+title() { xdotool getwindowname "$win"; }
+shot() { import -window "$win" -depth 8 "ppm:$work/$1.ppm"; }
+still_over_a_second() {
+  shot a
+  sleep 1
+  shot b
+  cmp -s "$work/a.ppm" "$work/b.ppm"
+}
+[ "$(title)" = "Voltwise - Transformer principle" ] || fail "the title is \"$(title)\" on the transformer"
+still_over_a_second && fail "the transformer does not move"
+
+xdotool key Pause
+sleep 0.5
+[ "$(title)" = "Voltwise - Transformer principle - paused" ] || fail "the title is \"$(title)\" after Pause"
+still_over_a_second || fail "the transformer moved while paused"
+
+xdotool key F9
+sleep 0.5
+[ "$(title)" = "Voltwise - Transformer principle" ] || fail "the title is \"$(title)\" after F9"
+still_over_a_second && fail "the transformer stands still after F9"
+
+xdotool key --delay 30 Pause Pause Pause Pause
+sleep 0.5
+[ "$(title)" = "Voltwise - Transformer principle" ] || fail "the title is \"$(title)\" after four presses"
+still_over_a_second && fail "the transformer stands still after four presses of Pause"
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$work/app.log")"
+echo "pause: held and let go in the window"
