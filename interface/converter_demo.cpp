@@ -84,6 +84,8 @@ void handle_key(Runtime& rt, Demo& d, const std::string& key) {
   if (k == '/') d.interval = std::max(d.interval - 1, 1);
   s.set_colour(10);
   s.locate(23, 56);
+  // The rate is kept in steps of two and shown in whole steps.
+  // NOLINTNEXTLINE(bugprone-integer-division)
   s.print_text(number_text(static_cast<float>(d.rate / 2)) + "  ", Break::Yes);
   s.locate(23, 74);
   s.print_text(number_text(static_cast<float>(d.interval)) + "  ", Break::Yes);

@@ -29,6 +29,7 @@ constexpr float kHighVolts = 5;
 std::size_t band_of(int y) { return static_cast<std::size_t>((y - 42) / 28); }
 // Each sample keeps its time and level; its band and column follow from its slot.
 void expand_sample(std::size_t slot, const double* kept, double* row) {
+  // NOLINTNEXTLINE(bugprone-integer-division): the band is a whole number
   row[0] = static_cast<double>(slot / kSlotsPerBand + 1);
   row[1] = static_cast<double>(slot % kSlotsPerBand + kFirstX);
   row[2] = kept[0];

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The style the tree holds, checked: clang-format for the C++ (.clang-format), shellcheck for the
 # shell scripts, ESLint for the browser code and the Node scripts (tools/lint/eslint.config.mjs),
-# and clang-tidy's naming and bug-prone checks (.clang-tidy) on the files given with --tidy.
+# and clang-tidy's naming and bug-prone checks (.clang-tidy) on what a build compiles (the
+# compilation database of VOLTWISE_TIDY_BUILD, build-test by default: configure it first).
 #   tools/lint.sh                  every kind on every file git knows
 #   tools/lint.sh KIND FILE...     one kind (format, shell, js, tidy) on the given files
 # Exits 1 naming each finding; the test command runs it before building.
@@ -42,8 +43,14 @@ lint_tidy() {
   # Needs a compilation database: the build folder of the test command.
   local db=${VOLTWISE_TIDY_BUILD:-$root/build-test}
   [ -f "$db/compile_commands.json" ] || { echo "lint: no $db/compile_commands.json to check against"; return 1; }
-  # The build's flags are GCC's: clang is told to let the ones it does not know pass.
-  printf '%s\n' "$@" | xargs -P "$(nproc)" -n 8 clang-tidy -p "$db" --quiet \
+  # Only what the build compiles (the fuzzers and the browser's files are other builds). The
+  # build's flags are GCC's: clang is told to let the ones it does not know pass.
+  local f files=()
+  for f in "$@"; do
+    grep -qF "\"file\": \"$(realpath "$f")\"" "$db/compile_commands.json" && files+=("$f")
+  done
+  [ ${#files[@]} -gt 0 ] || return 0
+  printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 8 clang-tidy -p "$db" --quiet \
     --config-file="$root/.clang-tidy" --extra-arg=-Wno-unknown-warning-option 2>&1 |
     grep -v ' warnings generated\.$'
   return "${PIPESTATUS[1]}"
@@ -73,5 +80,7 @@ mapfile -t files < <(shell_files)
 run shell "${files[@]}" || status=1
 mapfile -t files < <(js_files)
 run js "${files[@]}" || status=1
+mapfile -t files < <(git ls-files '*.cpp')
+run tidy "${files[@]}" || status=1
 [ "$status" -eq 0 ] && echo "lint: clean"
 exit "$status"

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (!arg.empty() && arg[0] == '-') ok = false;
+    } else if (!arg.empty() && arg[0] == '-') ok = false;  // NOLINT(bugprone-branch-clone)
     else if (options.program.empty()) options.program = arg;
     else ok = false;
     if (!ok) {

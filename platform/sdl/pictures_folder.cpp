@@ -24,13 +24,13 @@ std::optional<fs::path> folder_entry(const fs::path& file, const std::string& ho
   std::ifstream in(file);
   std::string line;
   std::optional<fs::path> found;
-  const std::string kKey = std::string(key) + "=\"";
+  const std::string prefix = std::string(key) + "=\"";
   while (std::getline(in, line)) {
     const auto start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line.compare(start, kKey.size(), kKey) != 0) continue;
+    if (start == std::string::npos || line.compare(start, prefix.size(), prefix) != 0) continue;
     std::string value;
     bool closed = false;
-    for (std::size_t i = start + kKey.size(); i < line.size(); ++i) {
+    for (std::size_t i = start + prefix.size(); i < line.size(); ++i) {
       if (line[i] == '\\' && i + 1 < line.size()) {
         value += line[++i];
       } else if (line[i] == '"') {

@@ -146,7 +146,8 @@ TEST(ScalePicture, NoSourceColumnOrRowIsLost) {
   // picture's own: letters keep every stroke.
   auto pixels = test_pattern();
   const auto colours = test_colours();
-  for (const auto& [w, h] : {std::pair{160, 120}, {467, 350}, {933, 700}}) {
+  for (const auto& size : {std::pair{160, 120}, {467, 350}, {933, 700}}) {
+    const int w = size.first, h = size.second;
     std::vector<std::uint32_t> before(static_cast<std::size_t>(w) * h), after(before.size());
     scale_picture(pixels.data(), colours, before.data(), w, w, h);
     const auto changes_output = [&](int x, int y) {

@@ -302,7 +302,7 @@ class DeviceFolder {
   std::string path() const { return path_.string(); }
 
  private:
-  static inline int counter_ = 0;
+  static inline int counter_ = 0;  // NOLINT(readability-identifier-naming): a member like the rest
   std::filesystem::path path_;
 };
 

@@ -14,9 +14,12 @@
 namespace voltwise::testing {
 namespace {
 
+// The argument is the name the declaration makes, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define START_UNO(uno) \
   SimulatedUno uno;    \
   if (!uno.ready()) GTEST_SKIP() << uno.why_not();
+// NOLINTEND(bugprone-macro-parentheses)
 
 // The board's pins once the firmware has acted on what the program sent before it ended: on a
 // loaded machine the simulated board may still be working through the last messages.

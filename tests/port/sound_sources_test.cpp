@@ -197,7 +197,8 @@ TEST(SimBench, SoundSourcesDriveLinesAndConverter) {
 // its last sample is due on the device's clock (which may run fast or slow against the page's)
 // and late by `late_s`. Sample i has the value i / 10000, so a read tells which sample it got.
 // The lag in samples at 1000 a second.
-constexpr int kLag = static_cast<int>(kTrailingLagS * 1000 + 0.5);
+// Positive, so adding a half and truncating rounds (std::lround is not constexpr).
+constexpr int kLag = static_cast<int>(kTrailingLagS * 1000 + 0.5);  // NOLINT(bugprone-incorrect-roundings)
 
 class LiveInput : public ::testing::Test {
  protected:
