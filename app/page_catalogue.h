@@ -14,7 +14,6 @@
 
 namespace voltwise {
 
-
 struct PageRoute {
   std::string_view title;    // as the window title shows it
   std::vector<int> choices;  // the list entries chosen on the way, from the main menu on

@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
   const auto pass = t.find("BM_SimpleDiode_Pass"), plain = t.find("BM_SimpleDiode_PlainStores");
   if (pass != t.end() && plain != t.end() && plain->second > 0)
     std::printf("simple diode pass: %.0f pixels, %.2f times the plain stores\n",
-                static_cast<double>(voltwise::pixel_count(voltwise::pass_runs())), pass->second / plain->second);
+                static_cast<double>(voltwise::pixel_count(voltwise::pass_runs())),
+                pass->second / plain->second);
   return 0;
 }

@@ -1,5 +1,7 @@
 // What a PNG shot costs: the headless runner's 640 x 350 palette picture and the window's
 // 1280 x 960 F12 picture, of the transformer page (waves, windings, text), written to a file.
+#include "common/png_shot.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -9,7 +11,6 @@
 
 #include "common/palette.h"
 #include "common/picture_scaling.h"
-#include "common/png_shot.h"
 #include "platform/headless/runner.h"
 
 namespace voltwise {

@@ -16,7 +16,8 @@ std::array<Colour, kScreenWidth * kScreenHeight> g_plain{};
 // The limit: plain stores of n pixels.
 void store_pixels(benchmark::State& state, std::int64_t n) {
   for (auto _ : state) {
-    const auto limit = static_cast<std::size_t>(std::min<std::int64_t>(n, kScreenWidth * kScreenHeight));
+    const auto limit =
+        static_cast<std::size_t>(std::min<std::int64_t>(n, kScreenWidth * kScreenHeight));
     for (std::int64_t done = 0; done < n; done += static_cast<std::int64_t>(limit)) {
       for (std::size_t i = 0; i < limit; ++i) g_plain[i] = static_cast<Colour>(i & 15);
     }

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   const long passes = argc > 1 ? std::atol(argv[1]) : 20000;
   const std::string dir = std::string(VOLTWISE_SUITE_DIR);
   const std::string tmp = std::string("/tmp/voltwise-soak-") + std::to_string(::getpid());
-  std::system(("rm -rf " + tmp + " && mkdir -p " + tmp + " && cp " + dir + "/ZEMO* " + tmp + "/").c_str());
+  std::system(
+      ("rm -rf " + tmp + " && mkdir -p " + tmp + " && cp " + dir + "/ZEMO* " + tmp + "/").c_str());
   bool grew = false;
   std::printf("%-18s %10s %12s %12s %8s\n", "page", "passes", "RSS short", "RSS long", "growth");
   for (const Page& page : kPages) {
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
       rss[i] = rss_kib();
     }
     const long growth = rss[1] - rss[0];
-    std::printf("%-18s %10ld %9ld KiB %9ld KiB %5ld KiB\n", page.name, passes, rss[0], rss[1], growth);
+    std::printf("%-18s %10ld %9ld KiB %9ld KiB %5ld KiB\n", page.name, passes, rss[0], rss[1],
+                growth);
     if (growth > 1024) grew = true;
   }
   std::system(("rm -rf " + tmp).c_str());

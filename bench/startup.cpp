@@ -16,9 +16,13 @@ void BM_Startup_HeadlessMenu(benchmark::State& state) {
   const std::string exe = dir + "/voltwise-headless";
   for (auto _ : state) {
     pid_t pid = 0;
-    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>("--dir"),
-                    const_cast<char*>(dir.c_str()), const_cast<char*>("--keys"),
-                    const_cast<char*>("Q"), const_cast<char*>("ZEMOMENU"), nullptr};
+    char* argv[] = {const_cast<char*>(exe.c_str()),
+                    const_cast<char*>("--dir"),
+                    const_cast<char*>(dir.c_str()),
+                    const_cast<char*>("--keys"),
+                    const_cast<char*>("Q"),
+                    const_cast<char*>("ZEMOMENU"),
+                    nullptr};
     if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0) {
       state.SkipWithError("cannot start voltwise-headless");
       return;
@@ -31,7 +35,10 @@ void BM_Startup_HeadlessMenu(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_Startup_HeadlessMenu)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Startup_HeadlessMenu)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

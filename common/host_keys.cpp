@@ -71,9 +71,12 @@ std::vector<std::string> characters(const std::string& row) {
   for (std::size_t i = 0; i < row.size();) {
     std::size_t n = 1;
     const auto c = static_cast<unsigned char>(row[i]);
-    if (c >= 0xF0) n = 4;
-    else if (c >= 0xE0) n = 3;
-    else if (c >= 0xC0) n = 2;
+    if (c >= 0xF0)
+      n = 4;
+    else if (c >= 0xE0)
+      n = 3;
+    else if (c >= 0xC0)
+      n = 2;
     out.push_back(row.substr(i, n));
     i += n;
   }
@@ -147,9 +150,9 @@ void draw_help(Screen& s, const PageKeys& page) {
     for (const std::string& l : characters(g.labels)) shown += pc_label(l);
     print_at(s, row, kTextLeft, kKeyName, shown);
     const int text_column = kTextLeft + static_cast<int>(label_width);
-    const std::string line = std::string(g.word) + (g.does.empty() ? "" : ": " + std::string(g.does));
-    for (const std::string& part :
-         wrap(line, static_cast<std::size_t>(kTextWidth) - label_width)) {
+    const std::string line =
+        std::string(g.word) + (g.does.empty() ? "" : ": " + std::string(g.does));
+    for (const std::string& part : wrap(line, static_cast<std::size_t>(kTextWidth) - label_width)) {
       if (row > last_row) break;
       print_at(s, row++, text_column, kText, part);
     }
@@ -180,10 +183,12 @@ std::string spoken_value(std::string_view shown, const PageValue& value) {
       const char letter = text[at];
       std::string number = text.substr(0, at);
       const std::string tail = text.substr(at + 1);
-      if (!tail.empty() && tail.find_first_not_of('0') != std::string::npos)
-        number += "." + tail;
+      if (!tail.empty() && tail.find_first_not_of('0') != std::string::npos) number += "." + tail;
       text = number.empty() ? "0" : number;
-      unit = letter == 'K' ? "kilohms" : letter == 'M' ? "megohms" : letter == 'G' ? "gigohms" : "ohms";
+      unit = letter == 'K'   ? "kilohms"
+             : letter == 'M' ? "megohms"
+             : letter == 'G' ? "gigohms"
+                             : "ohms";
     }
   } else if (value.form == ValueForm::Number) {
     // A unit the screen prints after the number ("4.7V") is said in words instead.

@@ -17,9 +17,9 @@ namespace voltwise {
 enum class Repeat { No, WhileHeld };
 
 struct KeyButton {
-  std::string_view key;    // the key text as poll_key gives it
-  std::string_view label;  // the key as printed small beside its word: "M", "Esc", "\u2191"
-  std::string_view word;   // the button's word and accessible name: "Menu", "Hold", "Up"
+  std::string_view key;        // the key text as poll_key gives it
+  std::string_view label;      // the key as printed small beside its word: "M", "Esc", "\u2191"
+  std::string_view word;       // the button's word and accessible name: "Menu", "Hold", "Up"
   std::string_view does = {};  // what it does, for the help page and the README: "holds the trace"
   Repeat repeat = Repeat::No;
 };

@@ -145,7 +145,8 @@ std::optional<ShotPixels> read_png_shot(const std::string& path, std::string& er
   }
   png_init_io(png, f.get());
   png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+      png_get_bit_depth(png, info) != 8) {
     png_destroy_read_struct(&png, &info, nullptr);
     error = path + ": not an 8-bit palette PNG";
     return std::nullopt;
@@ -153,7 +154,8 @@ std::optional<ShotPixels> read_png_shot(const std::string& path, std::string& er
   out.width = static_cast<int>(png_get_image_width(png, info));
   out.height = static_cast<int>(png_get_image_height(png, info));
   out.pixels.resize(static_cast<std::size_t>(out.width * out.height));
-  for (int y = 0; y < out.height; ++y) png_read_row(png, &out.pixels[static_cast<std::size_t>(y * out.width)], nullptr);
+  for (int y = 0; y < out.height; ++y)
+    png_read_row(png, &out.pixels[static_cast<std::size_t>(y * out.width)], nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return out;
 }

@@ -79,8 +79,10 @@ PixelRect SelectionList::entry_rect(int i) const {
 }
 
 void SelectionList::move_bar(Screen& s, int next) {
-  if (next > last_) next = last_;
-  else if (next < 0) next = 0;
+  if (next > last_)
+    next = last_;
+  else if (next < 0)
+    next = 0;
   toggle_bar(s);
   selection_ = next;
   toggle_bar(s);
@@ -90,7 +92,9 @@ namespace {
 // While a list waits for keys the backend knows where its entries are.
 class EntriesShown {
  public:
-  EntriesShown(Runtime& rt, std::span<const PixelRect> entries) : rt_(rt) { rt_.set_entries(entries); }
+  EntriesShown(Runtime& rt, std::span<const PixelRect> entries) : rt_(rt) {
+    rt_.set_entries(entries);
+  }
   ~EntriesShown() { rt_.set_entries({}); }
   EntriesShown(const EntriesShown&) = delete;
   EntriesShown& operator=(const EntriesShown&) = delete;
@@ -111,7 +115,9 @@ SelectionList::Outcome SelectionList::run(Runtime& rt, Escape escape) {
   const EntriesShown shown(rt, entries);
   for (;;) {
     const std::string key = rt.wait_key();
-    const auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+    const auto upper = [](char c) {
+      return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    };
     if (key.size() == 1 && (upper(key[0]) == 'M' || upper(key[0]) == 'Q')) return Outcome::Leave;
     if (key.size() == 1 && key[0] == kEnter) return Outcome::Choose;
     if (key.size() == 1 && key[0] == kEscape && escape == Escape::Leaves) return Outcome::Leave;

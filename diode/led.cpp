@@ -18,16 +18,18 @@ constexpr int kLastR1 = 97;
 constexpr float kDeadMa = 35, kRecoverMa = 34;
 
 int y_of(float height) { return to_integer(static_cast<float>(kZeroY) - height); }
-int current_y(float height) { return to_integer(static_cast<float>(kZeroY) - height + kCurrentShift); }
+int current_y(float height) {
+  return to_integer(static_cast<float>(kZeroY) - height + kCurrentShift);
+}
 
 constexpr Break Y = Break::Yes, N = Break::No;
 
 constexpr std::array<std::string_view, 21> kVoltLabels = {
     "10.0", "9.5", "9.0", "8.5", "8.0", "7.5", "7.0", "6.5", "6.0", "5.5", "5.0",
     "4.5",  "4.0", "3.5", "3.0", "2.5", "2.0", "1.5", "1.0", "0.5", "0"};
-constexpr std::array<std::string_view, 21> kMaLabels = {
-    "40", "38", "36", "34", "32", "30", "28", "26", "24", "22", "20",
-    "18", "16", "14", "12", "10", " 8", " 6", " 4", " 2", " 0"};
+constexpr std::array<std::string_view, 21> kMaLabels = {"40", "38", "36", "34", "32", "30", "28",
+                                                        "26", "24", "22", "20", "18", "16", "14",
+                                                        "12", "10", " 8", " 6", " 4", " 2", " 0"};
 
 constexpr TextCell kTitles[] = {
     {2, 7, 14, "INPUT VOLTAGE", Y},
@@ -150,8 +152,8 @@ void draw_page(Screen& s, const DiodeModule& m, const LedState& st) {
   // R1, its lead running on down through the LED.
   s.set_colour(11);
   s.draw_line({276, 184}, {276, 199});
-  for (Point p : {Point{280, 201}, Point{272, 205}, Point{280, 209}, Point{272, 213}, Point{280, 217},
-                  Point{276, 219}, Point{276, 265}})
+  for (Point p : {Point{280, 201}, Point{272, 205}, Point{280, 209}, Point{272, 213},
+                  Point{280, 217}, Point{276, 219}, Point{276, 265}})
     s.draw_line_to(p);
   // The LED, pointing down, its bar and the light arrows.
   s.set_colour(12);
@@ -221,7 +223,8 @@ void run_led_page(Runtime& rt, DiodeModule& m) {
     for (int i = 0; i <= 179; ++i) {
       c = take_sample(m, st, m.phase).current_height;
       s.draw_line({446 + i, 28}, {446 + i, 322}, 0);
-      s.draw_line({x_prev, current_y(st.previous_current)}, {446 + i, current_y(c)}, st.trace_colour);
+      s.draw_line({x_prev, current_y(st.previous_current)}, {446 + i, current_y(c)},
+                  st.trace_colour);
       st.previous_current = c;
       x_prev = 446 + i;
     }

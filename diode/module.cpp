@@ -25,7 +25,8 @@ std::string decimal_text(float value) {
 }
 
 bool is_extended_key(const std::string& key, char code) {
-  return key.size() == 2 && key[0] == '\0' && std::toupper(static_cast<unsigned char>(key[1])) == code;
+  return key.size() == 2 && key[0] == '\0' &&
+         std::toupper(static_cast<unsigned char>(key[1])) == code;
 }
 
 bool is_leave_key(const std::string& key) { return is_letter_key(key, 'M') || key == "\x1b"; }

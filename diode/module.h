@@ -26,8 +26,12 @@ struct DiodeModule {
   // The running angle of sine_step, in degrees; each page sets it to 0 when it starts.
   float phase = 0;
 
-  const std::string& zener_voltage(int k) const { return zener_voltages[static_cast<std::size_t>(k - 1)]; }
-  const std::string& resistor_label(int k) const { return resistor_labels[static_cast<std::size_t>(k - 1)]; }
+  const std::string& zener_voltage(int k) const {
+    return zener_voltages[static_cast<std::size_t>(k - 1)];
+  }
+  const std::string& resistor_label(int k) const {
+    return resistor_labels[static_cast<std::size_t>(k - 1)];
+  }
   float resistor_value(int k) const { return resistor_values[static_cast<std::size_t>(k - 1)]; }
 };
 

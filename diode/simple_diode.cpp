@@ -25,7 +25,8 @@ constexpr std::array<std::string_view, 21> kVoltLabels = {
 constexpr Break Y = Break::Yes, N = Break::No;
 
 constexpr TextCell kTitles[] = {
-    {2, 7, 14, "INPUT VOLTAGE", Y},  {2, 61, 14, "OUTPUT VOLTAGE", Y},
+    {2, 7, 14, "INPUT VOLTAGE", Y},
+    {2, 61, 14, "OUTPUT VOLTAGE", Y},
 };
 
 constexpr TextCell kLabels[] = {
@@ -82,8 +83,8 @@ void draw_circuit(Screen& s) {
   // The load resistor.
   s.set_colour(11);
   s.draw_line({336, 184}, {336, 196});
-  for (Point p : {Point{340, 198}, Point{332, 202}, Point{340, 206}, Point{332, 210}, Point{340, 214},
-                  Point{336, 216}, Point{336, 230}})
+  for (Point p : {Point{340, 198}, Point{332, 202}, Point{340, 206}, Point{332, 210},
+                  Point{340, 214}, Point{336, 216}, Point{336, 230}})
     s.draw_line_to(p);
   s.draw_line({256, 184}, {302, 184}, 11);
   s.draw_line({324, 184}, {384, 184}, 11);
@@ -161,10 +162,11 @@ void run_simple_diode_page(Runtime& rt, DiodeModule& m) {
       {"input range", 8, 35, 16, "", ValueForm::Text},
       {"REF", 17, 36, 6, "volts"},
   };
-  rt.show_page({"Simple diode", kKeys,
-                "A diode between a moving input wave and a reference voltage: the output follows "
-                "the input 0.7 V lower while the diode conducts, and stays at REF while it does not.",
-                kValues});
+  rt.show_page(
+      {"Simple diode", kKeys,
+       "A diode between a moving input wave and a reference voltage: the output follows "
+       "the input 0.7 V lower while the diode conducts, and stays at REF while it does not.",
+       kValues});
   Screen& s = rt.screen;
   print_cells(s, kTitles);
   draw_scales(s);

@@ -87,8 +87,8 @@ void draw_circuit(Screen& s) {
   s.set_colour(14);
   // R1, its lead running on down through D1 to 0 V.
   s.draw_line({276, 142}, {276, 157});
-  for (Point p : {Point{280, 159}, Point{272, 163}, Point{280, 167}, Point{272, 171}, Point{280, 175},
-                  Point{276, 177}, Point{276, 293}})
+  for (Point p : {Point{280, 159}, Point{272, 163}, Point{280, 167}, Point{272, 171},
+                  Point{280, 175}, Point{276, 177}, Point{276, 293}})
     s.draw_line_to(p);
   // D1, pointing up, and its bar with a bent end.
   s.set_colour(12);
@@ -97,13 +97,14 @@ void draw_circuit(Screen& s) {
   s.draw_line_to({268, 244});
   s.flood_fill({277, 242}, 12, 12);
   s.draw_line({286, 230}, {268, 230});
-  for (Point p : {Point{264, 234}, Point{265, 234}, Point{268, 231}, Point{286, 231}}) s.draw_line_to(p);
+  for (Point p : {Point{264, 234}, Point{265, 234}, Point{268, 231}, Point{286, 231}})
+    s.draw_line_to(p);
   // The output wiring and R2.
   s.set_colour(14);
   s.draw_line({276, 203}, {354, 203});
   s.draw_line({316, 203}, {316, 227});
-  for (Point p : {Point{320, 229}, Point{312, 233}, Point{320, 237}, Point{312, 241}, Point{320, 245},
-                  Point{316, 247}, Point{316, 274}, Point{276, 274}})
+  for (Point p : {Point{320, 229}, Point{312, 233}, Point{320, 237}, Point{312, 241},
+                  Point{320, 245}, Point{316, 247}, Point{316, 274}, Point{276, 274}})
     s.draw_line_to(p);
   for (Point dot : {Point{276, 274}, Point{276, 203}, Point{316, 203}}) {
     s.draw_circle(dot, 3, 15);

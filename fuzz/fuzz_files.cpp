@@ -62,12 +62,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 3; ++i) put(names[i], originals[i]);
   std::string file, program;
   switch (choice) {
-    case 0: file = "ZEMOPATH.TXT"; program = "ZEMOMENU"; break;
-    case 1: file = "ZEMOPATH.TXT"; program = "ZEMOE001"; break;
-    case 2: file = "ZEMOPATH.TXT"; program = "ZEMOF001"; break;
-    case 3: file = "ZEMOBIN"; program = "ZEMOE001"; break;
-    case 4: file = "ZEMORES1"; program = "ZEMOF001"; break;
-    default: file = "ZEMORES2"; program = "ZEMOF001"; break;
+    case 0:
+      file = "ZEMOPATH.TXT";
+      program = "ZEMOMENU";
+      break;
+    case 1:
+      file = "ZEMOPATH.TXT";
+      program = "ZEMOE001";
+      break;
+    case 2:
+      file = "ZEMOPATH.TXT";
+      program = "ZEMOF001";
+      break;
+    case 3:
+      file = "ZEMOBIN";
+      program = "ZEMOE001";
+      break;
+    case 4:
+      file = "ZEMORES1";
+      program = "ZEMOF001";
+      break;
+    default:
+      file = "ZEMORES2";
+      program = "ZEMOF001";
+      break;
   }
   put(file, content);
   voltwise::HeadlessOptions o;

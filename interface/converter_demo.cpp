@@ -1,8 +1,8 @@
 // Topic 4: an animated analogue-digital-analogue chain. A sine scrolls through the input window,
 // its latest value is converted to an 8-bit code (also sent to the port), and the output window
 // shows the stair-step wave of a converter updated every n-th step.
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 

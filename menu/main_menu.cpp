@@ -17,36 +17,21 @@ namespace {
 
 // Entry text (34 characters), topic digit, blank, program name.
 constexpr std::array<std::string_view, 30> kMenuTable = {
-    "BASIC COLOUR CODES                0 ZEMOA001",
-    "RESISTOR VALUES AND COLOUR CODES  1 ZEMOA001",
-    "RESISTORS IN SERIES AND PARALLEL  2 ZEMOA001",
-    "CAPACITORS IN SERIES AND PARALLEL 3 ZEMOA001",
-    "RESISTOR-CAPACITOR CHARGING GRAPH 4 ZEMOA001",
-    "POTENTIOMETERS                    5 ZEMOA001",
-    "OHM'S LAW AND RELATIONSHIPS       0 ZEMOB001",
-    "SIMPLE DIODE                      0 ZEMOF001",
-    "LIGHT EMITTING DIODE (LED)        1 ZEMOF001",
-    "ZENER DIODE                       2 ZEMOF001",
-    "PARALLEL PORT DATA DISPLAY/SET    0 ZEMOE001",
-    "COMPUTER AS FREQUENCY COUNTER     1 ZEMOE001",
-    "PULSE INPUT WAVEFORM DISPLAY      2 ZEMOE001",
-    "ANALOGUE INPUT WAVEFORM DISPLAY   3 ZEMOE001",
-    "ANALOGUE-DIGITAL-ANALOGUE DEMO    4 ZEMOE001",
-    "DIGITAL SAMPLING AND LOGIC DEMO   5 ZEMOE001",
-    "FREQUENCY AND TIME                1 ZEMOB001",
-    "SINE WAVE VALUE RELATIONSHIPS     2 ZEMOB001",
-    "2-INPUT LOGIC GATES               0 ZEMOC001",
-    "8-BIT BINARY LOGIC                1 ZEMOC001",
-    "BINARY, HEX, DECIMAL CONVERTER    2 ZEMOC001",
-    "BINARY, HEX, DECIMAL TABLE 0-255  3 ZEMOC001",
-    "OP.AMPS - MENU                    0 ZEMOG001",
-    "TRANSISTORS - MENU                0 ZEMOD001",
-    "POWER SUPPLIES - MENU             0 ZEMOJ001",
-    "DISPLAYS - MENU                   0 ZEMOH001",
-    "CAPACITORS - DIFFERENTIATION      0 ZEMOK001",
-    "CAPACITORS - INTEGRATION          1 ZEMOK001",
-    "QUIT FROM VOLTWISE PROGRAM                 *",
-    "*",
+    "BASIC COLOUR CODES                0 ZEMOA001", "RESISTOR VALUES AND COLOUR CODES  1 ZEMOA001",
+    "RESISTORS IN SERIES AND PARALLEL  2 ZEMOA001", "CAPACITORS IN SERIES AND PARALLEL 3 ZEMOA001",
+    "RESISTOR-CAPACITOR CHARGING GRAPH 4 ZEMOA001", "POTENTIOMETERS                    5 ZEMOA001",
+    "OHM'S LAW AND RELATIONSHIPS       0 ZEMOB001", "SIMPLE DIODE                      0 ZEMOF001",
+    "LIGHT EMITTING DIODE (LED)        1 ZEMOF001", "ZENER DIODE                       2 ZEMOF001",
+    "PARALLEL PORT DATA DISPLAY/SET    0 ZEMOE001", "COMPUTER AS FREQUENCY COUNTER     1 ZEMOE001",
+    "PULSE INPUT WAVEFORM DISPLAY      2 ZEMOE001", "ANALOGUE INPUT WAVEFORM DISPLAY   3 ZEMOE001",
+    "ANALOGUE-DIGITAL-ANALOGUE DEMO    4 ZEMOE001", "DIGITAL SAMPLING AND LOGIC DEMO   5 ZEMOE001",
+    "FREQUENCY AND TIME                1 ZEMOB001", "SINE WAVE VALUE RELATIONSHIPS     2 ZEMOB001",
+    "2-INPUT LOGIC GATES               0 ZEMOC001", "8-BIT BINARY LOGIC                1 ZEMOC001",
+    "BINARY, HEX, DECIMAL CONVERTER    2 ZEMOC001", "BINARY, HEX, DECIMAL TABLE 0-255  3 ZEMOC001",
+    "OP.AMPS - MENU                    0 ZEMOG001", "TRANSISTORS - MENU                0 ZEMOD001",
+    "POWER SUPPLIES - MENU             0 ZEMOJ001", "DISPLAYS - MENU                   0 ZEMOH001",
+    "CAPACITORS - DIFFERENTIATION      0 ZEMOK001", "CAPACITORS - INTEGRATION          1 ZEMOK001",
+    "QUIT FROM VOLTWISE PROGRAM                 *", "*",
 };
 
 constexpr ListStyle kMenuStyle{
@@ -66,8 +51,7 @@ constexpr std::array<KeyButton, 5> kMenuKeys = {
     keys::with(keys::kUp, "Up", "moves the bar up one topic"),
     keys::with(keys::kDown, "Down", "moves the bar down one topic"),
     keys::with(keys::kEnter, "Open", "opens the highlighted topic"),
-    KeyButton{"M", "M", "Quit", "ends the suite"},
-    KeyButton{"Q", "Q", "Quit", "ends the suite"}};
+    KeyButton{"M", "M", "Quit", "ends the suite"}, KeyButton{"Q", "Q", "Quit", "ends the suite"}};
 
 constexpr std::string_view kMenuAbout =
     "The topics of the suite in two columns, with a bar on the one chosen last time. Move the bar "

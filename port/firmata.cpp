@@ -192,7 +192,8 @@ void FirmataBoard::read_line() {
   std::size_t from = 0, a = 0;
   while (a < arrivals_.size()) {
     std::size_t last = a;
-    while (last + 1 < arrivals_.size() && arrivals_[last].age_s - arrivals_[last + 1].age_s < kBunchS)
+    while (last + 1 < arrivals_.size() &&
+           arrivals_[last].age_s - arrivals_[last + 1].age_s < kBunchS)
       ++last;
     const std::size_t end = std::min(arrivals_[last].end, in_.size());
     const double at_s = std::min(now_s, now_s - arrivals_[last].age_s);
@@ -267,9 +268,8 @@ void FirmataBoard::check_pins() {
   // A pin the port messages cannot reach (sixteen ports of eight) ends the check there.
   auto reach = [&](int pin, const std::string& name) {
     if (pin / 8 < kPorts) return true;
-    beyond = name + " is board pin " + std::to_string(pin) +
-             ", beyond the pins 0 to " + std::to_string(kPorts * 8 - 1) +
-             " that port messages reach";
+    beyond = name + " is board pin " + std::to_string(pin) + ", beyond the pins 0 to " +
+             std::to_string(kPorts * 8 - 1) + " that port messages reach";
     return false;
   };
   [&] {
@@ -406,8 +406,7 @@ void FirmataBoard::send_outputs(Clock::time_point now, bool all_now) {
     if (!(output_ports_ >> k & 1u) || wanted_[i] == sent_[i]) continue;
     if (!all_now && credit_bytes_ < kPortMessageBytes) {
       // The newest levels wait until the link has room for one message.
-      next_send_page_s_ =
-          last_page_s_ + (kPortMessageBytes - credit_bytes_) / link_bytes_per_s_;
+      next_send_page_s_ = last_page_s_ + (kPortMessageBytes - credit_bytes_) / link_bytes_per_s_;
       return;
     }
     send(firmata::digital_port(k, wanted_[i]));
@@ -461,7 +460,10 @@ void FirmataBoard::hold(int address, std::uint8_t value, double page_s) {
     held_.address = -1;  // more is due at once
     return;
   }
-  held_ = {address, value, kAccessS, page_s,
+  held_ = {address,
+           value,
+           kAccessS,
+           page_s,
            std::nextafter(until_s, -std::numeric_limits<double>::infinity()),
            &bus_clock_->bench_count};
 }

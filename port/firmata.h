@@ -162,14 +162,14 @@ class FirmataBoard : public Port {
   std::deque<Kept> kept_;
   double line_read_s_ = -1e300;       // when the line was last read (real axis)
   double line_read_page_s_ = -1e300;  // the page's time then
-  double last_page_s_ = -1e300;  // the page's time at the last read or write
+  double last_page_s_ = -1e300;       // the page's time at the last read or write
   std::uint64_t gaps_ = 0;
   std::vector<firmata::Message> bunch_;
   std::vector<SerialLink::Arrival> arrivals_;
   std::uint32_t output_ports_ = 0;  // bit k: port k carries data pins
   std::uint32_t input_ports_ = 0;   // bit k: port k carries input pins
   int adc_value_ = -1;              // 10 bits; -1 until reported
-  bool adc_reporting_ = false;  // as last sent
+  bool adc_reporting_ = false;      // as last sent
   bool adc_wanted_ = false;
   Clock::time_point adc_wanted_until_{};
   SerialConverter converter_;

@@ -127,8 +127,7 @@ std::int64_t LiveAudio::index_at(double t_s, std::int64_t& newest) {
     anchor(x_s, std::max(starved_at_, w - lag_samples));
     holding_ = false;
   }
-  auto i = static_cast<std::int64_t>(
-      std::floor((x_s - kTrailingLagS - origin_at(x_s)) * rate_));
+  auto i = static_cast<std::int64_t>(std::floor((x_s - kTrailingLagS - origin_at(x_s)) * rate_));
   if (i >= w) {
     // The sample is later than the lag allows: the last level holds meanwhile, and whatever it
     // hides is a gap (once a wait).
@@ -144,8 +143,8 @@ std::int64_t LiveAudio::index_at(double t_s, std::int64_t& newest) {
   if (i < 0) return -1;  // the first samples are not a lag old yet
   if (i > last_index_ + 1 && last_index_ >= 0 && missed_edges(last_index_, i)) ++gaps_;
   last_index_ = i;
-  const auto keep = static_cast<std::int64_t>(kRing) -
-                    static_cast<std::int64_t>(2 * block_s_ * rate_ + 1);
+  const auto keep =
+      static_cast<std::int64_t>(kRing) - static_cast<std::int64_t>(2 * block_s_ * rate_ + 1);
   if (i < w - keep) {
     // Further behind than the ring holds: afresh from the newest.
     i = std::max<std::int64_t>(0, w - lag_samples);
@@ -171,8 +170,9 @@ bool LiveAudio::missed_edges(std::int64_t from, std::int64_t to) const {
 float LiveAudio::value_at(double t_s) {
   std::int64_t w = 0;
   const std::int64_t i = index_at(t_s, w);
-  return i < 0 ? 0.0f
-               : samples_[static_cast<std::size_t>(i) & (kRing - 1)].load(std::memory_order_relaxed);
+  return i < 0
+             ? 0.0f
+             : samples_[static_cast<std::size_t>(i) & (kRing - 1)].load(std::memory_order_relaxed);
 }
 
 bool LiveAudio::level_at(double t_s) {
@@ -186,17 +186,18 @@ double LiveAudio::level_steady_until(double t_s) {
   std::int64_t w = 0;
   const std::int64_t i = index_at(t_s, w);
   if (i < 0 || starved_) return t_s + kStarvedHoldS;
-  const std::uint8_t level = levels_[static_cast<std::size_t>(i) & (kRing - 1)].load(
-      std::memory_order_relaxed);
+  const std::uint8_t level =
+      levels_[static_cast<std::size_t>(i) & (kRing - 1)].load(std::memory_order_relaxed);
   std::int64_t j = i + 1;
-  while (j < w &&
-         levels_[static_cast<std::size_t>(j) & (kRing - 1)].load(std::memory_order_relaxed) == level)
+  while (j < w && levels_[static_cast<std::size_t>(j) & (kRing - 1)].load(
+                      std::memory_order_relaxed) == level)
     ++j;
   // Sample j is read from x - lag - origin_at(x) = j / rate on; nothing before changes the level.
   const double from_x_s =
       (kTrailingLagS + static_cast<double>(j) / rate_ + origin_s_ - slope_ * origin_from_s_) /
       (1 - slope_);
-  return std::max(t_s, std::nextafter(from_x_s + offset_s_, -std::numeric_limits<double>::infinity()));
+  return std::max(t_s,
+                  std::nextafter(from_x_s + offset_s_, -std::numeric_limits<double>::infinity()));
 }
 
 }  // namespace voltwise

@@ -81,9 +81,10 @@ void draw_circuit(Screen& s, PowerState&) {
 
 constexpr RectifierPage kBiPhase{
     .title = "Full-wave bi-phase rectifier",
-    .about = "A full-wave rectifier with a centre-tapped transformer and two diodes, so both "
-             "halves of each cycle reach the load. C adds a smoothing capacitor and the "
-             "calculator gives the peak DC voltage.",
+    .about =
+        "A full-wave rectifier with a centre-tapped transformer and two diodes, so both "
+        "halves of each cycle reach the load. C adds a smoothing capacitor and the "
+        "calculator gives the peak DC voltage.",
     .rectification = Rectification::FullWave,
     .window_start = 67,
     .window_on = WindowOn::HalfCycle,

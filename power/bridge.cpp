@@ -74,8 +74,9 @@ void draw_circuit(Screen& s, PowerState&) {
 
 constexpr RectifierPage kBridge{
     .title = "Full-wave bridge rectifier",
-    .about = "A full-wave bridge rectifier: four diodes turn both halves of each cycle the same "
-             "way. C adds a smoothing capacitor and the calculator gives the peak DC voltage.",
+    .about =
+        "A full-wave bridge rectifier: four diodes turn both halves of each cycle the same "
+        "way. C adds a smoothing capacitor and the calculator gives the peak DC voltage.",
     .rectification = Rectification::FullWave,
     .window_start = 67,
     .window_on = WindowOn::HalfCycle,

@@ -63,9 +63,10 @@ void draw_circuit(Screen& s, PowerState&) {
 
 constexpr RectifierPage kHalfWave{
     .title = "Half-wave rectifier",
-    .about = "A half-wave rectifier: one diode passes only the positive half of each cycle. "
-             "C adds a smoothing capacitor and the calculator gives the peak DC voltage for an "
-             "AC voltage.",
+    .about =
+        "A half-wave rectifier: one diode passes only the positive half of each cycle. "
+        "C adds a smoothing capacitor and the calculator gives the peak DC voltage for an "
+        "AC voltage.",
     .rectification = Rectification::HalfWave,
     .window_start = 45,
     .window_on = WindowOn::Phase,

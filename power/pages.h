@@ -24,6 +24,6 @@ void show_negative_dual_page(Runtime& rt, PowerState& st);
 void wait_for_menu_key(Runtime& rt);
 // What the reference pages answer: wait_for_menu_key's keys.
 inline constexpr std::array<KeyButton, 2> kReferencePageKeys = {keys::kSubmenu,
-                                                               keys::kSubmenuEscape};
+                                                                keys::kSubmenuEscape};
 
 }  // namespace voltwise::power

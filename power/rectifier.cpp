@@ -188,7 +188,8 @@ constexpr std::array<KeyButton, 8> kRectifierKeys = {
     keys::with(keys::kTimes, "Volts up 10", "raises the calculator's AC voltage by 10 V"),
     keys::with(keys::kDivide, "Volts down 10", "lowers the calculator's AC voltage by 10 V"),
     KeyButton{" ", "Space", "Step", "moves the waveforms on by one pixel", Repeat::WhileHeld},
-    keys::kSubmenu, keys::kSubmenuEscape};
+    keys::kSubmenu,
+    keys::kSubmenuEscape};
 }  // namespace
 
 void show_rectifier_page(Runtime& rt, PowerState& st, const RectifierPage& page) {

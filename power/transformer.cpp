@@ -171,7 +171,8 @@ constexpr std::array<KeyButton, 8> kTransformerKeys = {
     keys::with(keys::kMinus, "Volts down", "lowers the primary voltage by 1 V"),
     keys::with(keys::kTimes, "Volts up 10", "raises the primary voltage by 10 V"),
     keys::with(keys::kDivide, "Volts down 10", "lowers the primary voltage by 10 V"),
-    keys::kSubmenu, keys::kSubmenuEscape};
+    keys::kSubmenu,
+    keys::kSubmenuEscape};
 
 constexpr std::string_view kTransformerAbout =
     "A transformer with its primary and secondary waves moving side by side. The turns ratio "

@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
     for (;;) {
       if (!grabber.grab(now) || now.px.size() != last.px.size()) return -2;
       const auto at = Clock::now();
-      worst_look_ms = std::max(worst_look_ms, std::chrono::duration<double, std::milli>(at - look).count());
+      worst_look_ms =
+          std::max(worst_look_ms, std::chrono::duration<double, std::milli>(at - look).count());
       look = at;
       int x0 = now.w, y0 = now.h, x1 = -1, y1 = -1;
       for (int y = 0; y < now.h; ++y)

@@ -3,13 +3,13 @@
 //   voltwise-key-tables --write README.md   puts the tables in
 //   voltwise-key-tables --check README.md   exit status 1 and one line when they differ
 // The tables stand between "<!-- keys PROGRAM -->" and "<!-- end keys -->" lines.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "common/host_keys.h"
 #include "common/output_file.h"
@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
   const std::string readme = whole.str();
 
   // A scratch copy of the suite's data files for the runs.
-  const std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() / ("voltwise-key-tables-" + std::to_string(::getpid()));
+  const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
+                                        ("voltwise-key-tables-" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);
   for (const auto& e : std::filesystem::directory_iterator(suite)) {
     if (!e.is_regular_file()) continue;

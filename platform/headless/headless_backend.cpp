@@ -178,7 +178,8 @@ void HeadlessBackend::save_data(std::string_view page, const std::string& csv) {
   char stamp[16];
   std::snprintf(stamp, sizeof stamp, "%02d%02d%02d", s / 3600, (s / 60) % 60, s % 60);
   std::string name = "voltwise-" + std::string(page) + "-" + stamp;
-  for (int n = 2; std::find(data_files_.begin(), data_files_.end(), name + ".csv") != data_files_.end(); ++n)
+  for (int n = 2;
+       std::find(data_files_.begin(), data_files_.end(), name + ".csv") != data_files_.end(); ++n)
     name = "voltwise-" + std::string(page) + "-" + stamp + "-" + std::to_string(n);
   name += ".csv";
   if (auto e = write_text_file(name, csv, "the measured data"); e) {

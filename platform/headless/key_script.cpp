@@ -14,16 +14,26 @@
 
 namespace voltwise {
 
-std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script, std::string& error) {
+std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
+                                                        std::string& error) {
   static const std::map<std::string_view, std::string> kNamed = {
-      {"ENTER", "\r"}, {"ESC", "\x1b"}, {"TAB", "\t"}, {"BS", "\b"},
-      {"UP", std::string("\0H", 2)}, {"DOWN", std::string("\0P", 2)},
-      {"LEFT", std::string("\0K", 2)}, {"RIGHT", std::string("\0M", 2)},
-      {"HOME", std::string("\0G", 2)}, {"END", std::string("\0O", 2)},
-      {"PGUP", std::string("\0I", 2)}, {"PGDN", std::string("\0Q", 2)},
-      {"LBRACE", "{"}, {"RBRACE", "}"},
+      {"ENTER", "\r"},
+      {"ESC", "\x1b"},
+      {"TAB", "\t"},
+      {"BS", "\b"},
+      {"UP", std::string("\0H", 2)},
+      {"DOWN", std::string("\0P", 2)},
+      {"LEFT", std::string("\0K", 2)},
+      {"RIGHT", std::string("\0M", 2)},
+      {"HOME", std::string("\0G", 2)},
+      {"END", std::string("\0O", 2)},
+      {"PGUP", std::string("\0I", 2)},
+      {"PGDN", std::string("\0Q", 2)},
+      {"LBRACE", "{"},
+      {"RBRACE", "}"},
       // The host's keys: help, read the page, save its measured data.
-      {"F1", std::string(host_keys::kHelp)}, {"F2", std::string(host_keys::kRead)},
+      {"F1", std::string(host_keys::kHelp)},
+      {"F2", std::string(host_keys::kRead)},
       {"F8", std::string(host_keys::kSaveData)},
       {"WHEELUP", pointer_key_text({PointerKey::Kind::WheelUp, 0})},
       {"WHEELDOWN", pointer_key_text({PointerKey::Kind::WheelDown, 0})},
@@ -65,7 +75,9 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
         return std::nullopt;
       }
       steps.push_back({ScriptStep::Kind::Key,
-                       pointer_key_text({PointerKey::Kind::Pick, static_cast<int>(entry)}), 0, {}});
+                       pointer_key_text({PointerKey::Kind::Pick, static_cast<int>(entry)}),
+                       0,
+                       {}});
     } else if (token.substr(0, 5) == "IDLE ") {
       const std::string n(token.substr(5));
       char* end = nullptr;
@@ -78,7 +90,12 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
       }
       steps.push_back({ScriptStep::Kind::Idle, {}, count, {}});
     } else if (token == "PAUSE" || token == "RESUME" || token == "F9") {
-      steps.push_back({ScriptStep::Kind::Pause, {}, token == "PAUSE" ? 1 : token == "F9" ? -1 : 0, {}});
+      steps.push_back({ScriptStep::Kind::Pause,
+                       {},
+                       token == "PAUSE" ? 1
+                       : token == "F9"  ? -1
+                                        : 0,
+                       {}});
     } else if (token == "WAIT" || token.substr(0, 5) == "WAIT ") {
       const std::string n(token.substr(std::min<std::size_t>(token.size(), 5)));
       char* end = nullptr;

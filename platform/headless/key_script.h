@@ -20,7 +20,7 @@ namespace voltwise {
 struct ScriptStep {
   enum class Kind { Key, Idle, Wait, Shot, Text, Pause };
   Kind kind = Kind::Key;
-  std::string key;   // Key: the key text as poll_key gives it
+  std::string key;  // Key: the key text as poll_key gives it
   // Idle: polls that find no key; Wait: microseconds of the run's clock; Pause: 1 hold, 0 go on,
   // -1 either
   long count = 0;
@@ -44,6 +44,7 @@ inline constexpr std::size_t kMaxLessonBytes = 4096;
 std::optional<std::vector<std::string>> lesson_keys(std::string_view script, std::string& error);
 
 // The steps, or nothing with an error naming the bad token.
-std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script, std::string& error);
+std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
+                                                        std::string& error);
 
 }  // namespace voltwise

@@ -36,29 +36,43 @@ int main(int argc, char** argv) {
       return true;
     };
     bool ok = true;
-    if (arg == "--dir") ok = value(options.dir);
+    if (arg == "--dir")
+      ok = value(options.dir);
     else if (arg == "--keys")
       ok = keys_given = value(options.keys);
     else if (arg == "--keys-file")
       ok = value(keys_file) && !keys_file.empty();
-    else if (arg == "--shot") ok = value(options.shot);
-    else if (arg == "--shot-size") ok = value(options.shot_size);
+    else if (arg == "--shot")
+      ok = value(options.shot);
+    else if (arg == "--shot-size")
+      ok = value(options.shot_size);
     else if (arg == "--write-handoff")
       options.handoff = voltwise::HeadlessOptions::Handoff::File;
-    else if (arg == "--open") ok = value(options.open.emplace());
-    else if (arg == "--stay") options.stay = true;
-    else if (arg == "--port-log") ok = value(options.port_log);
-    else if (arg == "--sim") ok = value(options.sim);
-    else if (arg == "--gif") ok = value(options.gif);
-    else if (arg == "--gif-size") ok = value(options.gif_size);
-    else if (arg == "--text") ok = value(options.text);
-    else if (arg == "--csv") ok = value(options.csv) && !options.csv.empty();
+    else if (arg == "--open")
+      ok = value(options.open.emplace());
+    else if (arg == "--stay")
+      options.stay = true;
+    else if (arg == "--port-log")
+      ok = value(options.port_log);
+    else if (arg == "--sim")
+      ok = value(options.sim);
+    else if (arg == "--gif")
+      ok = value(options.gif);
+    else if (arg == "--gif-size")
+      ok = value(options.gif_size);
+    else if (arg == "--text")
+      ok = value(options.text);
+    else if (arg == "--csv")
+      ok = value(options.csv) && !options.csv.empty();
     else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (!arg.empty() && arg[0] == '-') ok = false;  // NOLINT(bugprone-branch-clone)
-    else if (options.program.empty()) options.program = arg;
-    else ok = false;
+    } else if (!arg.empty() && arg[0] == '-')
+      ok = false;  // NOLINT(bugprone-branch-clone)
+    else if (options.program.empty())
+      options.program = arg;
+    else
+      ok = false;
     if (!ok) {
       std::fprintf(stderr, "voltwise-headless: bad argument \"%s\"\n%s", arg.c_str(), kUsage);
       return 2;

@@ -40,6 +40,7 @@ class RecordingPort : public Port {
         throw ProgramFailure{*log_->write_error()};
     }
   }
+
  private:
   Port& inner_;
   OutputFile* log_;
@@ -141,7 +142,8 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     start_s = *options.start_s;
   } else if (const char* t = std::getenv("VOLTWISE_START_TIME"); t && *t) {
     const auto parsed = parse_time_of_day(t);
-    if (!parsed) return usage(std::string("voltwise-headless: VOLTWISE_START_TIME: \"") + t +
+    if (!parsed)
+      return usage(std::string("voltwise-headless: VOLTWISE_START_TIME: \"") + t +
                    "\" is not hh:mm:ss");
     start_s = *parsed;
   }

@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
     std::string why;
     auto keys = voltwise::lesson_keys(lesson_script.value_or(""), why);
     // A bad lesson is said in one sentence; the page opens without it.
-    if (!keys) std::fprintf(stderr, "%s: --keys: %s; the page opens without them.\n", program.c_str(), why.c_str());
+    if (!keys)
+      std::fprintf(stderr, "%s: --keys: %s; the page opens without them.\n", program.c_str(),
+                   why.c_str());
     session.set_lesson(keys.value_or(std::vector<std::string>{}), stay);
   }
   std::string error;

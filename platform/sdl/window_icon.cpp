@@ -21,8 +21,7 @@ std::uint32_t icon_pixel(double x, double y) {
   // One period of the waves is 56 units, from x = 18; the green one is the rectified wave.
   const double phase = 2 * kPi * (x - 18) / 56;
   const bool on_waves = x >= 18 && x <= 102;
-  if (on_waves && std::abs(y - (86 - 34 * std::max(0.0, std::sin(phase)))) < 1.6)
-    return 0xFF55FF55;
+  if (on_waves && std::abs(y - (86 - 34 * std::max(0.0, std::sin(phase)))) < 1.6) return 0xFF55FF55;
   if (on_waves && std::abs(y - (64 - 34 * std::sin(phase))) < 2.6) return 0xFFFFFF55;
   if (x >= 18 && x <= 110 && std::abs(y - 64) < 0.9 && std::fmod(x - 18, 6) < 3) return 0xFF55FFFF;
   if (inside(13, 23, 115, 105)) return 0xFF0000AA;

@@ -57,8 +57,7 @@ void WebSerialLink::read_available(std::vector<std::uint8_t>& into) {
   read_arrivals(into, arrivals);
 }
 
-void WebSerialLink::read_arrivals(std::vector<std::uint8_t>& into,
-                                  std::vector<Arrival>& arrivals) {
+void WebSerialLink::read_arrivals(std::vector<std::uint8_t>& into, std::vector<Arrival>& arrivals) {
   arrivals.clear();
   const std::size_t start = into.size();
   std::array<std::uint8_t, 512> buf;
@@ -69,8 +68,8 @@ void WebSerialLink::read_arrivals(std::vector<std::uint8_t>& into,
     into.insert(into.end(), buf.begin(), buf.begin() + n);
     const int pieces = js_serial_arrival_count();
     for (int i = 0; i < pieces; ++i)
-      arrivals.push_back({before + static_cast<std::size_t>(js_serial_arrival_end(i)),
-                          js_serial_arrival_age(i)});
+      arrivals.push_back(
+          {before + static_cast<std::size_t>(js_serial_arrival_end(i)), js_serial_arrival_age(i)});
     if (n < static_cast<int>(buf.size())) break;
   }
   // What arrived before the board went is still taken; the loss is reported after it.

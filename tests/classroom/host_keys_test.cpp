@@ -1,11 +1,12 @@
 // The host's keys around every page: F1's help over the page and the page put back exactly,
 // with no key passed on; F2's reading of the page; and the words every key has.
+#include "common/host_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "common/host_keys.h"
 #include "common/screen_text.h"
 #include "platform/headless/key_script.h"
 #include "support/suite_fixture.h"
@@ -69,9 +70,9 @@ TEST(ReadPage, TheZenerPageNamesItsValuesWithUnitsThenItsKeys) {
   const auto r = d.run("ZEMOF001", "{IDLE 3}{F2}{IDLE 2}");
   ASSERT_EQ(r.announcements.size(), 1u);
   const std::string& said = r.announcements[0];
-  for (const char* part : {"Zener diode.", "R1 100 ohms", "load R2 1 kilohms", "input 6.0 volts",
-                           "zener current 8.3", "output 4.7 volts", "Keys: Up, up arrow",
-                           "Menu, M or Escape, goes back to the main menu"})
+  for (const char* part :
+       {"Zener diode.", "R1 100 ohms", "load R2 1 kilohms", "input 6.0 volts", "zener current 8.3",
+        "output 4.7 volts", "Keys: Up, up arrow", "Menu, M or Escape, goes back to the main menu"})
     EXPECT_NE(said.find(part), std::string::npos) << part << " in: " << said;
 }
 

@@ -1,11 +1,12 @@
 // The drawing services on small fixtures: the pixels that matter, edges and clipping included.
+#include "common/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "common/font.h"
-#include "common/screen.h"
 
 namespace voltwise {
 namespace {
@@ -56,7 +57,7 @@ TEST(FloodFill, StopsAtTheBorderAndFillsThroughOtherColours) {
   s.draw_line({15, 11}, {15, 19}, 4);  // another colour inside: filled over
   s.flood_fill({12, 12}, 7, 15);
   EXPECT_EQ(count(s, 11, 11, 29, 19, 7), 19 * 9);
-  EXPECT_EQ(s.pixel(9, 15), 0);   // outside untouched
+  EXPECT_EQ(s.pixel(9, 15), 0);    // outside untouched
   EXPECT_EQ(s.pixel(10, 15), 15);  // border kept
   // Seed on the border colour, or off the screen: nothing happens.
   s.flood_fill({10, 10}, 2, 15);
@@ -197,12 +198,20 @@ TEST(Rasterising, ThousandsOfRandomPrimitivesGiveThePinnedPicture) {
       case 0: s.draw_line(a, b, c); break;
       case 1: s.draw_box(a, b, c); break;
       case 2: s.fill_box(a, {a.x + r.next(40), a.y + r.next(40)}, c); break;
-      case 3: s.draw_circle(a, static_cast<float>(r.next(60)), c, r.next(7) * 1.0f, r.next(7) * 1.0f,
-                            0.3f + r.next(20) * 0.1f); break;
+      case 3:
+        s.draw_circle(a, static_cast<float>(r.next(60)), c, r.next(7) * 1.0f, r.next(7) * 1.0f,
+                      0.3f + r.next(20) * 0.1f);
+        break;
       case 4: s.flood_fill(a, c, static_cast<Colour>(r.next(16))); break;
-      case 5: s.put_image(b, s.capture_rect(a, {a.x + r.next(30), a.y + r.next(30)}),
-                          static_cast<PutAction>(r.next(3))); break;
-      case 6: s.locate(r.next(25) + 1, r.next(80) + 1); s.set_colour(c); s.print_text("Vdc \xE6"); break;
+      case 5:
+        s.put_image(b, s.capture_rect(a, {a.x + r.next(30), a.y + r.next(30)}),
+                    static_cast<PutAction>(r.next(3)));
+        break;
+      case 6:
+        s.locate(r.next(25) + 1, r.next(80) + 1);
+        s.set_colour(c);
+        s.print_text("Vdc \xE6");
+        break;
     }
   }
   std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the picture

@@ -46,9 +46,7 @@ class FakePlatform : public TimeCore::Platform {
   void paused_changed(bool) override { ++paused_changes; }
 
   // The page runs for `s` of real time.
-  void run(double s) {
-    real += s;
-  }
+  void run(double s) { real += s; }
   // Events that have come by now reach the backend (only when it looks, as a window's do).
   void arrive() {
     while (keys_arrived < key_times.size() && key_times[keys_arrived] <= real) ++keys_arrived;

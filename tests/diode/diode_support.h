@@ -11,7 +11,9 @@
 
 namespace voltwise::testing {
 
-inline std::string handoff_for_topic(int topic) { return " " + std::to_string(topic) + "\n 0\n 0\n 0\n"; }
+inline std::string handoff_for_topic(int topic) {
+  return " " + std::to_string(topic) + "\n 0\n 0\n 0\n";
+}
 
 // The installed table, one item a line.
 inline std::vector<std::string> table_lines(const std::string& name) {
@@ -43,7 +45,9 @@ inline Span trace_span(const Screen& s, int x0, int x1, int y0, int y1, int colo
       }
   return span;
 }
-inline std::ostream& operator<<(std::ostream& o, const Span& s) { return o << s.top << ".." << s.bottom; }
+inline std::ostream& operator<<(std::ostream& o, const Span& s) {
+  return o << s.top << ".." << s.bottom;
+}
 
 inline int count_colour(const Screen& s, int x0, int x1, int y0, int y1, int colour) {
   int n = 0;

@@ -61,7 +61,8 @@ TEST(Led, RangeAndR1StepsAndCaps) {
   };
   for (const auto& c : cases) {
     const auto r = run_led(c.keys);
-    EXPECT_EQ(screen_text(*r.screen, 6, 32, 17), std::string(c.range) + std::string(17 - std::string(c.range).size(), ' '))
+    EXPECT_EQ(screen_text(*r.screen, 6, 32, 17),
+              std::string(c.range) + std::string(17 - std::string(c.range).size(), ' '))
         << c.keys;
     EXPECT_EQ(screen_text(*r.screen, 23, 36, 12), c.r1) << c.keys;
   }
@@ -102,14 +103,14 @@ TEST(Led, BurnOutAndRecovery) {
     std::string keys;
     bool dead;
   } cases[] = {
-      {repeat("{UP}", 5), false},                    // 3.25 V / 100 R: 32.5 mA
-      {repeat("{UP}", 6), true},                     // 3.5 V: 35 mA
-      {repeat("{UP}", 6) + "{DOWN}", false},         // back to 32.5 mA
-      {repeat("{UP}", 8) + "{DOWN}{DOWN}", true},    // 40 mA, then 35 mA: still dead
-      {"+" + repeat("{UP}", 7), false},              // 3.75 V / 110 R: 34.1 mA
-      {"+" + repeat("{UP}", 8) + "{DOWN}", true},    // 36.4 mA, then 34.1 mA: stays dead
+      {repeat("{UP}", 5), false},                         // 3.25 V / 100 R: 32.5 mA
+      {repeat("{UP}", 6), true},                          // 3.5 V: 35 mA
+      {repeat("{UP}", 6) + "{DOWN}", false},              // back to 32.5 mA
+      {repeat("{UP}", 8) + "{DOWN}{DOWN}", true},         // 40 mA, then 35 mA: still dead
+      {"+" + repeat("{UP}", 7), false},                   // 3.75 V / 110 R: 34.1 mA
+      {"+" + repeat("{UP}", 8) + "{DOWN}", true},         // 36.4 mA, then 34.1 mA: stays dead
       {"+" + repeat("{UP}", 8) + "{DOWN}{DOWN}", false},  // 31.8 mA
-      {repeat("{UP}", 6) + "+", false},              // 3.5 V / 110 R: 31.8 mA
+      {repeat("{UP}", 6) + "+", false},                   // 3.5 V / 110 R: 31.8 mA
   };
   for (const auto& c : cases) {
     const auto r = run_led(c.keys);

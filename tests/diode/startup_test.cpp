@@ -21,7 +21,8 @@ TEST(DiodeStartup, HandoffRoundTripThroughTheLedPage) {
   ASSERT_EQ(back.exit_status, 0) << back.message;
   EXPECT_EQ(back.outcome.last_program, "ZEMOMENU");
   EXPECT_EQ(d.read("ZEMOPATH.TXT"), "1\n8\n 1\n3\n");
-  EXPECT_EQ(back.port_writes, (std::vector<std::pair<int, int>>{{0x278, 0}}));  // none on the way out
+  EXPECT_EQ(back.port_writes,
+            (std::vector<std::pair<int, int>>{{0x278, 0}}));  // none on the way out
 }
 
 TEST(DiodeStartup, UnknownTopicReturnsAtOnce) {
@@ -31,8 +32,9 @@ TEST(DiodeStartup, UnknownTopicReturnsAtOnce) {
     const auto r = d.run("ZEMOF001", "");
     ASSERT_EQ(r.exit_status, 0) << r.message;
     EXPECT_EQ(r.outcome.last_program, "ZEMOMENU") << first;
-    EXPECT_EQ(d.read("ZEMOPATH.TXT"), std::string(first).substr(std::string(first).find_first_not_of(' ')) +
-                                          "\n9\n 2\n4\n");
+    EXPECT_EQ(
+        d.read("ZEMOPATH.TXT"),
+        std::string(first).substr(std::string(first).find_first_not_of(' ')) + "\n9\n 2\n4\n");
     EXPECT_EQ(r.port_writes, (std::vector<std::pair<int, int>>{{0x3BC, 0}}));
   }
 }
@@ -42,7 +44,11 @@ TEST(DiodeStartup, PortNumberFromTheThirdItem) {
     const char* third;
     int address;
     const char* written;
-  } cases[] = {{" 0", 0x378, " 0"}, {"2", 0x3BC, " 2"}, {" 7", 0x378, " 0"}, {"-1", 0x378, " 0"}, {"&H1", 0x278, " 1"}};
+  } cases[] = {{" 0", 0x378, " 0"},
+               {"2", 0x3BC, " 2"},
+               {" 7", 0x378, " 0"},
+               {"-1", 0x378, " 0"},
+               {"&H1", 0x278, " 1"}};
   for (const auto& c : cases) {
     SuiteDir d;
     d.write("ZEMOPATH.TXT", std::string(" 2\n 9\n") + c.third + "\n 0\n");
@@ -121,7 +127,8 @@ TEST(DiodeStartup, ResistorNamesAndLongFiles) {
   const struct {
     const char* item;
     const char* shown;
-  } cases[] = {{"ABC", "ABC         "}, {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKL"}, {"SIXSIX", "SIXSIX      "}};
+  } cases[] = {
+      {"ABC", "ABC         "}, {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKL"}, {"SIXSIX", "SIXSIX      "}};
   for (const auto& c : cases) {
     SuiteDir d;
     d.write("ZEMOPATH.TXT", handoff_for_topic(1));
@@ -147,9 +154,9 @@ TEST(DiodeStartup, InstalledTablesAreTheE24Series) {
     int entry;
     const char* name;
     const char* value;
-  } cases[] = {{1, "1R0", "1"},      {17, "4R7", "4.7"},        {25, "10R", "10"},
-               {49, "100R", "100"},  {65, "470R", "470"},       {73, "1K0", "1000"},
-               {89, "4K7", "4700"},  {97, "10K", "10000"},      {145, "1M0", "1000000"},
+  } cases[] = {{1, "1R0", "1"},          {17, "4R7", "4.7"},         {25, "10R", "10"},
+               {49, "100R", "100"},      {65, "470R", "470"},        {73, "1K0", "1000"},
+               {89, "4K7", "4700"},      {97, "10K", "10000"},       {145, "1M0", "1000000"},
                {169, "10M", "10000000"}, {193, "100M", "100000000"}, {217, "1G0", "1000000000"}};
   for (const auto& c : cases) {
     EXPECT_EQ(names[static_cast<std::size_t>(c.entry - 1)], c.name) << c.entry;

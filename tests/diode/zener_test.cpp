@@ -35,10 +35,11 @@ struct Panel {
   std::string r1, r2, d1, vin, i1, i2, iz, p1, p2, pz, vout;
 };
 Panel panel(const Screen& s) {
-  return {screen_text(s, 6, 18, 12, 14), screen_text(s, 7, 18, 12, 14), screen_text(s, 8, 18, 6, 14),
-          screen_text(s, 9, 17, 6, 14),  screen_text(s, 7, 50, 7, 14),  screen_text(s, 8, 50, 7, 14),
-          screen_text(s, 9, 50, 7, 14),  screen_text(s, 7, 64, 7, 14),  screen_text(s, 8, 64, 7, 14),
-          screen_text(s, 9, 64, 8, 14),  screen_text(s, 15, 50, 7, 14)};
+  return {
+      screen_text(s, 6, 18, 12, 14), screen_text(s, 7, 18, 12, 14), screen_text(s, 8, 18, 6, 14),
+      screen_text(s, 9, 17, 6, 14),  screen_text(s, 7, 50, 7, 14),  screen_text(s, 8, 50, 7, 14),
+      screen_text(s, 9, 50, 7, 14),  screen_text(s, 7, 64, 7, 14),  screen_text(s, 8, 64, 7, 14),
+      screen_text(s, 9, 64, 8, 14),  screen_text(s, 15, 50, 7, 14)};
 }
 
 TEST(Zener, PageAtEntryAndTheWorkedExample) {
@@ -108,7 +109,7 @@ TEST(Zener, StepsAndLimits) {
     const char* d1;
     const char* vin;
   } cases[] = {
-      {"*", "1K0         ", "1K0         ", "4.7V  ", " 6.0V "},                     // 49 -> 73
+      {"*", "1K0         ", "1K0         ", "4.7V  ", " 6.0V "},  // 49 -> 73
       {"/" + repeat("-", 15) + "/", "1R0         ", "1K0         ", "4.7V  ", " 6.0V "},  // 10 -> 1
       {repeat("*", 5) + repeat("+", 11) + "*", "100M        ", "1K0         ", "4.7V  ", " 6.0V "},
       {repeat("*", 7) + "+", "100M        ", "1K0         ", "4.7V  ", " 6.0V "},
@@ -119,7 +120,8 @@ TEST(Zener, StepsAndLimits) {
       {"{UP}" + repeat("+", 5), "100R        ", "1K0         ", "4.7V  ", " 10.0V"},
       {"{UP}*/*", "100R        ", "1K0         ", "4.7V  ", " 7.0V "},
       {"{UP}" + repeat("-", 7), "100R        ", "1K0         ", "4.7V  ", " 1.0V "},
-      {"x={EXT m}{EXT M}+", "110R        ", "1K0         ", "4.7V  ", " 6.0V "},  // other keys ignored
+      {"x={EXT m}{EXT M}+", "110R        ", "1K0         ", "4.7V  ",
+       " 6.0V "},  // other keys ignored
   };
   for (const auto& c : cases) {
     const Panel p = panel(*run_zener(c.keys).screen);
@@ -134,8 +136,13 @@ TEST(Zener, RowBarMovesAndWraps) {
   const struct {
     std::string keys;
     int row;
-  } cases[] = {{"{UP}", 4}, {"{DOWN}", 2}, {"{UP}{DOWN}", 1}, {repeat("{DOWN}", 3), 4}, {repeat("{DOWN}", 4), 1},
-               {"{UP}{UP}", 3}, {"{LEFT}{EXT h}{PGUP}", 1}};
+  } cases[] = {{"{UP}", 4},
+               {"{DOWN}", 2},
+               {"{UP}{DOWN}", 1},
+               {repeat("{DOWN}", 3), 4},
+               {repeat("{DOWN}", 4), 1},
+               {"{UP}{UP}", 3},
+               {"{LEFT}{EXT h}{PGUP}", 1}};
   for (const auto& c : cases) {
     const auto r = run_zener(c.keys);
     EXPECT_EQ(bar_row(*r.screen), c.row) << c.keys;

@@ -53,9 +53,11 @@ TEST(DocsShots, EveryPictureIsCurrent) {
     ASSERT_EQ(r.exit_status, 0) << shot.file << ": " << r.message;
     const std::string path = std::string(VOLTWISE_SOURCE_DIR) + "/" + shot.file;
     std::string error;
-    const auto committed = std::filesystem::exists(path) ? read_png_shot(path, error) : std::nullopt;
+    const auto committed =
+        std::filesystem::exists(path) ? read_png_shot(path, error) : std::nullopt;
     const auto& px = r.screen->pixels();
-    const bool same = committed && committed->width == kScreenWidth && committed->height == kScreenHeight &&
+    const bool same = committed && committed->width == kScreenWidth &&
+                      committed->height == kScreenHeight &&
                       std::equal(px.begin(), px.end(), committed->pixels.begin());
     if (same) continue;
     if (update || !committed) {
@@ -80,14 +82,16 @@ TEST(DocsShots, TheReadmeShowsOnlyPicturesThatAreRendered) {
   const std::string readme = text.str();
   int shown = 0;
   // Images are written ![text](path.png).
-  for (std::size_t at = readme.find("!["); at != std::string::npos; at = readme.find("![", at + 2)) {
+  for (std::size_t at = readme.find("!["); at != std::string::npos;
+       at = readme.find("![", at + 2)) {
     const std::size_t open = readme.find("](", at);
     const std::size_t close = open == std::string::npos ? open : readme.find(')', open);
     if (close == std::string::npos) break;
     const std::string file = readme.substr(open + 2, close - open - 2);
     if (file.size() < 4 || file.substr(file.size() - 4) != ".png") continue;
     ++shown;
-    EXPECT_TRUE(rendered.count(file)) << file << " is shown in the README but has no line in docs/shots.tsv";
+    EXPECT_TRUE(rendered.count(file))
+        << file << " is shown in the README but has no line in docs/shots.tsv";
     EXPECT_TRUE(std::filesystem::exists(std::string(VOLTWISE_SOURCE_DIR) + "/" + file)) << file;
   }
   EXPECT_GT(shown, 0);

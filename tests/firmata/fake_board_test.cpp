@@ -101,11 +101,13 @@ TEST(FirmataBoardPort, ABurstOfReportsEndsOnTheNewestLevel) {
     auto board = connect(fake, Input1::Pin);
     ASSERT_TRUE(board);
     for (int i = 0; i < reports; ++i) fake.set_port(1, (i % 2) ? 0xFF : 0xFB);  // D10 toggles
-    fake.set_port(1, 0xFF);                                                      // last: high
-    EXPECT_TRUE(eventually([&] {
-      board->read(0x379);
-      return board->kept_reports() == 0 && (board->read(0x379) & 8) != 0;
-    }, std::chrono::milliseconds(5000)))
+    fake.set_port(1, 0xFF);                                                     // last: high
+    EXPECT_TRUE(eventually(
+        [&] {
+          board->read(0x379);
+          return board->kept_reports() == 0 && (board->read(0x379) & 8) != 0;
+        },
+        std::chrono::milliseconds(5000)))
         << reports << ": " << board->kept_reports() << " kept";
     EXPECT_LE(board->kept_reports(), FirmataBoard::kMaxKept);
   }

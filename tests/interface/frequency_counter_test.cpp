@@ -39,8 +39,8 @@ TEST(FrequencyCounter, APauseInTheMiddleChangesNoReading) {
   for (const char* sim : {"in0=square:7", "in0=square:100"}) {
     SuiteDir d;
     const auto plain = run_topic(d, 1, "{IDLE 1}{IDLE 1}", sim);
-    for (const char* paused : {"{IDLE 1}{PAUSE}{IDLE 5000}{RESUME}{IDLE 1}",
-                               "{IDLE 1}{F9}{IDLE 5000}{F9}{IDLE 1}"}) {
+    for (const char* paused :
+         {"{IDLE 1}{PAUSE}{IDLE 5000}{RESUME}{IDLE 1}", "{IDLE 1}{F9}{IDLE 5000}{F9}{IDLE 1}"}) {
       const auto r = run_topic(d, 1, paused, sim);
       ASSERT_EQ(r.exit_status, 0) << r.message;
       EXPECT_EQ(r.elapsed_us, plain.elapsed_us) << sim << " " << paused;

@@ -83,7 +83,8 @@ TEST(InterfaceStartup, MalformedBitTableEntryIsNamed) {
   d.write("ZEMOPATH.TXT", handoff(0));
   const auto r = d.run("ZEMOE001", "");
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.message, "ZEMOE001: ZEMOBIN: item 6 is not eight digits 0 or 1 separated by single blanks");
+  EXPECT_EQ(r.message,
+            "ZEMOE001: ZEMOBIN: item 6 is not eight digits 0 or 1 separated by single blanks");
 }
 
 TEST(InterfaceStartup, BitTableHoldsEveryByteMostSignificantBitFirst) {

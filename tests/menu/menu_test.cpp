@@ -23,7 +23,8 @@ int highlighted(const Screen& s) {
   int found = -1;
   for (int i = 0; i < 30; ++i) {
     const Bar b = bar_of(i);
-    if (s.pixel(b.x1, b.y1) == 15 && s.pixel(b.x1 + 265, b.y1 + 12) == 15 && s.pixel(b.x1 - 1, b.y1) != 15)
+    if (s.pixel(b.x1, b.y1) == 15 && s.pixel(b.x1 + 265, b.y1 + 12) == 15 &&
+        s.pixel(b.x1 - 1, b.y1) != 15)
       found = found == -1 ? i : -2;
   }
   return found;
@@ -65,10 +66,10 @@ TEST(MainMenu, MovesAndClamps) {
     const char* keys;
     int expect;
   } cases[] = {
-      {13, "{RIGHT}", 28}, {14, "{RIGHT}", 28}, {3, "{LEFT}", 0},    {5, "{PGDN}", 14},
-      {5, "{END}", 28},    {20, "{HOME}", 0},   {20, "{PGUP}", 0},   {14, "{DOWN}", 15},
-      {15, "{UP}", 14},    {28, "{DOWN}", 28},  {0, "{UP}", 0},      {2, "{EXT p}", 3},
-      {2, "{EXT Z}x7+", 2}, {40, "", 28},       {-3, "", 0},
+      {13, "{RIGHT}", 28},  {14, "{RIGHT}", 28}, {3, "{LEFT}", 0},  {5, "{PGDN}", 14},
+      {5, "{END}", 28},     {20, "{HOME}", 0},   {20, "{PGUP}", 0}, {14, "{DOWN}", 15},
+      {15, "{UP}", 14},     {28, "{DOWN}", 28},  {0, "{UP}", 0},    {2, "{EXT p}", 3},
+      {2, "{EXT Z}x7+", 2}, {40, "", 28},        {-3, "", 0},
   };
   for (const auto& c : cases) {
     SuiteDir d;

@@ -247,7 +247,6 @@ TEST(SimBench, ReadsTheLinesAsTheyAreAtEveryAccess) {
   }
 }
 
-
 // A clock that keeps its bench time where a port may spend it itself, and wants to be told
 // every `every_s` of it, as the window does at each look; with every_s at minus infinity it
 // is told of every access.

@@ -198,7 +198,8 @@ TEST(SimBench, SoundSourcesDriveLinesAndConverter) {
 // and late by `late_s`. Sample i has the value i / 10000, so a read tells which sample it got.
 // The lag in samples at 1000 a second.
 // Positive, so adding a half and truncating rounds (std::lround is not constexpr).
-constexpr int kLag = static_cast<int>(kTrailingLagS * 1000 + 0.5);  // NOLINT(bugprone-incorrect-roundings)
+constexpr int kLag =
+    static_cast<int>(kTrailingLagS * 1000 + 0.5);  // NOLINT(bugprone-incorrect-roundings)
 
 class LiveInput : public ::testing::Test {
  protected:
@@ -300,7 +301,8 @@ TEST_F(LiveInput, APageFurtherBehindThanTheRingStartsAfreshWithAGap) {
   EXPECT_EQ(live_.gaps(), 2u);
   deliver_until(102.0);
   // A lag behind the newest, to within the block the newest came in.
-  EXPECT_NEAR(static_cast<double>(sample_at(102.0)), static_cast<double>((sent_ - kLag - 1) % 10000), 10);
+  EXPECT_NEAR(static_cast<double>(sample_at(102.0)),
+              static_cast<double>((sent_ - kLag - 1) % 10000), 10);
   EXPECT_EQ(live_.gaps(), 2u);  // the leap from 1.001 s to 102 s passed over no edge
 }
 

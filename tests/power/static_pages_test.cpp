@@ -12,8 +12,7 @@ bool same_picture(const Screen& a, const Screen& b) { return a.pixels() == b.pix
 TEST(StaticPages, OnlyPlainMAndEscapeLeave) {
   for (const char* open : {kOpenMiscellany, kOpenNegativeDual}) {
     const auto drawn = run_power(std::string(open) + "{IDLE 1}");
-    for (const char* key :
-         {"{ENTER}", "7", "x", "q", "{RIGHT}", "{EXT m}", "{UP}", "{PGDN}"}) {
+    for (const char* key : {"{ENTER}", "7", "x", "q", "{RIGHT}", "{EXT m}", "{UP}", "{PGDN}"}) {
       const auto r = run_power(std::string(open) + "{IDLE 1}" + key + "{IDLE 5}");
       EXPECT_TRUE(same_picture(*drawn.screen, *r.screen)) << open << " " << key;
     }

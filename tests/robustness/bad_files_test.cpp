@@ -59,8 +59,10 @@ TEST(BadFiles, EndWithOneLineNamingTheFile) {
     SuiteDir d;
     if (c.handoff) d.write("ZEMOPATH.TXT", c.handoff);
     const std::string handoff_before = d.exists("ZEMOPATH.TXT") ? d.read("ZEMOPATH.TXT") : "";
-    if (c.content == "<missing>") d.remove(c.file);
-    else d.write(c.file, c.content);
+    if (c.content == "<missing>")
+      d.remove(c.file);
+    else
+      d.write(c.file, c.content);
     const auto r = d.run(c.program, c.keys);
     const std::string context = std::string(c.program) + " with " + c.file + " (" +
                                 std::to_string(c.content.size()) + " bytes)";

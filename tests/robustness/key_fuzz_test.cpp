@@ -58,8 +58,8 @@ struct Lcg {
 // program) instead of ending the run early.
 std::string random_keys(std::uint32_t seed, int count) {
   static const std::vector<std::string> kNamed = {
-      "{ENTER}", "{TAB}", "{BS}", "{UP}", "{DOWN}", "{LEFT}", "{RIGHT}", "{HOME}",
-      "{END}", "{PGUP}", "{PGDN}", "{LBRACE}", "{RBRACE}", "{IDLE 3}"};
+      "{ENTER}", "{TAB}", "{BS}",   "{UP}",   "{DOWN}",   "{LEFT}",   "{RIGHT}",
+      "{HOME}",  "{END}", "{PGUP}", "{PGDN}", "{LBRACE}", "{RBRACE}", "{IDLE 3}"};
   static const std::string kPlain =
       "+-*/0123456789 abcdefghijklnoprstuvwxyzABCDEFGHIJKLNOPRSTUVWXYZ.,;:!\"#$%&'()<>=?@[]\\^_`|~";
   Lcg r{seed};
@@ -88,7 +88,8 @@ void expect_valid_handoff(const std::string& content, const std::string& context
   const int limits[4] = {5, 28, 2, 4};
   for (int i = 0; i < 4; ++i) {
     const int v = to_integer(numeric_value(items[static_cast<std::size_t>(i)]));
-    EXPECT_TRUE(v >= 0 && v <= limits[i]) << context << ": item " << i + 1 << " \"" << items[static_cast<std::size_t>(i)] << "\"";
+    EXPECT_TRUE(v >= 0 && v <= limits[i])
+        << context << ": item " << i + 1 << " \"" << items[static_cast<std::size_t>(i)] << "\"";
   }
 }
 
@@ -108,8 +109,8 @@ TEST_P(KeyFuzz, RandomKeysNeverBreakThePage) {
     const std::string before = d.read("ZEMOPATH.TXT");
     const std::string context = std::string(route.name) + " seed " + std::to_string(seed);
     // A slow bus keeps the frequency counter's one-second gates short in samples.
-    const auto r = d.run(route.program, route.keys + random_keys(seed, route.count) + "M",
-                         "access_us=50");
+    const auto r =
+        d.run(route.program, route.keys + random_keys(seed, route.count) + "M", "access_us=50");
     // Nothing may fail (a topic of the family's other programs shows its notice).
     EXPECT_EQ(r.exit_status, 0) << context << ": " << r.message;
     EXPECT_EQ(r.screen->clipped(), 0u) << context << ": drawing outside the screen";
@@ -121,7 +122,9 @@ TEST_P(KeyFuzz, RandomKeysNeverBreakThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPages, KeyFuzz, ::testing::ValuesIn(kRoutes),
-                         [](const ::testing::TestParamInfo<Route>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Route>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // A walk through the whole suite from the menu, every key allowed, M and Q included.
 TEST(KeyFuzzWalk, TheWholeSuiteFromTheMenu) {
@@ -133,10 +136,14 @@ TEST(KeyFuzzWalk, TheWholeSuiteFromTheMenu) {
     std::string script;
     for (int i = 0; i < 400; ++i) {
       const auto pick = r.next(20);
-      if (pick == 0) script += "M";
-      else if (pick == 1 && i > 300) script += "Q";
-      else if (pick < 8) script += "{ENTER}";
-      else script += random_keys(seed * 1000 + static_cast<std::uint32_t>(i), 1);
+      if (pick == 0)
+        script += "M";
+      else if (pick == 1 && i > 300)
+        script += "Q";
+      else if (pick < 8)
+        script += "{ENTER}";
+      else
+        script += random_keys(seed * 1000 + static_cast<std::uint32_t>(i), 1);
     }
     const auto res = d.run("ZEMOMENU", script, "access_us=50");
     const std::string context = "walk seed " + std::to_string(seed);

@@ -14,7 +14,6 @@ namespace {
 
 using testing::SuiteDir;
 
-
 bool has_key(const std::vector<KeyButton>& keys, std::string_view key) {
   return std::any_of(keys.begin(), keys.end(), [&](const KeyButton& k) { return k.key == key; });
 }

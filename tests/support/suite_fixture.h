@@ -24,8 +24,8 @@ class SuiteDir {
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "suite";
     for (char& c : name)
       if (c == '/') c = '_';
-    path_ = std::filesystem::temp_directory_path() /
-            ("voltwise-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + name);
+    path_ = std::filesystem::temp_directory_path() / ("voltwise-" + std::to_string(::getpid()) +
+                                                      "-" + std::to_string(counter++) + "-" + name);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
     for (const auto& e : std::filesystem::directory_iterator(VOLTWISE_SUITE_DIR)) {
@@ -57,7 +57,8 @@ class SuiteDir {
   void remove(const std::string& name) const { std::filesystem::remove(path_ / name); }
 
   // Runs a program of the suite in this folder.
-  HeadlessResult run(const std::string& program, const std::string& keys, const std::string& sim = "",
+  HeadlessResult run(const std::string& program, const std::string& keys,
+                     const std::string& sim = "",
                      std::optional<double> start_s = std::nullopt) const {
     HeadlessOptions o;
     o.dir = path_.string();
@@ -90,7 +91,8 @@ inline char cell_char(const Screen& s, int row, int column, int colour = -1) {
   std::array<std::uint8_t, 14> bits{};
   for (int y = 0; y < 14; ++y)
     for (int x = 0; x < 8; ++x)
-      if (s.pixel(x0 + x, y0 + y) == fg) bits[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
+      if (s.pixel(x0 + x, y0 + y) == fg)
+        bits[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
   for (int ch = 32; ch < 256; ++ch)
     if (kPcFont[static_cast<std::size_t>(ch)] == bits) return static_cast<char>(ch);
   for (int ch = 0; ch < 32; ++ch)

@@ -117,7 +117,8 @@ TEST(KeyTranslation, WindowCommands) {
   EXPECT_EQ(translate_event(key_down(SDL_SCANCODE_F12)).command, WindowCommand::SaveShot);
   EXPECT_EQ(translate_event(key_down(SDL_SCANCODE_F10)).command, WindowCommand::ToggleRecording);
   EXPECT_TRUE(translate_event(key_down(SDL_SCANCODE_F10)).keys.empty());
-  EXPECT_EQ(translate_event(key_down(SDL_SCANCODE_F10, KMOD_NONE, true)).command, WindowCommand::None);
+  EXPECT_EQ(translate_event(key_down(SDL_SCANCODE_F10, KMOD_NONE, true)).command,
+            WindowCommand::None);
 
   SDL_Event quit{};
   quit.type = SDL_QUIT;
