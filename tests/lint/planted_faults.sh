@@ -29,10 +29,10 @@ expect pass format "$cpp"
 printf '%s\n' 'namespace voltwise {' 'int twice(int n) {   return 2*n; }' '}  // namespace voltwise' >"$cpp"
 expect fail format "$cpp"
 
-# Shell: a variable used unquoted where its words would split.
-printf '%s\n' '#!/usr/bin/env bash' 'name=$1' 'rm -f -- "$name"' >"$work/clean.sh"
+# Shell: a cd whose failure would let the next command run in the wrong folder.
+printf '%s\n' '#!/usr/bin/env bash' 'cd "$1" || exit 1' 'rm -f -- ./*.tmp' >"$work/clean.sh"
 expect pass shell "$work/clean.sh"
-printf '%s\n' '#!/usr/bin/env bash' 'name=$1' 'rm -f -- $name' >"$work/fault.sh"
+printf '%s\n' '#!/usr/bin/env bash' 'cd "$1"' 'rm -f -- ./*.tmp' >"$work/fault.sh"
 expect fail shell "$work/fault.sh"
 
 # Browser code: a name that is defined nowhere.
