@@ -190,8 +190,20 @@ void BM_FrequencyCounterGate(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(port.accesses), benchmark::Counter::kIsRate);
 }
 
+// The page's backend with the bench's own clock, as in the window: the run-time reads the
+// time of each sample off the bench's count.
+class BenchTimeBackend : public BenchBackend {
+ public:
+  explicit BenchTimeBackend(long polls) : BenchBackend(polls) {
+    bench_count.origin_s = 36000;
+    bench_count.limit_s = std::numeric_limits<double>::infinity();
+  }
+  double now_s() override { return bench_count.origin_s + bench_count.s; }
+  void spend_us(double us) override { bench_count.s += us * 1e-6; }
+};
+
 // The recorder page run by the real program: one key poll, one port read and one or two line
-// segments a sample.
+// segments a sample. Arguments 0-2 on the real clock; 3 the simulated bench on its own clock.
 void BM_PulseRecorder(benchmark::State& state) {
   const auto dir =
       std::filesystem::temp_directory_path() / ("voltwise-bench-" + std::to_string(::getpid()));
@@ -204,13 +216,20 @@ void BM_PulseRecorder(benchmark::State& state) {
   std::int64_t samples = 0;
   for (auto _ : state) {
     std::ofstream(dir / "ZEMOPATH.TXT") << " 2\n 12\n 0\n 0\n";
-    BenchBackend backend(kSamples);
-    Ports ports(backend);
-    CountingPort port(ports.pick(state.range(0)));
     Screen screen;
-    Runtime rt("ZEMOE001", screen, backend, port);
     try {
-      run_interfacing_module(rt);
+      if (state.range(0) == 3) {
+        BenchTimeBackend backend(kSamples);
+        SimBench bench(bench_settings(), backend);
+        Runtime rt("ZEMOE001", screen, backend, bench);
+        run_interfacing_module(rt);
+      } else {
+        BenchBackend backend(kSamples);
+        Ports ports(backend);
+        CountingPort port(ports.pick(state.range(0)));
+        Runtime rt("ZEMOE001", screen, backend, port);
+        run_interfacing_module(rt);
+      }
     } catch (const ScriptEnded&) {
     }
     samples += kSamples;
@@ -226,7 +245,7 @@ BENCHMARK(BM_BareRegisterAccess)->DenseRange(0, 2);
 BENCHMARK(BM_BenchTimeRegisterAccess)->DenseRange(0, 1);
 BENCHMARK(BM_BenchTimeConversion);
 BENCHMARK(BM_FrequencyCounterGate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PulseRecorder)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PulseRecorder)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace voltwise

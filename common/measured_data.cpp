@@ -42,7 +42,14 @@ void MeasuredData::start(std::span<const std::string_view> columns, std::size_t 
   kept_ = expand != nullptr && kept > 0 ? kept : columns_.size();
   expand_ = kept_ == columns_.size() ? nullptr : expand;
   slots_.clear();
+  traces_.clear();
   rows_ = 0;
+}
+
+void MeasuredData::start_trace(std::span<const std::string_view> columns, std::size_t slots,
+                               Expand expand) {
+  start(columns, 2, expand);
+  traces_.resize(slots);
 }
 
 void MeasuredData::clear() {
@@ -50,7 +57,15 @@ void MeasuredData::clear() {
   kept_ = 0;
   expand_ = nullptr;
   slots_.clear();
+  traces_.clear();
   rows_ = 0;
+}
+
+void MeasuredData::drop_samples(Trace& s, std::uint32_t pass) {
+  rows_ -= s.times.size();
+  s.times.clear();
+  s.levels.clear();
+  s.pass = pass;
 }
 
 void MeasuredData::drop_rows(Slot& s, std::uint32_t pass) {
@@ -65,6 +80,11 @@ void MeasuredData::clear_slots(std::size_t first, std::size_t count) {
     rows_ -= slots_[slot].values.size() / kept_;
     slots_[slot].values.clear();
   }
+  for (std::size_t slot = first; slot < first + count && slot < traces_.size(); ++slot) {
+    rows_ -= traces_[slot].times.size();
+    traces_[slot].times.clear();
+    traces_[slot].levels.clear();
+  }
 }
 
 std::string MeasuredData::csv() const {
@@ -76,6 +96,25 @@ std::string MeasuredData::csv() const {
   out += "\r\n";
   const std::size_t n = columns_.size();
   std::vector<double> row(n);
+  const auto append_row = [&] {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) out += ',';
+      append_number(out, row[i]);
+    }
+    out += "\r\n";
+  };
+  for (std::size_t slot = 0; slot < traces_.size(); ++slot) {
+    const Trace& t = traces_[slot];
+    for (std::size_t r = 0; r < t.times.size(); ++r) {
+      const double kept[2] = {t.times[r], static_cast<double>(t.levels[r])};
+      if (expand_ != nullptr) {
+        expand_(slot, kept, row.data());
+      } else {
+        std::copy(kept, kept + std::min<std::size_t>(n, 2), row.begin());
+      }
+      append_row();
+    }
+  }
   for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
     const std::vector<double>& values = slots_[slot].values;
     for (std::size_t r = 0; r + kept_ <= values.size(); r += kept_) {
@@ -84,11 +123,7 @@ std::string MeasuredData::csv() const {
       else
         std::copy(values.begin() + static_cast<std::ptrdiff_t>(r),
                   values.begin() + static_cast<std::ptrdiff_t>(r + n), row.begin());
-      for (std::size_t i = 0; i < n; ++i) {
-        if (i) out += ',';
-        append_number(out, row[i]);
-      }
-      out += "\r\n";
+      append_row();
     }
   }
   return out;

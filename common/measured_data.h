@@ -31,6 +31,12 @@ class MeasuredData {
   // was drawn) gives `expand` to make the rest when the table is written.
   void start(std::span<const std::string_view> columns, std::size_t kept = 0,
              Expand expand = nullptr);
+  // A new table for a trace of `slots` screen positions, each sample of which keeps its time
+  // and a level or code of one byte (what add_sample takes); `expand` makes the row of each
+  // from its slot, its time (kept[0]) and its level (kept[1]) when the table is written. A trace
+  // adds a sample a port read, a million a second: two doubles kept for each cost twice the
+  // memory and a third of the sampling rate.
+  void start_trace(std::span<const std::string_view> columns, std::size_t slots, Expand expand);
   // No table: the page measures nothing.
   void clear();
   bool measuring() const { return !columns_.empty(); }
@@ -54,6 +60,17 @@ class MeasuredData {
     }
     ++rows_;
   }
+  // A sample of a trace (see start_trace) in `slot`; as add_at, rows kept there from another
+  // pass are dropped first.
+  void add_sample(std::size_t slot, std::uint32_t pass, double time_s, std::uint8_t level) {
+    if (slot >= traces_.size()) return;
+    Trace& s = traces_[slot];
+    if (s.pass != pass) drop_samples(s, pass);
+    if (rows_ >= kMaxRows) return;
+    s.times.push_back(time_s);
+    s.levels.push_back(level);
+    ++rows_;
+  }
   // Drops the rows of `count` slots from `first` (that part of the trace was wiped off the
   // screen).
   void clear_slots(std::size_t first, std::size_t count = 1);
@@ -68,12 +85,20 @@ class MeasuredData {
     std::uint32_t pass = 0;
     std::vector<double> values;  // rows of columns_.size() values one after another
   };
+  // A trace's slot: times and levels apart, so that a sample takes nine bytes, not sixteen.
+  struct Trace {
+    std::uint32_t pass = 0;
+    std::vector<double> times;
+    std::vector<std::uint8_t> levels;
+  };
   static constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();  // an empty field
   void drop_rows(Slot& s, std::uint32_t pass);
+  void drop_samples(Trace& s, std::uint32_t pass);
   std::vector<std::string> columns_;
   std::size_t kept_ = 0;  // values kept a row
   Expand expand_ = nullptr;
   std::vector<Slot> slots_;
+  std::vector<Trace> traces_;  // a trace's table keeps its rows here, slots_ stays empty
   std::size_t rows_ = 0;
 };
 

@@ -38,6 +38,7 @@ constexpr int kY = 42;
 // is 0 to 5 V.
 constexpr std::string_view kColumns[] = {"x (px)", "time (s)", "code", "volts (V)"};
 constexpr float kVoltsPerCode = 5.0f / 255;
+constexpr std::size_t kSlots = 640;  // one a pixel column
 // Each conversion keeps its time and code; its column is its slot.
 void expand_conversion(std::size_t slot, const double* kept, double* row) {
   row[0] = static_cast<double>(slot);
@@ -118,8 +119,8 @@ std::string direct_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
     const int y = kY + 256 - code;
     const int x_px = static_cast<int>(x);
     s.draw_line({sc.xp, sc.yp}, {x_px, y}, 14);
-    rt.measured().add_at(static_cast<std::size_t>(x_px), sc.pass,
-                         {rt.page_time_s(), static_cast<double>(code)});
+    rt.measured().add_sample(static_cast<std::size_t>(x_px), sc.pass, rt.page_time_s(),
+                             static_cast<std::uint8_t>(code));
     if (std::min(sc.xp, x_px) <= wiped_x && wiped_x <= std::max(sc.xp, x_px)) wiped_x = -1;
     sc.yp = y;
     const int wipe_x = to_integer(x + 1);
@@ -162,8 +163,8 @@ std::string capture_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
       rt.measured().clear_slots(static_cast<std::size_t>(sc.xp + 1),
                                 static_cast<std::size_t>(wipe_to - sc.xp));
     s.draw_line({sc.xp, sc.yp}, {static_cast<int>(x), y}, 10);
-    rt.measured().add_at(static_cast<std::size_t>(x), sc.pass,
-                         {sc.buffer_s[k], static_cast<double>(sc.buffer[k])});
+    rt.measured().add_sample(static_cast<std::size_t>(x), sc.pass, sc.buffer_s[k],
+                             static_cast<std::uint8_t>(sc.buffer[k]));
     sc.yp = y;
     sc.xp = static_cast<int>(x);
     ++k;
@@ -199,7 +200,7 @@ void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
                 "An oscilloscope for the serial 8-bit converter on the port: each reading of the "
                 "converter, 0 to 255, drawn as the height of the trace from left to right.",
                 kValues});
-  rt.measured().start(kColumns, 2, expand_conversion);
+  rt.measured().start_trace(kColumns, kSlots, expand_conversion);
   Screen& s = rt.screen;
   Scope sc;
   print_at(s, 2, 3, 11, "INPUT VIA ");

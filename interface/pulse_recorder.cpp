@@ -114,7 +114,7 @@ void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
                 "The level of one input line of the port drawn as a trace, high or low, in ten "
                 "bands one after another, as fast as the line can be read.",
                 kValues});
-  rt.measured().start(kColumns, 2, expand_sample);
+  rt.measured().start_trace(kColumns, 10 * kSlotsPerBand, expand_sample);
   Screen& s = rt.screen;
   Recorder r;
   s.set_colour(11);
@@ -157,10 +157,9 @@ void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
         }
         r.previous = q;
         s.draw_line_to({x_px, r.y + r.dy}, 14);
-        const double level = q != 0 ? 1 : 0;
-        rt.measured().add_at(band_index * kSlotsPerBand + static_cast<std::size_t>(x_px - kFirstX),
-                             r.pass,
-                             {rt.page_time_s(), level});
+        rt.measured().add_sample(
+            band_index * kSlotsPerBand + static_cast<std::size_t>(x_px - kFirstX), r.pass,
+            rt.page_time_s(), q != 0 ? 1 : 0);
       }
       r.y += 28;
       r.row += 2;

@@ -141,5 +141,28 @@ TEST(MeasuredData, SlotsKeepTheLatestPassAndTextIsQuoted) {
   EXPECT_EQ(m.rows(), 0u);
 }
 
+TEST(MeasuredData, ATracesSamplesKeepTheirTimeExactlyAndTheLatestPassOfEachSlot) {
+  MeasuredData m;
+  const std::string_view columns[] = {"x (px)", "time (s)", "level"};
+  m.start_trace(columns, 3, [](std::size_t slot, const double* kept, double* row) {
+    row[0] = static_cast<double>(slot);
+    row[1] = kept[0];
+    row[2] = kept[1];
+  });
+  m.add_sample(2, 1, 7.0, 9);
+  m.add_sample(1, 1, 0.123456789, 255);
+  m.add_sample(1, 1, 0.123456791, 0);
+  m.add_sample(2, 2, 8.5, 1);  // the slot's earlier pass is dropped
+  m.add_sample(3, 2, 9.0, 1);  // no such slot
+  EXPECT_EQ(m.rows(), 3u);
+  EXPECT_EQ(m.csv(),
+            "x (px),time (s),level\r\n1,0.123456789,255\r\n1,0.123456791,0\r\n2,8.5,1\r\n");
+  m.clear_slots(1);
+  EXPECT_EQ(m.rows(), 1u);
+  EXPECT_EQ(m.csv(), "x (px),time (s),level\r\n2,8.5,1\r\n");
+  m.start(columns);  // a new table drops the trace
+  EXPECT_EQ(m.csv(), "x (px),time (s),level\r\n");
+}
+
 }  // namespace
 }  // namespace voltwise
