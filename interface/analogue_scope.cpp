@@ -186,8 +186,9 @@ void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
   static constexpr std::array<KeyButton, 7> kKeys = {
       keys::with(keys::kPlus, "Slower", "raises the display rate number: a slower sweep"),
       keys::with(keys::kMinus, "Faster", "lowers the display rate number: a faster sweep"),
-      KeyButton{"C", "C", "Capture", "switches between drawing each reading (direct) and "
-                                     "capturing a sweep first"},
+      KeyButton{"C", "C", "Capture",
+                "switches between drawing each reading (direct) and "
+                "capturing a sweep first"},
       kHoldKey,
       kPortKey,
       keys::kMenu,

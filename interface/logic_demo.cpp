@@ -109,10 +109,10 @@ void sweep(Screen& s, Logic& l, MeasuredData& data) {
       }
       s.draw_line({l.last_x[t], kBase[t] - 28 * now[t]}, {x, kBase[t] - 28 * now[t]}, 10);
     }
-    data.add_at(static_cast<std::size_t>(x), l.pass,
-                {static_cast<double>(x), static_cast<double>(now[0]), static_cast<double>(now[1]),
-                 static_cast<double>(now[2]), static_cast<double>(now[3]),
-                 static_cast<double>(now[4])});
+    data.add_at(
+        static_cast<std::size_t>(x), l.pass,
+        {static_cast<double>(x), static_cast<double>(now[0]), static_cast<double>(now[1]),
+         static_cast<double>(now[2]), static_cast<double>(now[3]), static_cast<double>(now[4])});
     l.a = advance(l.phase[0], l.width[0], false);
     l.b = advance(l.phase[1], l.width[1], l.pulse_b);
     l.previous = now;

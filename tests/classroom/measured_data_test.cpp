@@ -1,5 +1,7 @@
 // What the pages measured, as CSV (F8, --csv): the trace pages' tables are the traces drawn on
 // the screen, sample by sample; the counter's rows are its readings.
+#include "common/measured_data.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/measured_data.h"
 #include "support/suite_fixture.h"
 
 namespace voltwise {

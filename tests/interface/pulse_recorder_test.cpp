@@ -85,7 +85,8 @@ TEST(PulseRecorder, APauseInTheMiddleLeavesTheSameTrace) {
   SuiteDir d;
   const std::string start = repeat("+", 9) + "{IDLE 30}";
   const auto plain = run_topic(d, 2, start + "{IDLE 48}", "in0=square:50");
-  const auto paused = run_topic(d, 2, start + "{PAUSE}{IDLE 3000}{RESUME}{IDLE 48}", "in0=square:50");
+  const auto paused =
+      run_topic(d, 2, start + "{PAUSE}{IDLE 3000}{RESUME}{IDLE 48}", "in0=square:50");
   ASSERT_EQ(paused.exit_status, 0) << paused.message;
   EXPECT_EQ(paused.elapsed_us, plain.elapsed_us);
   EXPECT_TRUE(paused.screen->pixels() == plain.screen->pixels());
