@@ -8,41 +8,49 @@ function paeth(a, b, c) {
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// -> { width, height, indices: Uint8Array, palette: [[r, g, b], ...] }
-export function readPalettePng(bytes) {
+// The chunks of a PNG: its header, its palette (if any) and its image data, inflated.
+function readChunks(bytes) {
   if (!bytes.subarray(0, 8).equals(kSignature)) throw new Error('not a PNG');
-  let pos = 8, width = 0, height = 0, palette = [];
+  let pos = 8, ihdr = null, plte = null;
   const idat = [];
   while (pos < bytes.length) {
     const length = bytes.readUInt32BE(pos), type = bytes.toString('latin1', pos + 4, pos + 8);
     const data = bytes.subarray(pos + 8, pos + 8 + length);
     pos += 12 + length;
-    if (type === 'IHDR') {
-      width = data.readUInt32BE(0);
-      height = data.readUInt32BE(4);
-      if (data[8] !== 8 || data[9] !== 3 || data[12] !== 0) throw new Error('not an 8-bit palette PNG');
-    } else if (type === 'PLTE') {
-      for (let i = 0; i + 2 < data.length; i += 3) palette.push([data[i], data[i + 1], data[i + 2]]);
-    } else if (type === 'IDAT') {
-      idat.push(data);
-    } else if (type === 'IEND') {
-      break;
-    }
+    if (type === 'IHDR') ihdr = data;
+    else if (type === 'PLTE') plte = data;
+    else if (type === 'IDAT') idat.push(data);
+    else if (type === 'IEND') break;
   }
-  const raw = zlib.inflateSync(Buffer.concat(idat));
-  const indices = new Uint8Array(width * height);
-  const prev = new Uint8Array(width), line = new Uint8Array(width);
+  if (!ihdr) throw new Error('a PNG without a header');
+  return { width: ihdr.readUInt32BE(0), height: ihdr.readUInt32BE(4), ihdr, plte,
+    raw: zlib.inflateSync(Buffer.concat(idat)) };
+}
+
+// Undoes the rows' filters: calls row(y, line) with each row's `stride` bytes, `bpp` bytes a pixel.
+function unfilter(raw, height, stride, bpp, row) {
+  let prev = new Uint8Array(stride), line = new Uint8Array(stride);
   for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (width + 1)], row = raw.subarray(y * (width + 1) + 1, (y + 1) * (width + 1));
-    for (let x = 0; x < width; ++x) {
-      const a = x > 0 ? line[x - 1] : 0, b = prev[x], c = x > 0 ? prev[x - 1] : 0;
+    const filter = raw[y * (stride + 1)], src = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= bpp ? line[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
       const pred = [0, a, b, (a + b) >> 1, paeth(a, b, c)][filter];
       if (pred === undefined) throw new Error(`bad filter ${filter} in row ${y}`);
-      line[x] = (row[x] + pred) & 255;
+      line[i] = (src[i] + pred) & 255;
     }
-    indices.set(line, y * width);
-    prev.set(line);
+    row(y, line);
+    [prev, line] = [line, prev];
   }
+}
+
+// -> { width, height, indices: Uint8Array, palette: [[r, g, b], ...] }
+export function readPalettePng(bytes) {
+  const { width, height, ihdr, plte, raw } = readChunks(bytes);
+  if (ihdr[8] !== 8 || ihdr[9] !== 3 || ihdr[12] !== 0) throw new Error('not an 8-bit palette PNG');
+  const palette = [];
+  for (let i = 0; plte && i + 2 < plte.length; i += 3) palette.push([plte[i], plte[i + 1], plte[i + 2]]);
+  const indices = new Uint8Array(width * height);
+  unfilter(raw, height, width, 1, (y, line) => indices.set(line, y * width));
   return { width, height, indices, palette };
 }
 
@@ -81,38 +89,12 @@ export function writePalettePng(width, height, indices, palette) {
 // An 8-bit RGB or RGBA PNG (a browser's canvas, the window's F12) -> { width, height, rgb }
 // with three bytes a pixel.
 export function readRgbPng(bytes) {
-  if (!bytes.subarray(0, 8).equals(kSignature)) throw new Error('not a PNG');
-  let pos = 8, width = 0, height = 0, channels = 0;
-  const idat = [];
-  while (pos < bytes.length) {
-    const length = bytes.readUInt32BE(pos), type = bytes.toString('latin1', pos + 4, pos + 8);
-    const data = bytes.subarray(pos + 8, pos + 8 + length);
-    pos += 12 + length;
-    if (type === 'IHDR') {
-      width = data.readUInt32BE(0);
-      height = data.readUInt32BE(4);
-      channels = { 2: 3, 6: 4 }[data[9]];
-      if (data[8] !== 8 || !channels || data[12] !== 0) throw new Error('not an 8-bit RGB(A) PNG');
-    } else if (type === 'IDAT') {
-      idat.push(data);
-    } else if (type === 'IEND') {
-      break;
-    }
-  }
-  const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * channels;
+  const { width, height, ihdr, raw } = readChunks(bytes);
+  const channels = { 2: 3, 6: 4 }[ihdr[9]];
+  if (ihdr[8] !== 8 || !channels || ihdr[12] !== 0) throw new Error('not an 8-bit RGB(A) PNG');
   const rgb = new Uint8Array(width * height * 3);
-  let prev = new Uint8Array(stride), line = new Uint8Array(stride);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)], row = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let i = 0; i < stride; ++i) {
-      const a = i >= channels ? line[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
-      const pred = [0, a, b, (a + b) >> 1, paeth(a, b, c)][filter];
-      if (pred === undefined) throw new Error(`bad filter ${filter} in row ${y}`);
-      line[i] = (row[i] + pred) & 255;
-    }
+  unfilter(raw, height, width * channels, channels, (y, line) => {
     for (let x = 0; x < width; ++x) rgb.set(line.subarray(x * channels, x * channels + 3), (y * width + x) * 3);
-    [prev, line] = [line, prev];
-  }
+  });
   return { width, height, rgb };
 }
