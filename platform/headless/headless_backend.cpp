@@ -160,7 +160,7 @@ void HeadlessBackend::spend_us(double us) {
 }
 
 void HeadlessBackend::show_page(const PageKeys& page) {
-  if (measured_data().measuring()) left_csv_ = measured_data().csv();
+  if (keep_measured_ && measured_data().measuring()) left_csv_ = measured_data().csv();
   page_ = page;
   page_titles_.emplace_back(page.title);
   if (watch_pages_) watch_pages_();

@@ -67,6 +67,8 @@ class HeadlessBackend : public Backend {
   // What the run measured: the page now showing's table, or the last one a page kept before it
   // was left.
   std::string measured_csv() const;
+  // Whether what a page measured is kept when it is left, for measured_csv().
+  void keep_measured(bool keep) { keep_measured_ = keep; }
   // The files {F8} wrote, and the first error line of one that failed.
   const std::vector<std::string>& data_files() const { return data_files_; }
   const std::string& data_error() const { return data_error_; }
@@ -95,6 +97,7 @@ class HeadlessBackend : public Backend {
   PageKeys page_{};
   std::vector<std::string> announcements_;
   std::string left_csv_;  // what the last page that measured had measured when it was left
+  bool keep_measured_ = true;
   std::vector<std::string> data_files_;
   std::string data_error_;
   std::size_t entries_ = 0;

@@ -23,7 +23,8 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   voltwise::catch_quit_signals();
   voltwise::HeadlessOptions options;
-  options.record_limit = 0;  // nobody reads the writes kept in memory
+  options.record_limit = 0;       // nobody reads the writes kept in memory
+  options.keep_measured = false;  // nor the measured data, unless --csv asks for it
   // A command run again gives the same pictures: the hand-off file is read, never written.
   options.handoff = voltwise::HeadlessOptions::Handoff::Kept;
   std::string keys_file;

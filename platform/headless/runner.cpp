@@ -171,6 +171,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     if (e && shot_error.empty()) shot_error = *e;
   };
   HeadlessBackend backend(std::move(*steps), start_s, write_shot);
+  backend.keep_measured(options.keep_measured || !options.csv.empty());
   // Every output and the folder are checked before a port is opened: a board is reset and
   // configured when it is opened, which a run that cannot write its results must not do.
   auto bad_output = [&](std::string message) {
@@ -231,7 +232,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   result.page_keys = backend.page_keys();
   result.page = backend.page();
   result.announcements = backend.announcements();
-  result.measured_csv = backend.measured_csv();
+  if (options.keep_measured || !csv_path.empty()) result.measured_csv = backend.measured_csv();
   if (!csv_path.empty()) {
     // A page that measured nothing gives a file with no rows at all; one that had not measured
     // yet, its header alone.

@@ -37,6 +37,8 @@ struct HeadlessOptions {
       start_s;  // time of day at the start; default VOLTWISE_START_TIME or 10:00:00
   std::size_t record_limit = std::size_t{1}
                              << 20;  // port writes kept in HeadlessResult::port_writes
+  // HeadlessResult::measured_csv is made (a trace may be a million samples); --csv makes it too.
+  bool keep_measured = true;
 };
 
 struct HeadlessResult {
