@@ -156,7 +156,9 @@ TEST(QuitSignals, TheRunnerOnTheBenchClearsTheOutputsAndFinishesItsPortLog) {
   }
 }
 
-// The board's D2 to D9 once the firmware has acted on what was sent before the program ended.
+// The board's D2 to D9 once the firmware has acted on what was sent. The simulated board runs in
+// Node beside the whole suite under the sanitizers: connecting and working through the first
+// messages can take many seconds then, so the wait is long; it ends as soon as the pins agree.
 int settled_data(SimulatedUno& uno, int want) {
   int data = -1;
   eventually(
@@ -164,7 +166,7 @@ int settled_data(SimulatedUno& uno, int want) {
         data = uno.outputs().data;
         return data == want;
       },
-      std::chrono::seconds(5));
+      std::chrono::seconds(20));
   return data;
 }
 
