@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "common/routines.h"
+#include "common/page_drawing.h"
 #ifndef __EMSCRIPTEN__
 #include "port/firmata.h"
 #include "port/recording.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/numbers.h"
-#include "common/routines.h"
+#include "common/page_drawing.h"
 #include "common/screen.h"
 #include "diode/simple_diode.h"
 

@@ -1,6 +1,6 @@
 // What showing one frame costs the window: the sharp-bilinear scaling of the 640 x 350 picture to
 // the window's picture size (done for every changed frame, whatever the renderer).
-#include "common/picture_scaling.h"
+#include "common/display/picture_scaling.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // What a PNG shot costs: the headless runner's 640 x 350 palette picture and the window's
 // 1280 x 960 F12 picture, of the transformer page (waves, windings, text), written to a file.
-#include "common/png_shot.h"
+#include "common/display/png_shot.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/display/picture_scaling.h"
 #include "common/palette.h"
-#include "common/picture_scaling.h"
 #include "platform/headless/runner.h"
 
 namespace voltwise {

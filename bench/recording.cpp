@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "common/gif_recorder.h"
-#include "common/screen_text.h"
+#include "common/display/gif_recorder.h"
+#include "common/display/screen_text.h"
 #include "platform/headless/runner.h"
 
 namespace voltwise {

@@ -6,11 +6,11 @@
 #include <span>
 #include <string>
 
+#include "common/display/picture_scaling.h"
+#include "common/display/time_core.h"
 #include "common/measured_data.h"
 #include "common/page_keys.h"
-#include "common/picture_scaling.h"
 #include "common/screen.h"
-#include "common/time_core.h"
 #include "port/port.h"
 
 namespace voltwise {

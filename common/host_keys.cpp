@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "common/screen_text.h"
+#include "common/display/screen_text.h"
 
 namespace voltwise {
 

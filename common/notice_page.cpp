@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
+#include "common/page_drawing.h"
 #include "common/page_keys.h"
-#include "common/routines.h"
 #include "common/runtime.h"
 
 namespace voltwise {

@@ -79,7 +79,8 @@ class Screen {
   const std::array<Colour, kScreenWidth * kScreenHeight>& pixels() const { return pixels_; }
   // The character last printed in a text cell (row 1-25, column 1-80), 0 where none was printed
   // since the screen was cleared. Graphics drawn over a cell leave this as it is; whether the
-  // character still shows is for the reader to judge from the pixels (common/screen_text.h).
+  // character still shows is for the reader to judge from the pixels
+  // (common/display/screen_text.h).
   std::uint8_t text_cell(int row, int column) const;
   // Counts every change to the picture, so callers can tell whether anything was drawn.
   std::uint64_t generation() const { return generation_; }

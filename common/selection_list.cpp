@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "common/numbers.h"
-#include "common/routines.h"
+#include "common/page_drawing.h"
 
 namespace voltwise {
 

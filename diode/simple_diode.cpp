@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/numbers.h"
-#include "common/routines.h"
+#include "common/page_drawing.h"
 #include "common/runtime.h"
 #include "diode/module.h"
 

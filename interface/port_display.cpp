@@ -3,7 +3,7 @@
 #include <array>
 
 #include "common/numbers.h"
-#include "common/routines.h"
+#include "common/page_drawing.h"
 #include "common/runtime.h"
 #include "interface/module.h"
 

@@ -7,7 +7,7 @@
 
 #include "common/handoff.h"
 #include "common/numbers.h"
-#include "common/routines.h"
+#include "common/page_drawing.h"
 #include "common/runtime.h"
 #include "common/selection_list.h"
 

@@ -1,7 +1,7 @@
 // Topic 2: the full-wave bi-phase (centre-tapped) rectifier page, on the shared rectifier frame.
 #include <array>
 
-#include "common/routines.h"
+#include "common/page_drawing.h"
 #include "power/drawing.h"
 #include "power/pages.h"
 #include "power/rectifier.h"

@@ -1,7 +1,7 @@
 // Topic 3: the full-wave bridge rectifier page, on the shared rectifier frame.
 #include <array>
 
-#include "common/routines.h"
+#include "common/page_drawing.h"
 #include "power/drawing.h"
 #include "power/pages.h"
 #include "power/rectifier.h"

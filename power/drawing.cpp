@@ -1,6 +1,6 @@
 #include "power/drawing.h"
 
-#include "common/routines.h"
+#include "common/page_drawing.h"
 
 namespace voltwise::power {
 

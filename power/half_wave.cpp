@@ -1,7 +1,7 @@
 // Topic 1: the half-wave rectifier page, on the shared rectifier frame.
 #include <array>
 
-#include "common/routines.h"
+#include "common/page_drawing.h"
 #include "power/drawing.h"
 #include "power/pages.h"
 #include "power/rectifier.h"

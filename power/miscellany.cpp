@@ -2,7 +2,7 @@
 // voltage regulator and an autotransformer. Drawn in a fixed order, since text cells are opaque.
 #include <array>
 
-#include "common/routines.h"
+#include "common/page_drawing.h"
 #include "power/drawing.h"
 #include "power/pages.h"
 

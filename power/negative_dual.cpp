@@ -3,7 +3,7 @@
 // labels are moved off the text grid after they are printed.
 #include <array>
 
-#include "common/routines.h"
+#include "common/page_drawing.h"
 #include "power/drawing.h"
 #include "power/pages.h"
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "common/routines.h"
+#include "common/page_drawing.h"
 #include "common/runtime.h"
 #include "power/state.h"
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "common/routines.h"
+#include "common/page_drawing.h"
 #include "common/runtime.h"
 #include "power/pages.h"
 #include "power/state.h"

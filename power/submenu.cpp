@@ -3,7 +3,7 @@
 #include <array>
 #include <cctype>
 
-#include "common/routines.h"
+#include "common/page_drawing.h"
 #include "common/selection_list.h"
 #include "power/pages.h"
 

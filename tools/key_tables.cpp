@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "common/display/output_file.h"
 #include "common/host_keys.h"
-#include "common/output_file.h"
 #include "platform/headless/runner.h"
 #include "tools/page_routes.h"
 

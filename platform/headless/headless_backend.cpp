@@ -7,9 +7,9 @@
 #include <ctime>
 #include <thread>
 
-#include "common/output_file.h"
+#include "common/display/output_file.h"
+#include "common/display/quit_signals.h"
 #include "common/program.h"
-#include "common/quit_signals.h"
 
 namespace voltwise {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/quit_signals.h"
+#include "common/display/quit_signals.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/runner.h"
 

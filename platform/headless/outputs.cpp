@@ -1,7 +1,7 @@
 #include "platform/headless/outputs.h"
 
-#include "common/output_file.h"
-#include "common/screen_text.h"
+#include "common/display/output_file.h"
+#include "common/display/screen_text.h"
 
 namespace voltwise {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "common/gif_recorder.h"
+#include "common/display/gif_recorder.h"
 #include "common/session.h"
 #include "platform/headless/headless_backend.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/host.h"
 #include "common/page_keys.h"
 #include "common/screen.h"
+#include "common/suite_runner.h"
 
 namespace voltwise {
 

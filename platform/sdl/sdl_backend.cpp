@@ -16,12 +16,12 @@
 #include <system_error>
 #include <vector>
 
-#include "common/output_file.h"
+#include "common/display/output_file.h"
+#include "common/display/picture_scaling.h"
+#include "common/display/png_shot.h"
+#include "common/display/quit_signals.h"
 #include "common/palette.h"
-#include "common/picture_scaling.h"
-#include "common/png_shot.h"
 #include "common/program.h"
-#include "common/quit_signals.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/pictures_folder.h"
 #include "platform/sdl/window_fit.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/gif_recorder.h"
-#include "common/paced_backend.h"
+#include "common/display/gif_recorder.h"
+#include "common/display/paced_backend.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/picture_scaling.h"
+#include "common/display/picture_scaling.h"
 #include "common/types.h"
 
 namespace voltwise {

@@ -2,7 +2,7 @@
 // indices shown as the largest 4:3 rectangle of the free part of the page, in device pixels, with
 // sharp-bilinear scaling: enlarged by the largest whole factor in each direction that fits, then
 // scaled the rest of the way linearly, each output pixel averaging what it covers, exactly as the
-// suite's own scaling routine (common/picture_scaling.cpp) does. Only what changed is uploaded and
+// suite's own scaling routine (common/display/picture_scaling.cpp) does. Only what changed is uploaded and
 // drawn again, and nothing at all while the picture stays the same.
 //
 // With WebGL on a graphics card, the changed rows of indices are uploaded and their colours

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "common/paced_backend.h"
-#include "common/screen_text.h"
+#include "common/display/paced_backend.h"
+#include "common/display/screen_text.h"
 #include "platform/web/canvas_picture.h"
 
 namespace voltwise {

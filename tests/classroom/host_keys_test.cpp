@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/screen_text.h"
+#include "common/display/screen_text.h"
 #include "platform/headless/key_script.h"
 #include "support/suite_fixture.h"
 #include "tools/page_routes.h"

@@ -1,5 +1,5 @@
 // The picture's rectangle at any output size and its sharp-bilinear scaling.
-#include "common/picture_scaling.h"
+#include "common/display/picture_scaling.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The time core as a decision table: pages of known habits run against a fake real clock, and
 // each case checks the page's time against the real time, what the page read, and the rests.
-#include "common/time_core.h"
+#include "common/display/time_core.h"
 
 #include <gtest/gtest.h>
 

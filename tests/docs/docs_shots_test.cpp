@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "common/png_shot.h"
+#include "common/display/png_shot.h"
 #include "support/suite_fixture.h"
 
 namespace voltwise {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/programs.h"
-#include "common/host.h"
+#include "common/suite_runner.h"
 #include "interface/module.h"
 #include "interface_support.h"
 #include "platform/headless/headless_backend.h"

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "app/programs.h"
-#include "common/host.h"
+#include "common/suite_runner.h"
 #include "interface/interface_support.h"
 
 namespace voltwise {

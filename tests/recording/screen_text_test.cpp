@@ -1,6 +1,6 @@
 // The screen's text: which characters a cell gives as drawing goes on over it, the PC characters
 // in Unicode, and the text copies of real pages written by the headless runner.
-#include "common/screen_text.h"
+#include "common/display/screen_text.h"
 
 #include <gtest/gtest.h>
 

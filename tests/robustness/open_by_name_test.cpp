@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "app/page_catalogue.h"
-#include "common/screen_text.h"
+#include "common/display/screen_text.h"
 #include "support/suite_fixture.h"
 
 namespace voltwise {

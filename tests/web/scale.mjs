@@ -1,4 +1,4 @@
-// The suite's sharp-bilinear scaling (common/picture_scaling.cpp) in JavaScript, integer for
+// The suite's sharp-bilinear scaling (common/display/picture_scaling.cpp) in JavaScript, integer for
 // integer, so that the canvas can be checked against a runner's shot scaled to the canvas's size.
 
 // For each output pixel of one direction: the source pixels it covers and their weights in

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/display/picture_scaling.h"
 #include "common/palette.h"
-#include "common/picture_scaling.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "common/display/picture_scaling.h"
 #include "common/font.h"
 #include "common/palette.h"
-#include "common/picture_scaling.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {

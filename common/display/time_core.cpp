@@ -1,4 +1,4 @@
-#include "common/time_core.h"
+#include "common/display/time_core.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "common/screen_text.h"
+#include "common/display/screen_text.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "common/display/output_file.h"
 #include "common/font.h"
-#include "common/output_file.h"
 
 namespace voltwise {
 

@@ -1,4 +1,4 @@
-#include "common/quit_signals.h"
+#include "common/display/quit_signals.h"
 
 #include <signal.h>
 

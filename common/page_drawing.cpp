@@ -1,4 +1,4 @@
-#include "common/routines.h"
+#include "common/page_drawing.h"
 
 #include <cmath>
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/output_file.h"
+#include "common/display/output_file.h"
 #include "common/screen.h"
 
 struct GifFileType;

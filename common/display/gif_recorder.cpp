@@ -1,12 +1,12 @@
-#include "common/gif_recorder.h"
+#include "common/display/gif_recorder.h"
 
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <charconv>
 
+#include "common/display/picture_scaling.h"
 #include "common/palette.h"
-#include "common/picture_scaling.h"
 
 namespace voltwise {
 

@@ -1,4 +1,4 @@
-#include "common/output_file.h"
+#include "common/display/output_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

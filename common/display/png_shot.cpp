@@ -1,4 +1,4 @@
-#include "common/png_shot.h"
+#include "common/display/png_shot.h"
 
 #include <png.h>
 
@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "common/output_file.h"
+#include "common/display/output_file.h"
+#include "common/display/picture_scaling.h"
 #include "common/palette.h"
-#include "common/picture_scaling.h"
 
 namespace voltwise {
 

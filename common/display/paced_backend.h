@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/backend.h"
-#include "common/time_core.h"
+#include "common/display/time_core.h"
 
 namespace voltwise {
 

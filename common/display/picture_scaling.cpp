@@ -1,4 +1,4 @@
-#include "common/picture_scaling.h"
+#include "common/display/picture_scaling.h"
 
 #include <algorithm>
 #include <cmath>

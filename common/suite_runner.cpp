@@ -1,4 +1,4 @@
-#include "common/host.h"
+#include "common/suite_runner.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/display/output_file.h"
 #include "common/handoff.h"
 #include "common/notice_page.h"
-#include "common/output_file.h"
 #include "common/runtime.h"
 
 namespace voltwise {
