@@ -134,11 +134,20 @@ void TimeCore::checkpoint(const Screen& screen) {
     forget_busy();
   } else if (busy_s_ > config_.busy_budget_s && busy_looks_ >= config_.busy_looks) {
     // The page draws more than it samples and has had its share of this frame: it rests until
-    // the next one, and its clock catches up with the real one.
+    // the next one, and on the bench its clock joins the real one.
     ++rests_;
     wait_with_frames(next_frame_s_, Wait::Rest, screen);
     if (platform_.real_s() >= next_frame_s_) frame(screen);
-    rested(platform_.real_s());
+    now = platform_.real_s();
+    if (base_ == TimeBase::Trailing && now - held_s_ - count_.s <= config_.max_trail_s) {
+      // On a live source the rest's time has yet to be read, and it is kept: moving the clock
+      // on would pass over edges unseen (a gate a few edges short). The page samples on from
+      // where it stopped and catches up.
+      forget_busy();
+      resume(now);
+    } else {
+      rested(now);
+    }
     return;
   }
   resume(platform_.real_s());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -25,6 +26,8 @@ class FakePlatform : public TimeCore::Platform {
   int frames = 0, waits = 0, idle_waits = 0, paused_changes = 0;
   // Set by a hidden browser tab: the next wait comes back this much later than asked.
   double next_wait_late_s = 0;
+  // What showing a frame takes of the real clock (the browser's turn).
+  double frame_cost_s = 0;
 
   double real_s() override { return real; }
   void wait_event(double until_s, TimeCore::Wait why, const Screen&) override {
@@ -39,6 +42,7 @@ class FakePlatform : public TimeCore::Platform {
   }
   void show_frame(const Screen&) override {
     ++frames;
+    real += frame_cost_s;
     arrive();
   }
   void present(const Screen&) override { arrive(); }
@@ -90,16 +94,19 @@ struct Bench {
 
   // A sampling loop as the run-time drives one: `reads` accesses of `access_us` each, the page's
   // own running `run_us` per read, a busy poll every read and a service every 256.
-  // Returns the edges of a `hz` square wave on the page's clock that the loop saw.
-  long sample(long reads, double access_us, double run_us, double hz = 100) {
+  // Returns the edges of a `hz` square wave on the page's clock that the loop saw (`go_on`: since
+  // the last read of the previous call).
+  long sample(long reads, double access_us, double run_us, double hz = 100, bool go_on = false) {
     long edges = 0;
-    int level = -1;
+    int level = go_on ? last_level : -1;
     for (long i = 0; i < reads; ++i) {
       platform.run(run_us * 1e-6);
       core.spend_us(access_us);
+      if (i > 0 || go_on) longest_step_s = std::max(longest_step_s, core.page_s() - last_read_s);
+      last_read_s = core.page_s();
       const int now_level = std::fmod(core.page_s() * hz, 1.0) < 0.5 ? 1 : 0;
       if (level >= 0 && now_level != level) ++edges;
-      level = now_level;
+      level = last_level = now_level;
       if (quiet_polls > 0)
         --quiet_polls;
       else
@@ -110,6 +117,11 @@ struct Bench {
   }
   // The page's clock less the real one.
   double lead_s() { return core.page_s() - platform.real; }
+  // The most the page's clock moved between one read and the next (reads, rests and frames
+  // between them): what the page passed over unread.
+  double longest_step_s = 0;
+  double last_read_s = 0;
+  int last_level = -1;
 };
 
 // A page that samples flat out at 1 us a read (its own running 0.05 us): its clock keeps with
@@ -158,6 +170,50 @@ TEST(TimeCore, APagePutAsideCatchesUpOrJumps) {
       // Every access of the page's 0.2 s was sampled: 40 edges, none skipped.
       EXPECT_NEAR(b.core.page_s() - page_before, 0.2, 0.005);
       EXPECT_NEAR(edges, 40, 1);
+    }
+  }
+}
+
+// In the browser each frame takes the browser's turn off the real clock, so a page that samples
+// is a little behind the real one when a stretch of drawing has had its share of a frame and it
+// rests. On the bench its clock joins the real one after the rest. On a live source it must not:
+// the rest's time has come and is kept, and moving on would pass over edges unseen (a gate a few
+// edges short), so the page reads on where it stopped and catches up by sampling. A page that
+// cannot keep up (it draws three times what it samples) joins the real clock once it trails by
+// max_trail_s, and never jumps.
+TEST(TimeCore, ABusyPageOnALiveSourceReadsOnAfterItsRest) {
+  struct Case {
+    TimeBase base;
+    double drawing_run_us, sampling_run_us;
+    bool reads_every_sample;
+  };
+  TimeConfig browser;
+  browser.max_lead_s = 17e-3;
+  browser.wake_early_s = 4e-3;
+  browser.busy_budget_s = 300e-6;
+  for (const Case c : {Case{TimeBase::Trailing, 0.7, 0.05, true},
+                       Case{TimeBase::Bench, 0.7, 0.05, false},
+                       Case{TimeBase::Trailing, 3.0, 3.0, false}}) {
+    const std::string name = std::string(c.base == TimeBase::Bench ? "bench" : "live") +
+                             ", drawing " + std::to_string(c.drawing_run_us) + " us a read";
+    Bench b(c.base, browser);
+    b.platform.frame_cost_s = 4e-3;
+    const double page_before = b.core.page_s();
+    long edges = 0;
+    // Each round a stretch of drawing long enough for a rest, then sampling: 0.6 s in all.
+    for (int round = 0; round < 20; ++round) {
+      edges += b.sample(600, 1.0, c.drawing_run_us, 1000, round > 0);
+      edges += b.sample(30'000, 1.0, c.sampling_run_us, 1000, true);
+    }
+    const double page_s = b.core.page_s() - page_before;
+    EXPECT_GE(b.core.rests(), 20u) << name;
+    EXPECT_EQ(b.core.jumps(), 0u) << name;
+    EXPECT_GE(b.lead_s(), -browser.max_trail_s - 0.02) << name;
+    if (c.reads_every_sample) {
+      EXPECT_LE(b.longest_step_s, 300e-6) << name;
+      EXPECT_NEAR(edges, 2000 * page_s, 2) << name;
+    } else {
+      EXPECT_GT(b.longest_step_s, 1e-3) << name;
     }
   }
 }
