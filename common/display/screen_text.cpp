@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "common/display/output_file.h"
 #include "common/font.h"
@@ -101,6 +102,12 @@ ScreenTextRows screen_text_rows(const Screen& screen) {
   const auto marked = screen_text_marked(screen);
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = marked[i].text;
   return rows;
+}
+
+double ScreenTextFeed::next_look_s(const Screen& screen) const {
+  if (screen.generation() == generation_ && screen.background() == background_)
+    return std::numeric_limits<double>::infinity();
+  return looked_s_ + kIntervalS;
 }
 
 std::optional<std::string> ScreenTextFeed::update(const Screen& screen, double now_s) {

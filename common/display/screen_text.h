@@ -37,6 +37,9 @@ class ScreenTextFeed {
  public:
   static constexpr double kIntervalS = 0.3;
   std::optional<std::string> update(const Screen& screen, double now_s);
+  // When update() is next due to read a picture that changed since it last did (infinity if the
+  // picture has not changed): a page that sleeps wakes then, so the text follows what it drew.
+  double next_look_s(const Screen& screen) const;
 
  private:
   std::uint64_t generation_ = ~std::uint64_t{0};

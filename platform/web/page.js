@@ -89,6 +89,10 @@ Module.voltwise = (function () {
     Module.voltwiseKeybar.attach(state.canvas, pushKey, fit);
     window.addEventListener('keydown', onKeyDown);
     window.addEventListener('resize', fit);
+    // A tab shown again gives a sleeping page a look.
+    document.addEventListener('visibilitychange', () => {
+      if (!document.hidden && state.wake) state.wake();
+    });
     // "Connect a board" and the status line come and go: the picture makes room again.
     new MutationObserver(fit).observe(document.body, { childList: true, subtree: true, attributes: true,
       attributeFilter: ['hidden'] });
@@ -217,11 +221,13 @@ Module.voltwise = (function () {
       if (live) live.textContent = paused ? 'paused' : 'going on';
     },
     paused() { return state.paused; },
+    // Resolves when a key, a tap, a pause, a board or the tab shown again comes, or after ms
+    // (never, for a negative ms): a page that waits sleeps with no wake-ups in between.
     waitKey(ms) {
       if (state.keys.length > 0 || state.board || state.pauses > 0) return Promise.resolve();
       return new Promise((resolve) => {
         const done = () => { clearTimeout(timer); state.wake = null; resolve(); };
-        const timer = setTimeout(done, ms);
+        const timer = ms >= 0 ? setTimeout(done, ms) : 0;
         state.wake = done;
       });
     },

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,7 @@ void WebBackend::note_keys() {
 }
 
 void WebBackend::present(const Screen& screen) {
+  presented_ = &screen;
   if (auto text = text_feed_.update(screen, wall_s())) js_screen_text(text->c_str());
   if (screen.generation() == shown_generation_ && screen.background() == shown_background_) return;
   js_present(screen.pixels().data(), screen.background(), &canvas_picture_);
@@ -178,7 +180,10 @@ void WebBackend::wait_event(double until_s, TimeCore::Wait why, const Screen& /*
     js_next_frame();
   } else {
     if (why == TimeCore::Wait::Idle) js_note_idle();
-    js_wait_key_or(std::clamp((until_s - wall_s()) * 1000, 0.0, kIdleWaitMs));
+    // Until an event (a key, a tap, the tab shown again) when nothing is due: no wake-ups.
+    js_wait_key_or(until_s == std::numeric_limits<double>::infinity()
+                       ? -1.0
+                       : std::max((until_s - wall_s()) * 1000, 0.0));
   }
   note_keys();
 }
@@ -192,6 +197,13 @@ void WebBackend::show_frame(const Screen& screen) {
 }
 
 void WebBackend::paused_changed(bool paused) { js_show_paused(paused); }
+
+double WebBackend::next_deadline_s() {
+  // The screen's text of a picture drawn too soon after the last is given when its interval
+  // ends: a page that then sleeps wakes for it.
+  return presented_ ? text_feed_.next_look_s(*presented_)
+                    : std::numeric_limits<double>::infinity();
+}
 
 std::string WebBackend::poll_key(const Screen& screen, bool idle) {
   if (!key_seen_) {
@@ -236,7 +248,7 @@ std::string WebBackend::wait_key() {
     if (code == kBoardChosenCode) throw BoardChosen{};
     if (std::string key = key_text(code); !key.empty()) return key;
     js_note_idle();
-    js_wait_key_or(kIdleWaitMs);
+    js_wait_key_or(-1);
   }
 }
 

@@ -20,8 +20,6 @@ struct BoardChosen {};
 class WebBackend : public PacedBackend {
  public:
   static constexpr double kFrameS = 1.0 / 60;
-  // A page that only waits for a key sleeps this long at most before it is polled again.
-  static constexpr double kIdleWaitMs = 250;
 
   WebBackend();
 
@@ -57,6 +55,7 @@ class WebBackend : public PacedBackend {
   void show_frame(const Screen& screen) override;
   bool key_or_quit() override { return key_seen_; }
   void paused_changed(bool paused) override;
+  double next_deadline_s() override;
 
   double last_yield_s_ = 0;
   bool key_seen_ = false;
@@ -64,6 +63,7 @@ class WebBackend : public PacedBackend {
   bool asked_since_yield_ = false;
   std::uint64_t shown_generation_ = ~std::uint64_t{0};
   int shown_background_ = -1;
+  const Screen* presented_ = nullptr;  // the screen last shown, whose text may be due
   ScreenTextFeed text_feed_;      // the screen's text for screen readers (screen_text.js)
   CanvasPicture canvas_picture_;  // the scaled picture, when the page draws on a 2D canvas
 };

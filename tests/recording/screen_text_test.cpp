@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "common/font.h"
@@ -300,7 +301,9 @@ TEST(ScreenTextFeed, OnlyChangesAndAtMostSoOften) {
   s.locate(3, 1);
   s.print_text("C");
   EXPECT_FALSE(feed.update(s, 10.1));  // too soon: it comes at the next update after the interval
+  EXPECT_DOUBLE_EQ(feed.next_look_s(s), 10.0 + ScreenTextFeed::kIntervalS);  // a sleeper wakes then
   EXPECT_TRUE(feed.update(s, 10.31));
+  EXPECT_EQ(feed.next_look_s(s), std::numeric_limits<double>::infinity());  // nothing to wake for
   s.draw_line({0, 300}, {639, 300}, 4);  // drawn, but no text changed
   EXPECT_FALSE(feed.update(s, 11.0));
   // A moving page: the picture changes every frame, the text is read once an interval.
