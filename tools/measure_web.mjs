@@ -4,7 +4,11 @@
 // the browser's graphics process, which draws WebGL on the processor when there is no graphics
 // card), then the key-to-picture latency: the time from a key
 // event in the page to the first shown picture that differs where the page does not move by
-// itself (median/max of five presses). Prints one table. Not a test (it takes its time).
+// itself (median/max of five presses), and how often a page that waits wakes up (the program's
+// waits begun, over 5 s; 0 for a page that sleeps until an event). The first row is the floor, a
+// bare canvas that changes 8 x 8 pixels at every animation frame, measured in the same run, and
+// "over floor" is each page's CPU % less the floor's. Prints one table. Not a test (it takes its
+// time).
 //
 //   node tools/measure_web.mjs --site DIR [--chromium PATH] [--seconds N] [--pages REGEX]
 //        [--presenter webgl|webgl-software|2d] [--flags "CHROMIUM FLAGS"] [--floor yes]
@@ -133,11 +137,14 @@ const browser = await chromium.launch({
 // The browser's processes: everything started under this one, which itself is left out.
 const root = process.pid;
 const rows = [];
-for (const [name, keys, probe] of args.floor ? floorPages : pages) {
-  if (args.pages && !new RegExp(args.pages).test(name)) continue;
+const floorRow = [floorPages[1][0], floorPages[1][1], '', true];
+const measured = args.floor ? floorPages.map(([name, how]) => [name, how, '', true])
+  : [floorRow, ...pages.filter(([name]) => !args.pages || new RegExp(args.pages).test(name))];
+let floorCpu = NaN;
+for (const [name, keys, probe, bare] of measured) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
-  if (args.floor) {
+  if (bare) {
     await page.goto(`${base}floor.html?how=${keys}`);
   } else {
     if (args.presenter) await page.addInitScript((p) => { window.Module = { voltwisePresenter: p }; }, args.presenter);
@@ -151,16 +158,22 @@ for (const [name, keys, probe] of args.floor ? floorPages : pages) {
     }
   }
   await sleep(1500);
+  const waits = () => page.evaluate(() => (window.Module && window.Module.voltwise
+    ? window.Module.voltwise.status().idlePolls : 0));
+  const wa = await waits();
   const a = treeTicks(root);
   await sleep(Number(args.seconds) * 1000);
   const b = treeTicks(root);
+  const wakes = ((await waits()) - wa) * 5 / Number(args.seconds);
   const percent = (ticks) => (100 * ticks / hz / Number(args.seconds)).toFixed(1);
   const cpu = percent(b.total - a.total), pageCpu = percent(b.page - a.page), gpuCpu = percent(b.gpu - a.gpu);
-  if (args.floor) {
-    rows.push([name, cpu, pageCpu, gpuCpu, '-']);
+  if (bare) {
+    if (name === floorRow[0]) floorCpu = Number(cpu);
+    rows.push([name, cpu, pageCpu, gpuCpu, '-', '-', '-']);
     await context.close();
     continue;
   }
+  const over = Number.isNaN(floorCpu) ? '-' : (Number(cpu) - floorCpu).toFixed(1);
   // Pixels that change by themselves, then the presses.
   await page.evaluate(() => {
     const v = window.Module.voltwise;
@@ -197,12 +210,13 @@ for (const [name, keys, probe] of args.floor ? floorPages : pages) {
   const latency = answers.length
     ? `${answers[Math.floor(answers.length / 2)].toFixed(0)}/${answers[answers.length - 1].toFixed(0)}`
     : '-';
-  rows.push([name, cpu, pageCpu, gpuCpu, latency]);
+  rows.push([name, cpu, pageCpu, gpuCpu, over, latency, wakes.toFixed(0)]);
   await context.close();
 }
 await browser.close();
 server.close();
-console.log(`| ${'page'.padEnd(28)} | ${'CPU %'.padStart(7)} | ${'page %'.padStart(7)} | ${'GPU %'.padStart(7)} | ${'key ms'.padStart(7)} |`);
-console.log(`|${'-'.repeat(30)}|${'-'.repeat(9)}|${'-'.repeat(9)}|${'-'.repeat(9)}|${'-'.repeat(9)}|`);
-for (const [name, cpu, pageCpu, gpuCpu, latency] of rows)
-  console.log(`| ${name.padEnd(28)} | ${cpu.padStart(7)} | ${pageCpu.padStart(7)} | ${gpuCpu.padStart(7)} | ${latency.padStart(7)} |`);
+const heads = ['CPU %', 'page %', 'GPU %', 'over floor', 'key ms', 'wakes/5 s'];
+console.log(`| ${'page'.padEnd(28)} | ${heads.map((h) => h.padStart(10)).join(' | ')} |`);
+console.log(`|${'-'.repeat(30)}|${heads.map(() => '-'.repeat(12)).join('|')}|`);
+for (const [name, ...cells] of rows)
+  console.log(`| ${name.padEnd(28)} | ${cells.map((c) => String(c).padStart(10)).join(' | ')} |`);
