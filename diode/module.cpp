@@ -6,9 +6,9 @@
 #include "common/numbers.h"
 #include "common/runtime.h"
 
-namespace voltwise {
+namespace voltwise::diode {
 
-void return_to_menu(Runtime& rt, const DiodeModule& m) {
+void return_to_menu(Runtime& rt, const Module& m) {
   write_handoff(rt, {m.handoff[0], m.handoff[1], number_text(static_cast<float>(m.port_number)),
                      m.handoff[3]});
   rt.switch_program("ZEMOMENU");
@@ -23,4 +23,4 @@ std::string decimal_text(float value) {
   return t;
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::diode
