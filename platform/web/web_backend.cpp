@@ -188,8 +188,7 @@ void WebBackend::paused_changed(bool paused) { js_show_paused(paused); }
 double WebBackend::next_deadline_s() {
   // The screen's text of a picture drawn too soon after the last is given when its interval
   // ends: a page that then sleeps wakes for it.
-  return presented_ ? text_feed_.next_look_s(*presented_)
-                    : std::numeric_limits<double>::infinity();
+  return presented_ ? text_feed_.next_look_s(*presented_) : std::numeric_limits<double>::infinity();
 }
 
 Key WebBackend::poll_key(const Screen& screen, bool idle) {

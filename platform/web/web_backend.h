@@ -63,8 +63,8 @@ class WebBackend : public PacedBackend {
   std::uint64_t shown_generation_ = ~std::uint64_t{0};
   int shown_background_ = -1;
   const Screen* presented_ = nullptr;  // the screen last shown, whose text may be due
-  ScreenTextFeed text_feed_;      // the screen's text for screen readers (screen_text.js)
-  CanvasPicture canvas_picture_;  // the scaled picture, when the page draws on a 2D canvas
+  ScreenTextFeed text_feed_;           // the screen's text for screen readers (screen_text.js)
+  CanvasPicture canvas_picture_;       // the scaled picture, when the page draws on a 2D canvas
 };
 
 // The page's code for "a board was connected" in place of a key.

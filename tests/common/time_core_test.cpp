@@ -188,9 +188,9 @@ TEST(TimeCore, ABusyPageOnALiveSourceReadsOnAfterItsRest) {
   browser.max_lead_s = 17e-3;
   browser.wake_early_s = 4e-3;
   browser.busy_budget_s = 300e-6;
-  for (const Case c : {Case{TimeBase::Trailing, 0.7, 0.05, true},
-                       Case{TimeBase::Bench, 0.7, 0.05, false},
-                       Case{TimeBase::Trailing, 3.0, 3.0, false}}) {
+  for (const Case c :
+       {Case{TimeBase::Trailing, 0.7, 0.05, true}, Case{TimeBase::Bench, 0.7, 0.05, false},
+        Case{TimeBase::Trailing, 3.0, 3.0, false}}) {
     const std::string name = std::string(c.base == TimeBase::Bench ? "bench" : "live") +
                              ", drawing " + std::to_string(c.drawing_run_us) + " us a read";
     Bench b(c.base, browser);
