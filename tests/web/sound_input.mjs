@@ -2,11 +2,13 @@
 // writes (--use-file-for-fake-audio-capture), the page is served under the policy default-src
 // 'self' (with WebAssembly allowed), and the frequency counter with input 0 on the sound input
 // must read the tone's true frequency once a key has been pressed (the gesture that lets the page
-// ask for the microphone): 440 Hz and 1000 Hz, the typical gate within 0.5 Hz and every gate
-// within 1 % (a gate now and then reads a few edges short in Chromium; the cause is not found
-// yet: neither the page's clock nor the input reported a gap). Then the page is
-// frozen for 3 s (the page lifecycle's freeze, as a hidden tab is), more than the page keeps of
-// the input: no reading made from the gap may show, and the gates after it read the tone again.
+// ask for the microphone): 440 Hz and 1000 Hz, every gate within 0.5 Hz (the counter's
+// resolution). Then the tab is as if hidden for 10 minutes: the page gets no turn for 3 s (more
+// than it keeps of the input, so the browser drops samples), and the clocks the page reads
+// (performance.now and the audio output's timestamps) move on 10 minutes meanwhile, so that the
+// page's own time core, trailing clock and gap logic meet what a long-hidden tab gives them. The
+// gate that spanned it must be dropped with the gap notice, and every gate after it read the
+// tone. (The page lifecycle's freeze does not hold a page that records sound.)
 // Then the same page where the microphone is refused (Permissions-Policy): the status line says
 // so in one sentence, and the counter goes on reading silence.
 //
@@ -68,6 +70,13 @@ async function frequency(page) {
   return Number.parseFloat(row.slice(38, 50));
 }
 
+// The time of day the counter shows (row 17, column 29), in seconds.
+async function shownSeconds(page) {
+  const text = await page.evaluate(() => window.Module.voltwiseText.text());
+  const [h, m, sec] = (text.split('\n')[16] || '').slice(28, 36).split(':').map(Number);
+  return h * 3600 + m * 60 + sec;
+}
+
 async function openCounter(page, url) {
   await page.goto(url);
   await page.waitForFunction(() => window.voltwiseLoader && window.voltwiseLoader.started &&
@@ -89,6 +98,40 @@ async function run(sim, policyHeaders, check, hz = 440) {
       `--use-file-for-fake-audio-capture=${toneFile(hz)}`, '--autoplay-policy=no-user-gesture-required'],
   });
   const page = context.pages()[0] || await context.newPage();
+  await page.addInitScript((tone) => {
+    // The clocks as a tab hidden for long gives them: moved on by window.voltwiseTestSkew(ms).
+    let skew = 0;
+    const now = performance.now.bind(performance);
+    performance.now = () => now() + skew;
+    const stamp = AudioContext.prototype.getOutputTimestamp;
+    AudioContext.prototype.getOutputTimestamp = function outputTimestamp() {
+      const t = stamp.call(this);
+      return { contextTime: t.contextTime, performanceTime: t.performanceTime > 0 ? t.performanceTime + skew : 0 };
+    };
+    window.voltwiseTestSkew = (ms) => { skew += ms; };
+    window.voltwiseTestNow = now;
+    // Holes in the tone as the browser hands it to the page (the fake microphone now and then
+    // skips or repeats a 10 ms buffer): the real times the samples with a period out of place came.
+    window.voltwiseTestHoles = [];
+    const Node = window.AudioWorkletNode;
+    window.AudioWorkletNode = class extends Node {
+      constructor(...a) {
+        super(...a);
+        const period = this.context.sampleRate / tone;
+        let previous = 0, since = -1;
+        this.port.addEventListener('message', (e) => {
+          for (const v of e.data.samples) {
+            if (previous < 0 && v >= 0) {
+              if (since >= 0 && Math.abs(since - period) > 3) window.voltwiseTestHoles.push(now());
+              since = 0;
+            }
+            if (since >= 0) ++since;
+            previous = v;
+          }
+        });
+      }
+    };
+  }, hz);
   const problems = [];
   // The browser's own report of the refusal is no error of the page's.
   page.on('console', (m) => {
@@ -106,49 +149,59 @@ async function run(sim, policyHeaders, check, hz = 440) {
 }
 
 // The readings of `count` gates, after the first `skip` (the one on the screen already, the
-// first gate that may have begun before the input ran); whether the notice of a gap showed.
+// first gate that may have begun before the input ran); whether the notice of a gap showed. A
+// reading whose gate may have read a hole in the tone itself (one that came at most a gate, a
+// poll and the lag before the reading showed) is not judged: it goes to `excused`.
 async function readings(page, count = 10, skip = 2) {
   const out = [];
   let last = null, notice = false;
   for (let i = 0; i < 6 * count && out.length < count + skip; ++i) {
     await new Promise((resolve) => setTimeout(resolve, 400));
-    const text = await page.evaluate(() => window.Module.voltwiseText.text());
+    const { text, t, holes } = await page.evaluate(() => ({
+      text: window.Module.voltwiseText.text(), t: window.voltwiseTestNow(), holes: window.voltwiseTestHoles,
+    }));
     if ((text.split('\n')[19] || '').includes('SIGNAL INTERRUPTED')) notice = true;
-    const f = await frequency(page);
+    const f = Number.parseFloat((text.split('\n')[16] || '').slice(38, 50));
     if (f === last) continue;
     last = f;
-    out.push(f);
+    out.push({ f, holed: holes.some((h) => h > t - 1700 && h <= t) });
   }
-  return { got: out.slice(skip), notice };
+  const judged = out.slice(skip);
+  return {
+    got: judged.filter((r) => !r.holed).map((r) => r.f), excused: judged.filter((r) => r.holed).map((r) => r.f), notice,
+  };
 }
-const near = (f, hz) => Math.abs(f - hz) <= 0.01 * hz;
-const median = (values) => {
-  const v = [...values].sort((x, y) => x - y);
-  return v.length ? v[Math.floor(v.length / 2)] : NaN;
-};
+const near = (f, hz) => Math.abs(f - hz) <= 0.5;
 
 for (const hz of [440, 1000]) {
   await run('in0=audio', {}, async (page) => {
-    const { got } = await readings(page);
+    const { got, excused } = await readings(page);
     const audio = await page.evaluate(() => window.Module.voltwiseAudio.status());
     const status = await page.evaluate(() => document.getElementById('status').textContent);
     console.log(`the ${hz} Hz tone through the sound input: counter readings ${got.join(' ')}; input at ` +
-      `${audio.rate} Hz, ${Math.round(audio.received / audio.seconds)} samples a second came`);
-    if (got.length < 3 || !(Math.abs(median(got) - hz) <= 0.5) || !got.every((f) => near(f, hz)))
+      `${audio.rate} Hz, ${Math.round(audio.received / audio.seconds)} samples a second came` +
+      `${excused.length ? `; across a hole in the tone itself, not judged: ${excused.join(' ')}` : ''}`);
+    if (got.length < 3 || excused.length > 2 || !got.every((f) => near(f, hz)))
       fail(`the ${hz} Hz tone reads ${got.join(' ')}`);
     if (status !== '' && !/fell behind its live signal/.test(status)) fail(`the status line says "${status}"`);
     if (hz !== 440) return;
-    // Frozen for longer than the page keeps of the input, as a hidden tab may be.
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
-    await new Promise((resolve) => setTimeout(resolve, 3000));
-    await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+    // Hidden for 10 minutes: no turn for the page meanwhile, the clocks 10 minutes on after it.
+    const shownBefore = await shownSeconds(page);
+    await page.evaluate(() => {
+      const end = performance.now() + 3000;
+      while (performance.now() < end) { /* the page's turn is held */ }
+      window.voltwiseTestSkew(600000);
+    });
     const after = await readings(page, 6, 1);
-    const dropped = (await page.evaluate(() => window.Module.voltwiseAudio.status())).dropped;
-    console.log(`after 3 s frozen: counter readings ${after.got.join(' ')}; ${dropped} samples dropped; ` +
-      `gap notice ${after.notice ? 'shown' : 'not shown'}`);
-    if (!after.got.every((f) => near(f, hz))) fail(`after the freeze the counter read ${after.got.join(' ')}`);
-    if (dropped > 0 && !after.notice) fail('samples were dropped and the page did not say so');
+    const moved = (await shownSeconds(page)) - shownBefore;
+    const audio2 = await page.evaluate(() => window.Module.voltwiseAudio.status());
+    console.log(`after 10 minutes hidden: the shown time moved ${moved.toFixed(0)} s; counter readings ` +
+      `${after.got.join(' ')}; gap notice ${after.notice ? 'shown' : 'not shown'}; ${audio2.dropped} samples dropped` +
+      `${after.excused.length ? `; across a hole in the tone itself, not judged: ${after.excused.join(' ')}` : ''}`);
+    if (!(moved >= 600 && moved < 700)) fail(`the page's clock moved ${moved} s, not 10 minutes`);
+    if (after.got.length < 3 || after.excused.length > 2 || !after.got.every((f) => near(f, hz)))
+      fail(`after 10 minutes hidden the counter read ${after.got.join(' ')}`);
+    if (!after.notice) fail('the gate across the hidden time was not dropped with the gap notice');
   }, hz);
 }
 
