@@ -48,11 +48,11 @@ class FailingPort : public LatchPort {
   int reads_left_;
 };
 
-SuiteOutcome run_module(const SuiteDir& d, std::vector<std::string> keys, LatchPort& port) {
+SuiteOutcome run_module(const SuiteDir& d, std::string keys, LatchPort& port) {
   const auto saved = std::filesystem::current_path();
   std::filesystem::current_path(d.path());
   // Keys, then the window is closed.
-  StubBackend backend(std::move(keys));
+  StubBackend backend(keys);
   backend.close_after_idle_polls(20);
   Screen screen;
   const auto out =
@@ -62,7 +62,7 @@ SuiteOutcome run_module(const SuiteDir& d, std::vector<std::string> keys, LatchP
 }
 
 // Bits set on the first port, then on the second, then the port key again.
-const std::vector<std::string> kSetOnTwoPorts = {"5", "P", "3", "7", "P"};
+const std::string kSetOnTwoPorts = "5P37P";
 
 TEST(OutputsCleared, WhenTheWindowIsClosed) {
   SuiteDir d;
@@ -81,7 +81,7 @@ TEST(OutputsCleared, WhenThePortFails) {
   SuiteDir d;
   d.write("ZEMOPATH.TXT", handoff(0));
   FailingPort port(3);
-  const auto out = run_module(d, {"5"}, port);
+  const auto out = run_module(d, "5", port);
   EXPECT_EQ(out.kind, SuiteOutcome::Kind::Failed);
   EXPECT_EQ(out.message, "ZEMOE001: /dev/parport0: the device went away");
   EXPECT_EQ(port.latched.at(kBase0), 0);
@@ -101,7 +101,7 @@ TEST(OutputsCleared, WhenTheHandoffFileCannotBeWritten) {
     setrlimit(RLIMIT_FSIZE, &rl);
     LatchPort port;
     auto keys = kSetOnTwoPorts;
-    keys.push_back("M");
+    keys += 'M';
     const auto out = run_module(d, keys, port);
     std::string report = out.message + "\n";
     for (const auto& [address, value] : port.latched) report += std::to_string(value) + " ";

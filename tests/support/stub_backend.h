@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/backend.h"
+#include "common/keys.h"
 #include "common/program.h"
 
 namespace voltwise::testing {
@@ -17,12 +18,16 @@ namespace voltwise::testing {
 class StubBackend : public Backend {
  public:
   StubBackend() = default;
-  explicit StubBackend(std::vector<std::string> keys) : keys_(std::move(keys)) {}
+  explicit StubBackend(std::vector<Key> keys) : keys_(std::move(keys)) {}
+  // One key a character.
+  explicit StubBackend(std::string_view keys) {
+    for (const char c : keys) keys_.push_back(Key::of(c));
+  }
 
   // After the keys, this many idle polls and then the window is closed (QuitRequested).
   void close_after_idle_polls(int polls) { close_after_ = polls; }
 
-  std::string poll_key(const Screen&, bool) override {
+  Key poll_key(const Screen&, bool) override {
     if (next_ < keys_.size()) return keys_[next_++];
     if (close_after_ >= 0 && idle_polls_++ >= close_after_) throw QuitRequested{};
     return {};
@@ -45,7 +50,7 @@ class StubBackend : public Backend {
   int sleeps = 0;
 
  private:
-  std::vector<std::string> keys_;
+  std::vector<Key> keys_;
   std::size_t next_ = 0;
   int close_after_ = -1;
   int idle_polls_ = 0;
