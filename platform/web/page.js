@@ -296,6 +296,8 @@ Module.voltwise = (function () {
     status() {
       return {
         keysPending: state.keys.length, idlePolls: state.idlePolls, emptyPolls: state.emptyPolls,
+        // The program sleeps until an event: what it drew is shown, and it polls no more.
+        waiting: state.wake !== null,
         saving: state.syncing || state.syncAgain,
         saves: state.saves, storageError: state.storageError,
       };

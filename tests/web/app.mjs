@@ -39,7 +39,8 @@ async function started(target) {
   await target.waitForFunction(() => {
     const loader = window.voltwiseLoader, v = window.Module && window.Module.voltwise;
     if (loader && loader.failure) return true;
-    return loader && loader.started && v && v.indices() && v.status().keysPending === 0 && v.status().emptyPolls >= 2;
+    return loader && loader.started && v && v.indices() && v.status().keysPending === 0 &&
+      (v.status().emptyPolls >= 2 || v.status().waiting);
   }, null, { timeout: kWaitMs, polling: 20 });
   const failure = await target.evaluate(() => window.voltwiseLoader.failure);
   if (failure) throw new Error(`the page says "${failure}"`);
@@ -64,7 +65,7 @@ async function press(page, script, target = page) {
   }
   await target.waitForFunction(() => {
     const s = window.Module.voltwise.status();
-    return s.keysPending === 0 && s.emptyPolls >= 2 && !s.saving;
+    return s.keysPending === 0 && (s.emptyPolls >= 2 || s.waiting) && !s.saving;
   }, null, { timeout: kWaitMs, polling: 20 });
 }
 

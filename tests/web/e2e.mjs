@@ -118,7 +118,7 @@ async function waitUntilWaiting(page) {
     const v = window.Module && window.Module.voltwise;
     if (!v || !v.indices()) return false;
     const s = v.status();
-    return s.keysPending === 0 && s.emptyPolls >= 2;
+    return s.keysPending === 0 && (s.emptyPolls >= 2 || s.waiting);
   }, null, { timeout: kWaitMs, polling: 20 });
   const look = () => page.evaluate(() => {
     const v = window.Module.voltwise, s = v.status(), px = v.indices();
