@@ -16,7 +16,7 @@ Module.voltwise = (function () {
   const state = {
     canvas: null, display: null,
     pixels: 0, background: 1,
-    keys: [], wake: null, idlePolls: 0, emptyPolls: 0, board: false, pauses: 0, paused: false,
+    keys: [], wake: null, sleeping: false, idlePolls: 0, emptyPolls: 0, board: false, pauses: 0, paused: false,
     title: 'Voltwise',
     syncing: false, syncAgain: false, saves: 0, storageError: '',
   };
@@ -220,9 +220,10 @@ Module.voltwise = (function () {
     waitKey(ms) {
       if (state.keys.length > 0 || state.board || state.pauses > 0) return Promise.resolve();
       return new Promise((resolve) => {
-        const done = () => { clearTimeout(timer); state.wake = null; resolve(); };
+        const done = () => { clearTimeout(timer); state.wake = null; state.sleeping = false; resolve(); };
         const timer = ms >= 0 ? setTimeout(done, ms) : 0;
         state.wake = done;
+        state.sleeping = ms < 0;
       });
     },
     // The browser database that keeps the folder dir: one for each folder of the site, so copies
@@ -296,8 +297,9 @@ Module.voltwise = (function () {
     status() {
       return {
         keysPending: state.keys.length, idlePolls: state.idlePolls, emptyPolls: state.emptyPolls,
-        // The program sleeps until an event: what it drew is shown, and it polls no more.
-        waiting: state.wake !== null,
+        // The program sleeps until an event, with nothing due: what it drew is shown (and its
+        // text given), and it polls no more.
+        waiting: state.sleeping,
         saving: state.syncing || state.syncAgain,
         saves: state.saves, storageError: state.storageError,
       };

@@ -192,7 +192,7 @@ for (const hz of [440, 1000]) {
       while (performance.now() < end) { /* the page's turn is held */ }
       window.voltwiseTestSkew(600000);
     });
-    const after = await readings(page, 6, 1);
+    const after = await readings(page, 8, 1);
     const moved = (await shownSeconds(page)) - shownBefore;
     const audio2 = await page.evaluate(() => window.Module.voltwiseAudio.status());
     console.log(`after 10 minutes hidden: the shown time moved ${moved.toFixed(0)} s; counter readings ` +
