@@ -153,13 +153,13 @@ void run_page(benchmark::State& state, const Page& page) {
   state.counters["core_%"] = bench_s > 0 ? 100 * cpu_s / bench_s : 0;
 }
 
-const Page kPulseRecorder{run_interfacing_module, "ZEMOE001", " 2\n 12\n 0\n 0\n", {}};
-const Page kScope{run_interfacing_module, "ZEMOE001", " 3\n 13\n 0\n 0\n", {}};
-const Page kConverterDemo{run_interfacing_module, "ZEMOE001", " 4\n 14\n 0\n 0\n", {}};
-const Page kLogicDemo{run_interfacing_module, "ZEMOE001", " 5\n 15\n 0\n 0\n", {}};
-const Page kTransformer{run_power_supply_module, "ZEMOJ001", " 0\n 0\n 0\n 0\n", {"\r"}};
-const Page kSimpleDiode{run_diode_module, "ZEMOF001", " 0\n 7\n 0\n 0\n", {}};
-const Page kLed{run_diode_module, "ZEMOF001", " 1\n 8\n 0\n 0\n", {}};
+const Page kPulseRecorder{interface::run_module, "ZEMOE001", " 2\n 12\n 0\n 0\n", {}};
+const Page kScope{interface::run_module, "ZEMOE001", " 3\n 13\n 0\n 0\n", {}};
+const Page kConverterDemo{interface::run_module, "ZEMOE001", " 4\n 14\n 0\n 0\n", {}};
+const Page kLogicDemo{interface::run_module, "ZEMOE001", " 5\n 15\n 0\n 0\n", {}};
+const Page kTransformer{power::run_module, "ZEMOJ001", " 0\n 0\n 0\n 0\n", {"\r"}};
+const Page kSimpleDiode{diode::run_module, "ZEMOF001", " 0\n 7\n 0\n 0\n", {}};
+const Page kLed{diode::run_module, "ZEMOF001", " 1\n 8\n 0\n 0\n", {}};
 
 void BM_PulseRecorder(benchmark::State& state) { run_page(state, kPulseRecorder); }
 void BM_Scope(benchmark::State& state) { run_page(state, kScope); }
