@@ -25,6 +25,7 @@
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
+#include "common/keys.h"
 #include "common/program.h"
 #include "common/runtime.h"
 #include "diode/startup.h"
@@ -46,55 +47,55 @@ double process_cpu_s() {
 // time has passed after them.
 class BenchClockBackend : public Backend {
  public:
-  BenchClockBackend(std::deque<std::string> keys, double warm_s, double run_s)
+  BenchClockBackend(std::deque<Key> keys, double warm_s, double run_s)
       : keys_(std::move(keys)), warm_s_(warm_s), run_s_(run_s) {
-    bench_count.origin_s = 36000;
-    bench_count.limit_s = std::numeric_limits<double>::infinity();
+    bench_count_.origin_s = 36000;
+    bench_count_.limit_s = std::numeric_limits<double>::infinity();
   }
-  std::string poll_key(const Screen&, bool) override {
+  Key poll_key(const Screen&, bool) override {
     check_end();
     // No key can come before the next look: let the page's busy polls pass without a call.
-    quiet_polls_ = 64;
+    quiet_polls().allow(64);
     if (keys_.empty()) return {};
-    std::string key = std::move(keys_.front());
+    const Key key = keys_.front();
     keys_.pop_front();
-    if (keys_.empty()) warm_until_s_ = bench_count.s + warm_s_;
+    if (keys_.empty()) warm_until_s_ = bench_count_.s + warm_s_;
     return key;
   }
   bool key_waiting() override { return !keys_.empty(); }
   void pace(const Screen&) override {
-    bench_count.s = (std::floor(bench_count.s * 60 + 1e-9) + 1) / 60;
+    bench_count_.s = (std::floor(bench_count_.s * 60 + 1e-9) + 1) / 60;
     check_end();
   }
   void service(const Screen&) override { check_end(); }
   void sleep_until_s(const Screen&, double t_s) override {
-    bench_count.s = std::max(bench_count.s, t_s - bench_count.origin_s);
+    bench_count_.s = std::max(bench_count_.s, t_s - bench_count_.origin_s);
     check_end();
   }
-  double now_s() override { return bench_count.origin_s + bench_count.s; }
-  void spend_us(double us) override { bench_count.s += us * 1e-6; }
+  double now_s() override { return bench_count_.origin_s + bench_count_.s; }
+  void spend_us(double us) override { bench_count_.s += us * 1e-6; }
 
   // Bench seconds and processor seconds from the last key to the end.
-  double bench_s() const { return bench_count.s - started_bench_s_; }
+  double bench_s() const { return bench_count_.s - started_bench_s_; }
   double cpu_s() const { return ended_cpu_s_ - started_cpu_s_; }
 
  private:
   void check_end() {
     if (!keys_.empty()) return;
-    if (warm_until_s_ < 0) warm_until_s_ = bench_count.s + warm_s_;
-    if (!started_ && bench_count.s >= warm_until_s_) {
-      started_bench_s_ = bench_count.s;
+    if (warm_until_s_ < 0) warm_until_s_ = bench_count_.s + warm_s_;
+    if (!started_ && bench_count_.s >= warm_until_s_) {
+      started_bench_s_ = bench_count_.s;
       started_cpu_s_ = process_cpu_s();
       started_ = true;
       CALLGRIND_START_INSTRUMENTATION;
     }
-    if (!started_ || bench_count.s - started_bench_s_ < run_s_) return;
+    if (!started_ || bench_count_.s - started_bench_s_ < run_s_) return;
     CALLGRIND_STOP_INSTRUMENTATION;
     ended_cpu_s_ = process_cpu_s();
     throw ScriptEnded{};
   }
 
-  std::deque<std::string> keys_;
+  std::deque<Key> keys_;
   double warm_s_, run_s_;
   double warm_until_s_ = -1;
   bool started_ = false;
@@ -105,7 +106,7 @@ struct Page {
   void (*run)(Runtime&);
   const char* program;
   const char* handoff;
-  std::deque<std::string> keys;
+  std::deque<Key> keys;
 };
 
 // A folder with the data files and the hand-off file, made the working folder for the run.
@@ -157,7 +158,7 @@ const Page kPulseRecorder{interface::run_module, "ZEMOE001", " 2\n 12\n 0\n 0\n"
 const Page kScope{interface::run_module, "ZEMOE001", " 3\n 13\n 0\n 0\n", {}};
 const Page kConverterDemo{interface::run_module, "ZEMOE001", " 4\n 14\n 0\n 0\n", {}};
 const Page kLogicDemo{interface::run_module, "ZEMOE001", " 5\n 15\n 0\n 0\n", {}};
-const Page kTransformer{power::run_module, "ZEMOJ001", " 0\n 0\n 0\n 0\n", {"\r"}};
+const Page kTransformer{power::run_module, "ZEMOJ001", " 0\n 0\n 0\n 0\n", {Key::Enter}};
 const Page kSimpleDiode{diode::run_module, "ZEMOF001", " 0\n 7\n 0\n 0\n", {}};
 const Page kLed{diode::run_module, "ZEMOF001", " 1\n 8\n 0\n 0\n", {}};
 
