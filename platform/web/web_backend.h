@@ -71,12 +71,4 @@ class WebBackend : public PacedBackend {
 // The page's code for "a board was connected" in place of a key.
 inline constexpr int kBoardChosenCode = -1;
 
-// A key code from the page (see platform/web/page.js) as poll_key gives it: 0 none, 1 to 255 a
-// character, 256 + c the extended key c, 512 + c the pointer key c (keybar.js).
-std::string key_text(int code);
-// And back: the page's code of a key text (0 for one the page cannot give).
-int key_code(std::string_view key);
-// The page and its keys as JSON for the page side.
-std::string page_json(const PageKeys& page);
-
 }  // namespace voltwise
