@@ -169,9 +169,9 @@ void BM_BenchTimeConversion(benchmark::State& state) {
   BenchBackend backend;
   Screen screen;
   Runtime rt("ZEMOE001", screen, backend, bench);
-  InterfaceModule m;
-  select_port(m, 0);
-  for (auto _ : state) benchmark::DoNotOptimize(read_converter(rt, m));
+  interface::Module m;
+  interface::select_port(m, 0);
+  for (auto _ : state) benchmark::DoNotOptimize(interface::read_converter(rt, m));
   state.counters["conversions_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -184,7 +184,8 @@ void BM_FrequencyCounterGate(benchmark::State& state) {
   Screen screen;
   Runtime rt("ZEMOE001", screen, backend, port);
   float edges = 0;
-  for (auto _ : state) edges += count_edges_in_gate(rt, 0x379, 8).value_or(Gate{}).edges;
+  for (auto _ : state)
+    edges += interface::count_edges_in_gate(rt, 0x379, 8).value_or(interface::Gate{}).edges;
   benchmark::DoNotOptimize(edges);
   state.counters["samples_per_s"] =
       benchmark::Counter(static_cast<double>(port.accesses), benchmark::Counter::kIsRate);
@@ -222,13 +223,13 @@ void BM_PulseRecorder(benchmark::State& state) {
         BenchTimeBackend backend(kSamples);
         SimBench bench(bench_settings(), backend);
         Runtime rt("ZEMOE001", screen, backend, bench);
-        run_interfacing_module(rt);
+        interface::run_module(rt);
       } else {
         BenchBackend backend(kSamples);
         Ports ports(backend);
         CountingPort port(ports.pick(state.range(0)));
         Runtime rt("ZEMOE001", screen, backend, port);
-        run_interfacing_module(rt);
+        interface::run_module(rt);
       }
     } catch (const ScriptEnded&) {
     }

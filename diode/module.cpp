@@ -7,9 +7,9 @@
 #include "common/numbers.h"
 #include "common/runtime.h"
 
-namespace voltwise {
+namespace voltwise::diode {
 
-void return_to_menu(Runtime& rt, const DiodeModule& m) {
+void return_to_menu(Runtime& rt, const Module& m) {
   write_handoff(rt, {m.handoff[0], m.handoff[1], number_text(static_cast<float>(m.port_number)),
                      m.handoff[3]});
   rt.switch_program("ZEMOMENU");
@@ -35,4 +35,4 @@ bool is_letter_key(const std::string& key, char letter) {
   return key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == letter;
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::diode

@@ -10,7 +10,7 @@
 #include "common/runtime.h"
 #include "diode/module.h"
 
-namespace voltwise {
+namespace voltwise::diode {
 
 namespace {
 
@@ -150,7 +150,7 @@ void simple_diode_pass(Screen& s, SimpleDiodeState& st, float& phase) {
   st.output_marker = o;
 }
 
-void run_simple_diode_page(Runtime& rt, DiodeModule& m) {
+void show_simple_diode_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 6> kKeys = {
       keys::with(keys::kUp, "Input up", "shifts the input wave's range up"),
       keys::with(keys::kDown, "Input down", "shifts the input wave's range down"),
@@ -202,4 +202,4 @@ void run_simple_diode_page(Runtime& rt, DiodeModule& m) {
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::diode

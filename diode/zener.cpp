@@ -12,7 +12,7 @@
 #include "common/runtime.h"
 #include "diode/module.h"
 
-namespace voltwise {
+namespace voltwise::diode {
 
 namespace {
 
@@ -128,7 +128,7 @@ std::string field(float value, std::size_t blanks, std::size_t width) {
   return (number_text(value) + std::string(blanks, ' ')).substr(0, width);
 }
 
-void calculate_and_show(Screen& s, const DiodeModule& m, const ZenerState& st) {
+void calculate_and_show(Screen& s, const Module& m, const ZenerState& st) {
   s.set_colour(14);
   const float r1 = m.resistor_value(st.r1_index), r2 = m.resistor_value(st.r2_index);
   const float vin = static_cast<float>(st.vin_v);
@@ -192,7 +192,7 @@ void step_value(int& value, char key, int big, int last) {
 
 }  // namespace
 
-void run_zener_page(Runtime& rt, DiodeModule& m) {
+void show_zener_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 8> kKeys = {
       keys::with(keys::kUp, "Up", "moves the bar up to R1, R2, D1 or Vin"),
       keys::with(keys::kDown, "Down", "moves the bar down to R1, R2, D1 or Vin"),
@@ -255,4 +255,4 @@ void run_zener_page(Runtime& rt, DiodeModule& m) {
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::diode

@@ -9,9 +9,9 @@
 #include "common/runtime.h"
 #include "interface/module.h"
 
-namespace voltwise {
+namespace voltwise::interface {
 
-int read_converter(Runtime& rt, const InterfaceModule& m) {
+int read_converter(Runtime& rt, const Module& m) {
   rt.port_write(m.base_address, 2);
   int value = 0;
   for (int i = 0; i < 8; ++i) {
@@ -64,7 +64,7 @@ struct Scope {
 int mode_index(const Scope& sc) { return static_cast<int>(sc.mode); }
 
 // Returns true when the sweep is to end now.
-bool handle_key(Runtime& rt, InterfaceModule& m, Scope& sc, const std::string& key) {
+bool handle_key(Runtime& rt, Module& m, Scope& sc, const std::string& key) {
   Screen& s = rt.screen;
   const char k = plain_key(key);
   if (k == 'P') {
@@ -93,7 +93,7 @@ bool handle_key(Runtime& rt, InterfaceModule& m, Scope& sc, const std::string& k
 }
 
 // One direct sweep; gives the key that ended it, or "" when it ran to the end.
-std::string direct_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
+std::string direct_sweep(Runtime& rt, Module& m, Scope& sc) {
   Screen& s = rt.screen;
   s.set_colour(14);
   s.locate(2, 68);
@@ -135,7 +135,7 @@ std::string direct_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
 }
 
 // One capture and its drawing; gives the key that ended it, or "".
-std::string capture_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
+std::string capture_sweep(Runtime& rt, Module& m, Scope& sc) {
   Screen& s = rt.screen;
   s.set_colour(10);
   s.locate(2, 68);
@@ -182,7 +182,7 @@ std::string capture_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
 
 }  // namespace
 
-void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
+void show_analogue_scope_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 7> kKeys = {
       keys::with(keys::kPlus, "Slower", "raises the display rate number: a slower sweep"),
       keys::with(keys::kMinus, "Faster", "lowers the display rate number: a faster sweep"),
@@ -240,4 +240,4 @@ void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

@@ -11,7 +11,7 @@
 #include "common/runtime.h"
 #include "interface/module.h"
 
-namespace voltwise {
+namespace voltwise::interface {
 
 namespace {
 
@@ -126,7 +126,7 @@ void second_leg(Runtime& rt) {
   });
 }
 
-void binary_step(Runtime& rt, InterfaceModule& m, Demo& d, std::string& bits) {
+void binary_step(Runtime& rt, Module& m, Demo& d, std::string& bits) {
   Screen& s = rt.screen;
   std::size_t split = 16;
   for (int bit = 7; bit >= 0; --bit) {
@@ -160,7 +160,7 @@ void binary_step(Runtime& rt, InterfaceModule& m, Demo& d, std::string& bits) {
 
 }  // namespace
 
-void run_converter_demo(Runtime& rt, InterfaceModule& m) {
+void show_converter_demo_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 7> kKeys = {
       KeyButton{"B", "B", "Binary steps", "turns the binary step animation on or off"},
       keys::with(keys::kPlus, "Rate up", "raises the waveform's rate"),
@@ -272,4 +272,4 @@ void run_converter_demo(Runtime& rt, InterfaceModule& m) {
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

@@ -12,7 +12,7 @@
 #include "common/runtime.h"
 #include "interface/module.h"
 
-namespace voltwise {
+namespace voltwise::interface {
 
 namespace {
 
@@ -45,9 +45,9 @@ constexpr const char* kInterruptedStatus =
     "The page fell behind its live signal, so that gate was not shown: the counter started it "
     "again.";
 
-int line_mask(const InterfaceModule& m) { return 1 << (m.active_line + 3); }
+int line_mask(const Module& m) { return 1 << (m.active_line + 3); }
 
-void draw_line_panel(Screen& s, const InterfaceModule& m) {
+void draw_line_panel(Screen& s, const Module& m) {
   const std::string& marker = m.line_markers[static_cast<std::size_t>(m.active_line)];
   print_at(s, 5, 28, 11, "REG BIT NO  7 6 5 4 3 2 1 0", Break::Yes);
   const int mask = line_mask(m);
@@ -109,7 +109,7 @@ float gate_frequency_hz(const Gate& gate) {
   return std::nearbyint(hz * 2) / 2;
 }
 
-void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
+void show_frequency_counter_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 4> kKeys = {kLineKey, kPortKey, keys::kMenu,
                                                      keys::kEscape};
   static constexpr PageValue kValues[] = {
@@ -174,4 +174,4 @@ void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

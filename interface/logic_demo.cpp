@@ -9,7 +9,7 @@
 #include "common/runtime.h"
 #include "interface/module.h"
 
-namespace voltwise {
+namespace voltwise::interface {
 
 namespace {
 
@@ -155,7 +155,7 @@ void handle_key(Screen& s, Logic& l, const std::string& key) {
 
 }  // namespace
 
-void run_logic_demo(Runtime& rt, InterfaceModule& m) {
+void show_logic_demo_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 12> kKeys = {
       keys::with(keys::kUp, "Signal A/B", "chooses signal A or B for the width keys"),
       keys::with(keys::kDown, "Signal A/B", "chooses signal A or B for the width keys"),
@@ -198,4 +198,4 @@ void run_logic_demo(Runtime& rt, InterfaceModule& m) {
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

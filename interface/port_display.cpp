@@ -7,7 +7,7 @@
 #include "common/runtime.h"
 #include "interface/module.h"
 
-namespace voltwise {
+namespace voltwise::interface {
 
 namespace {
 
@@ -47,7 +47,7 @@ struct OutputState {
   int value = 0;
 };
 
-void output_refresh(Runtime& rt, InterfaceModule& m, OutputState& o) {
+void output_refresh(Runtime& rt, Module& m, OutputState& o) {
   Screen& s = rt.screen;
   s.locate(17, 36);
   o.value = 0;
@@ -62,7 +62,7 @@ void output_refresh(Runtime& rt, InterfaceModule& m, OutputState& o) {
   rt.port_write(m.base_address, o.value);
 }
 
-void counter_update(Runtime& rt, InterfaceModule& m, OutputState& o) {
+void counter_update(Runtime& rt, Module& m, OutputState& o) {
   Screen& s = rt.screen;
   if (o.value < 0) o.value = 255;
   const std::string& bits = m.bit_text[static_cast<std::size_t>(o.value)];
@@ -77,7 +77,7 @@ void counter_update(Runtime& rt, InterfaceModule& m, OutputState& o) {
 
 }  // namespace
 
-void run_port_display(Runtime& rt, InterfaceModule& m) {
+void show_port_display_page(Runtime& rt, Module& m) {
   static constexpr std::string_view kBitDoes = "turns that output bit on or off";
   static constexpr std::array<KeyButton, 13> kKeys = {
       KeyButton{"0", "0", "Bit 0", kBitDoes},
@@ -161,4 +161,4 @@ void run_port_display(Runtime& rt, InterfaceModule& m) {
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

@@ -7,7 +7,7 @@
 #include "common/runtime.h"
 #include "interface/module.h"
 
-namespace voltwise {
+namespace voltwise::interface {
 
 namespace {
 
@@ -48,7 +48,7 @@ struct Recorder {
   std::uint32_t pass = 0;  // counts the bands drawn
 };
 
-void print_line_digits(Screen& s, const InterfaceModule& m) {
+void print_line_digits(Screen& s, const Module& m) {
   for (int n = 4; n >= 0; --n) {
     s.set_colour(n == m.active_line ? 14 : 11);
     s.print_text(number_text(static_cast<float>(n)));
@@ -60,12 +60,12 @@ void draw_grid(Screen& s, int y) {
   s.draw_line({8, y + 11}, {630, y + 11}, 2);
 }
 
-int sample(Runtime& rt, const InterfaceModule& m, const Recorder& r) {
+int sample(Runtime& rt, const Module& m, const Recorder& r) {
   return (rt.port_read(m.status_address) + 128) & r.mask;
 }
 
 // Returns true when the band is to end now.
-bool handle_key(Runtime& rt, InterfaceModule& m, Recorder& r, const std::string& key) {
+bool handle_key(Runtime& rt, Module& m, Recorder& r, const std::string& key) {
   Screen& s = rt.screen;
   const char k = plain_key(key);
   if (is_menu_key(key)) return_to_menu(rt, m);
@@ -97,7 +97,7 @@ bool handle_key(Runtime& rt, InterfaceModule& m, Recorder& r, const std::string&
 
 }  // namespace
 
-void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
+void show_pulse_recorder_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 7> kKeys = {
       kLineKey,
       keys::with(keys::kPlus, "Slower", "spreads the trace out: a larger display step"),
@@ -179,4 +179,4 @@ void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

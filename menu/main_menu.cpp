@@ -11,7 +11,7 @@
 #include "common/runtime.h"
 #include "common/selection_list.h"
 
-namespace voltwise {
+namespace voltwise::menu {
 
 namespace {
 
@@ -97,4 +97,4 @@ void run_main_menu(Runtime& rt) {
   rt.switch_program(list.program_of(chosen), title);
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::menu

@@ -97,7 +97,7 @@ void print_state_texts(Screen& s, const RectifierPage& page, Smoothing state) {
 
 }  // namespace
 
-void prepare_capacitor_image(Screen& s, PowerState& st) {
+void prepare_capacitor_image(Screen& s, Module& st) {
   s.draw_line({320, 158}, {320, 182}, 14);
   s.draw_line({320, 197}, {320, 221}, 14);
   s.draw_box({312, 182}, {328, 187}, 14);
@@ -108,11 +108,11 @@ void prepare_capacitor_image(Screen& s, PowerState& st) {
   s.put_image({310, 154}, st.capacitor_image, PutAction::Xor);
 }
 
-void put_capacitor(Screen& s, const PowerState& st, const RectifierPage& page) {
+void put_capacitor(Screen& s, const Module& st, const RectifierPage& page) {
   s.put_image({342, page.capacitor_y - 14}, st.capacitor_image, PutAction::Xor);
 }
 
-void advance_smoothing(Screen& s, PowerState& st, const RectifierPage& page) {
+void advance_smoothing(Screen& s, Module& st, const RectifierPage& page) {
   s.set_colour(11);
   int next = (static_cast<int>(st.smoothing_state) + 1) & 3;
   if (next == 3) next = 0;
@@ -122,7 +122,7 @@ void advance_smoothing(Screen& s, PowerState& st, const RectifierPage& page) {
   print_state_texts(s, page, st.smoothing_state);
 }
 
-void redraw_waveforms(Screen& s, PowerState& st, const RectifierPage& page) {
+void redraw_waveforms(Screen& s, Module& st, const RectifierPage& page) {
   int previous_x = 15;
   for (int i = 1; i <= 89; ++i) {
     const float w = sine_step(st) * kAmplitude + kOffset;
@@ -192,7 +192,7 @@ constexpr std::array<KeyButton, 8> kRectifierKeys = {
     keys::kSubmenuEscape};
 }  // namespace
 
-void show_rectifier_page(Runtime& rt, PowerState& st, const RectifierPage& page) {
+void show_rectifier_page(Runtime& rt, Module& st, const RectifierPage& page) {
   Screen& s = rt.screen;
   clear_inner_area(s);
   float volts = kStartVolts;

@@ -5,6 +5,9 @@
 # compilation database of VOLTWISE_TIDY_BUILD, build-test by default: configure it first).
 #   tools/lint.sh                  every kind on every file git knows
 #   tools/lint.sh KIND FILE...     one kind (format, shell, js, tidy) on the given files
+#   tools/lint.sh commits [RANGE]  commit messages: a subject of at most 72 characters, and a
+#                                  blank line between it and any body (VOLTWISE_LINT_GIT: the
+#                                  repository, the tree's own by default)
 # Exits 1 naming each finding; the test command runs it before building.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
@@ -56,6 +59,35 @@ lint_tidy() {
   return "${PIPESTATUS[1]}"
 }
 
+# The messages before this commit were written before the rule; they are history and stay.
+commits_from=3dcf91b
+
+lint_commits() {
+  local git=(git -C "${VOLTWISE_LINT_GIT:-$root}") range=$1 found=0 sha subject second
+  while read -r sha; do
+    subject=$("${git[@]}" log -1 --format=%s "$sha")
+    second=$("${git[@]}" log -1 --format=%B "$sha" | sed -n 2p)
+    if [ ${#subject} -gt 72 ]; then
+      echo "commit ${sha:0:12}: the subject has ${#subject} characters (at most 72): $subject"
+      found=1
+    fi
+    if [ -n "$second" ]; then
+      echo "commit ${sha:0:12}: no blank line between the subject and the body"
+      found=1
+    fi
+  done < <("${git[@]}" rev-list --no-merges "$range")
+  return "$found"
+}
+
+commit_range() {
+  # A shallow clone may not hold the first commit the rule applies to: then only the newest.
+  if git -C "$root" rev-parse -q --verify "$commits_from^{commit}" >/dev/null; then
+    echo "$commits_from..HEAD"
+  else
+    echo "HEAD~1..HEAD"
+  fi
+}
+
 run() {
   local kind=$1
   shift
@@ -82,5 +114,6 @@ mapfile -t files < <(js_files)
 run js "${files[@]}" || status=1
 mapfile -t files < <(git ls-files '*.cpp')
 run tidy "${files[@]}" || status=1
+run commits "$(commit_range)" || status=1
 [ "$status" -eq 0 ] && echo "lint: clean"
 exit "$status"

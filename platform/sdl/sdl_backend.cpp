@@ -58,8 +58,8 @@ constexpr auto kFitDelay = std::chrono::milliseconds(300);
 constexpr int kMinimumWidth = 160, kMinimumHeight = 120;
 // F12 saves the picture at this 4:3 size: columns exactly doubled.
 constexpr int kShotWidth = 1280, kShotHeight = 960;
-// A recording stops by itself after this long (at about 15 MB a minute on a moving page).
-constexpr auto kLongestRecording = std::chrono::minutes(10);
+// A recording stops by itself after this long.
+constexpr auto kLongestRecording = std::chrono::microseconds(GifRecorder::kLongestUs);
 // While recording, a red mark of this size stands this far from the window's top left corner,
 // where the bar beside or above the picture leaves room for it; otherwise the title carries it.
 constexpr int kMarkPx = 12, kMarkMarginPx = 6;

@@ -58,7 +58,8 @@ TEST(FrequencyCounter, GateFrequencyIsEdgesOverTheGatesLength) {
   };
   for (const Case c : {Case{0, 19, 0}, Case{200, 19, 96}, Case{209, 19, 100}, Case{2088, 19, 1000},
                        Case{3, 19, 1.5f}, Case{2, 19, 1}, Case{10, 0, 0}}) {
-    EXPECT_EQ(gate_frequency_hz(Gate{c.edges, c.ticks}), c.hz) << c.edges << " in " << c.ticks;
+    EXPECT_EQ(interface::gate_frequency_hz(interface::Gate{c.edges, c.ticks}), c.hz)
+        << c.edges << " in " << c.ticks;
   }
 }
 

@@ -51,6 +51,16 @@ VOLTWISE_TIDY_BUILD=$work expect pass tidy "$tidy"
 printf '%s\n' 'namespace voltwise {' 'int Twice(int n) { return 2 * n; }' '}  // namespace voltwise' >"$tidy"
 VOLTWISE_TIDY_BUILD=$work expect fail tidy "$tidy"
 
+# Commit messages: a subject within 72 characters, then one past them, in a scratch repository.
+repo=$work/repo
+git init -q "$repo"
+commit() { git -C "$repo" -c user.name=lint -c user.email=lint@example.invalid commit -q --allow-empty -m "$1"; }
+commit "First"
+commit "A short subject"
+VOLTWISE_LINT_GIT=$repo expect pass commits HEAD~1..HEAD
+commit "A subject that goes on and on about everything the change did, far past the line"
+VOLTWISE_LINT_GIT=$repo expect fail commits HEAD~1..HEAD
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures lint checks did not hold"
   exit 1
