@@ -4,19 +4,6 @@
 
 namespace voltwise {
 
-std::string key_text(int code) {
-  if (code <= 0 || code >= 768) return {};
-  if (code < 256) return std::string(1, static_cast<char>(code));
-  if (code < 512) return std::string(1, '\0') + static_cast<char>(code - 256);
-  return std::string("\0\1", 2) + static_cast<char>(code - 512);
-}
-
-int key_code(std::string_view key) {
-  if (key.size() == 1) return static_cast<unsigned char>(key[0]);
-  if (key.size() == 2 && key[0] == '\0') return 256 + static_cast<unsigned char>(key[1]);
-  return 0;
-}
-
 std::string json_string(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -39,11 +26,11 @@ std::string page_json(const PageKeys& page) {
   std::string out = "{\"title\":" + json_string(page.title) + ",\"keys\":[";
   bool first = true;
   for (const KeyButton& k : page.keys) {
-    const int code = key_code(k.key);
+    const int code = k.key.code();
     if (code == 0) continue;
     if (!first) out += ',';
     first = false;
-    out += "{\"code\":" + std::to_string(code) + ",\"label\":" + json_string(k.label) +
+    out += "{\"code\":" + std::to_string(code) + ",\"label\":" + json_string(k.label()) +
            ",\"word\":" + json_string(k.word) + ",\"does\":" + json_string(k.does) +
            ",\"repeat\":" + (k.repeat == Repeat::WhileHeld ? "true" : "false") + "}";
   }

@@ -1,6 +1,5 @@
-// What the browser's program says to its page and takes from it, in plain C++ (no emscripten):
-// the key codes the page gives (page.js, keybar.js), the page's keys and the list's entries as
-// JSON, and the text for the status line.
+// What the browser's program says to its page, in plain C++ (no emscripten): the page's keys and
+// the list's entries as JSON, and the text for the status line.
 #pragma once
 
 #include <span>
@@ -12,16 +11,10 @@
 
 namespace voltwise {
 
-// A key code from the page as poll_key gives it: 0 none, 1 to 255 a character, 256 + c the
-// extended key c, 512 + c the pointer key c (keybar.js).
-std::string key_text(int code);
-// And back: the page's code of a key text (0 for one the page cannot give).
-int key_code(std::string_view key);
-
 // `text` as a JSON string, quotes and all.
 std::string json_string(std::string_view text);
 // The page and its keys: {"title", "keys": [{"code", "label", "word", "does", "repeat"}], "name"};
-// keys the page cannot give are left out.
+// keys with no code of the page's (Key::code) are left out.
 std::string page_json(const PageKeys& page);
 // The list's entries on screen: [{"x", "y", "w", "h"}, ...] in the picture's pixels.
 std::string entries_json(std::span<const PixelRect> entries);

@@ -85,7 +85,7 @@ TimeConfig WebBackend::time_config() {
 }
 
 WebBackend::WebBackend() : PacedBackend(time_config()) {
-  bench_count.origin_s = local_seconds_since_midnight() - wall_s();
+  bench_count_.origin_s = local_seconds_since_midnight() - wall_s();
   last_yield_s_ = wall_s();
 }
 
@@ -127,7 +127,7 @@ void WebBackend::show_frame(const Screen& screen) {
 
 void WebBackend::paused_changed(bool paused) { js_show_paused(paused); }
 
-std::string WebBackend::poll_key(const Screen& screen, bool idle) {
+Key WebBackend::poll_key(const Screen& screen, bool idle) {
   if (!key_seen_) {
     if (idle)
       time_.idle_poll(screen);
@@ -143,11 +143,12 @@ std::string WebBackend::poll_key(const Screen& screen, bool idle) {
   key_seen_ = js_key_waiting();
   if (code == kBoardChosenCode) throw BoardChosen{};
   if (code != 0) time_.key_taken();
-  if (code == kPictureKeyCode) {
+  const Key key = Key::from_code(code);
+  if (key == Key::F12) {
     save_picture(screen);
     return {};
   }
-  return key_text(code);
+  return key;
 }
 
 void WebBackend::save_picture(const Screen& screen) {
@@ -164,11 +165,11 @@ void WebBackend::save_picture(const Screen& screen) {
   js_save_picture(pixels.data(), kPictureWidth, kPictureHeight);
 }
 
-std::string WebBackend::wait_key() {
+Key WebBackend::wait_key() {
   for (;;) {
     const int code = js_take_key();
     if (code == kBoardChosenCode) throw BoardChosen{};
-    if (std::string key = key_text(code); !key.empty()) return key;
+    if (const Key key = Key::from_code(code)) return key;
     js_note_idle();
     js_wait_key_or(kIdleWaitMs);
   }

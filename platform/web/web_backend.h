@@ -25,7 +25,7 @@ class WebBackend : public PacedBackend {
 
   WebBackend();
 
-  std::string poll_key(const Screen& screen, bool idle) override;
+  Key poll_key(const Screen& screen, bool idle) override;
   bool key_waiting() override { return key_seen_; }
   void pace(const Screen& screen) override { time_.pace(screen); }
   void service(const Screen& screen) override { time_.service(screen); }
@@ -38,12 +38,11 @@ class WebBackend : public PacedBackend {
 
   // F12 (and the key bar's "Save picture"): the picture as the window's F12 saves it.
   static constexpr int kPictureWidth = 1280, kPictureHeight = 960;
-  static constexpr int kPictureKeyCode = 256 + 134;
   void save_picture(const Screen& screen);
   // Shows the picture now.
   void present(const Screen& screen) override;
   // Waits for a key and takes it (used between runs of the suite).
-  std::string wait_key();
+  Key wait_key();
 
  private:
   static TimeConfig time_config();

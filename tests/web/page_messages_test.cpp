@@ -1,5 +1,5 @@
 // What the browser's program sends its page: JSON the page's JSON.parse takes whatever the text
-// holds, and the key codes both ways.
+// holds.
 #include "platform/web/page_messages.h"
 
 #include <gtest/gtest.h>
@@ -31,44 +31,21 @@ TEST(PageMessages, JsonStringsEscapeWhatJsonMustAndKeepTheRest) {
   for (const Case& c : cases) EXPECT_EQ(json_string(c.text), c.json) << c.json;
 }
 
-TEST(PageMessages, KeyCodesGoBothWays) {
-  struct Case {
-    int code;
-    std::string key;
-  };
-  const Case cases[] = {
-      {'M', "M"},
-      {13, "\r"},
-      {27, "\x1b"},
-      {255, "\xff"},
-      {256 + 'H', "\0H"s},  // an extended key: Up
-      {256 + 134, "\0\x86"s},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(key_text(c.code), c.key) << c.code;
-    EXPECT_EQ(key_code(c.key), c.code) << c.code;
-  }
-  // The key bar's pointer keys come from the page only.
-  EXPECT_EQ(key_text(512 + 5), "\0\1\5"s);
-  EXPECT_EQ(key_code("\0\1\5"s), 0);
-  for (const int none : {0, -1, 768, 100000}) EXPECT_EQ(key_text(none), "") << none;
-  for (const std::string& none : {""s, "ab"s, "\1H"s}) EXPECT_EQ(key_code(none), 0);
-}
-
 TEST(PageMessages, APageJsonHasItsKeysAndItsName) {
-  // A pointer key has no code of the page's: it is left out.
-  constexpr std::string_view kPick("\0\1\0", 3);
+  // No key at all has no code of the page's: it is left out.
   const std::array<KeyButton, 3> buttons{{
       keys::kUp,
-      {kPick, "", "Pick"},
-      {"\"", "\"", "Quote \\", "says \"hello\""},
+      {Key(), "Nothing"},
+      {Key::of('"'), "Quote \\", "says \"hello\""},
   }};
   const PageKeys page{"Zener diode \"Z\"", buttons};
-  EXPECT_EQ(page_json(page),
-            R"({"title":"Zener diode \"Z\"","keys":[)"
-            "{\"code\":328,\"label\":\"\u2191\",\"word\":\"Up\",\"does\":\"\",\"repeat\":true},"
-            R"({"code":34,"label":"\"","word":"Quote \\","does":"says \"hello\"","repeat":false})"
-            R"(],"name":"zener-diode-z"})");
+  const std::string up = std::to_string(Key(Key::Up).code()), quote = std::to_string('"');
+  std::string want = R"({"title":"Zener diode \"Z\"","keys":[)";
+  want += R"({"code":)" + up + R"(,"label":)" + json_string(buttons[0].label());
+  want += R"(,"word":"Up","does":"","repeat":true},)";
+  want += R"({"code":)" + quote + R"(,"label":"\"","word":"Quote \\",)";
+  want += R"("does":"says \"hello\"","repeat":false}],"name":"zener-diode-z"})";
+  EXPECT_EQ(page_json(page), want);
   EXPECT_EQ(page_json(PageKeys{"Main menu", {}}),
             R"({"title":"Main menu","keys":[],"name":"main-menu"})");
 }
