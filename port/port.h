@@ -98,6 +98,10 @@ class Port {
   // How many times what the port answered had a gap (it fell behind its buffer, or
   // restart_sampling): a page that measures over time starts again when this changes.
   virtual std::uint64_t gaps() const { return 0; }
+  // A Trailing port that keeps every sample with its time and counts a gap for what a page passes
+  // over (a live sound input): a page that rests after its share of a frame reads on where it
+  // stopped. Otherwise its clock joins the real one after such a rest.
+  virtual bool keeps_every_sample() const { return false; }
 
   // A read the caller may answer itself, without a call: a sampling loop reads the same
   // register many times while nothing on the port changes. Reading `address` gives `value` as
@@ -155,6 +159,7 @@ class PortDecorator : public Port {
   TimeBase time_base() const override { return inner_.time_base(); }
   void restart_sampling() override { inner_.restart_sampling(); }
   std::uint64_t gaps() const override { return inner_.gaps(); }
+  bool keeps_every_sample() const override { return inner_.keeps_every_sample(); }
 
  protected:
   Port& inner() { return inner_; }

@@ -110,6 +110,7 @@ class SimBench : public Port {
   // The bench's signals are made from bench time; a live sound input keeps its samples with
   // their time and answers a lag behind it.
   TimeBase time_base() const override { return live() ? TimeBase::Trailing : TimeBase::Bench; }
+  bool keeps_every_sample() const override { return live(); }
   void restart_sampling() override;
   std::uint64_t gaps() const override;
 

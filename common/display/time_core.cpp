@@ -142,7 +142,8 @@ void TimeCore::checkpoint(const Screen& screen) {
     wait_with_frames(next_frame_s_, Wait::Rest, screen);
     if (platform_.real_s() >= next_frame_s_) frame(screen);
     now = platform_.real_s();
-    if (base_ == TimeBase::Trailing && now - held_s_ - count_.s <= config_.max_trail_s) {
+    if (base_ == TimeBase::Trailing && port_ && port_->keeps_every_sample() &&
+        now - held_s_ - count_.s <= config_.max_trail_s) {
       // On a live source the rest's time has yet to be read, and it is kept: moving the clock
       // on would pass over edges unseen (a gate a few edges short). The page samples on from
       // where it stopped and catches up.

@@ -56,10 +56,11 @@ struct TimeConfig {
   double max_run_s = 250e-6;
   // Behind the real clock by more than this, the page's clock jumps to it.
   double max_behind_s = 1.0;
-  // On a trailing source a page that rests after its share of a frame keeps its clock while it
-  // is behind the real one by no more than this: what it has yet to read has come and is kept,
-  // so it reads on where it stopped. Further behind (a page that cannot keep up with its signal)
-  // its clock joins the real one, and the source counts what it passed over as a gap.
+  // On a trailing source that keeps every sample (Port::keeps_every_sample) a page that rests
+  // after its share of a frame keeps its clock while it is behind the real one by no more than
+  // this: what it has yet to read has come and is kept, so it reads on where it stopped. Further
+  // behind (a page that cannot keep up with its signal) its clock joins the real one, and the
+  // source counts what it passed over as a gap.
   double max_trail_s = 0.1;
   // What a call of service() costs on the page's clock.
   double service_s = 1e-6;

@@ -75,7 +75,9 @@ class CountingPort : public Port {
   std::uint8_t read(int) override { return 0; }
   void write(int, std::uint8_t) override {}
   void restart_sampling() override { ++restarts; }
+  bool keeps_every_sample() const override { return keeps; }
   int restarts = 0;
+  bool keeps = true;
 };
 
 struct Bench {
@@ -173,14 +175,16 @@ TEST(TimeCore, APagePutAsideCatchesUpOrJumps) {
 
 // In the browser each frame takes the browser's turn off the real clock, so a page that samples
 // is a little behind the real one when a stretch of drawing has had its share of a frame and it
-// rests. On the bench its clock joins the real one after the rest. On a live source it must not:
-// the rest's time has come and is kept, and moving on would pass over edges unseen (a gate a few
-// edges short), so the page reads on where it stopped and catches up by sampling. A page that
-// cannot keep up (it draws three times what it samples) joins the real clock once it trails by
-// max_trail_s, and never jumps.
+// rests. On the bench its clock joins the real one after the rest. On a live source that keeps
+// every sample it must not: the rest's time has come and is kept, and moving on would pass over
+// edges unseen (a gate a few edges short), so the page reads on where it stopped and catches up
+// by sampling. A page that cannot keep up (it draws three times what it samples) joins the real
+// clock once it trails by max_trail_s, and never jumps. A live source that keeps no samples (a
+// board's reports) has the page's clock join the real one, as on the bench.
 TEST(TimeCore, ABusyPageOnALiveSourceReadsOnAfterItsRest) {
   struct Case {
     TimeBase base;
+    bool keeps_samples;
     double drawing_run_us, sampling_run_us;
     bool reads_every_sample;
   };
@@ -188,12 +192,16 @@ TEST(TimeCore, ABusyPageOnALiveSourceReadsOnAfterItsRest) {
   browser.max_lead_s = 17e-3;
   browser.wake_early_s = 4e-3;
   browser.busy_budget_s = 300e-6;
-  for (const Case c :
-       {Case{TimeBase::Trailing, 0.7, 0.05, true}, Case{TimeBase::Bench, 0.7, 0.05, false},
-        Case{TimeBase::Trailing, 3.0, 3.0, false}}) {
+  for (const Case c : {Case{TimeBase::Trailing, true, 0.7, 0.05, true},
+                       Case{TimeBase::Bench, false, 0.7, 0.05, false},
+                       Case{TimeBase::Trailing, false, 0.7, 0.05, false},
+                       Case{TimeBase::Trailing, true, 3.0, 3.0, false}}) {
     const std::string name = std::string(c.base == TimeBase::Bench ? "bench" : "live") +
-                             ", drawing " + std::to_string(c.drawing_run_us) + " us a read";
+                             (c.keeps_samples ? " keeping samples" : "") + ", drawing " +
+                             std::to_string(c.drawing_run_us) + " us a read";
     Bench b(c.base, browser);
+    b.port.keeps = c.keeps_samples;
+    b.core.use_time_base(c.base, &b.port);
     b.platform.frame_cost_s = 4e-3;
     const double page_before = b.core.page_s();
     long edges = 0;
