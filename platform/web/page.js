@@ -10,8 +10,9 @@ Module.voltwise = (function () {
     ArrowUp: 'H', ArrowDown: 'P', ArrowLeft: 'K', ArrowRight: 'M',
     Home: 'G', End: 'O', PageUp: 'I', PageDown: 'Q',
   };
-  // The host's keys (common/host_keys.h), and F12 (the picture, the browser backend's own).
-  const kFunctionKeys = { F1: 256 + 59, F2: 256 + 60, F8: 256 + 66, F12: 256 + 134 };
+  // The host's keys (common/host_keys.h), and F10 and F12 (the recording and the picture, the
+  // browser backend's own).
+  const kFunctionKeys = { F1: 256 + 59, F2: 256 + 60, F8: 256 + 66, F10: 256 + 68, F12: 256 + 134 };
   const kKeyQueueLimit = 64;
   // takeKey's code for "a board was connected" (web_serial.js): the program leaves its page.
   const kBoardChosen = -1;
@@ -20,6 +21,7 @@ Module.voltwise = (function () {
     canvas: null, display: null,
     pixels: 0, background: 1,
     keys: [], wake: null, idlePolls: 0, emptyPolls: 0, board: false, pauses: 0, paused: false,
+    recording: false,
     title: 'Voltwise',
     syncing: false, syncAgain: false, saves: 0, storageError: '',
   };
@@ -54,7 +56,7 @@ Module.voltwise = (function () {
   }
 
   function showTitle() {
-    document.title = state.paused ? `${state.title} - paused` : state.title;
+    document.title = state.title + (state.paused ? ' - paused' : '') + (state.recording ? ' - recording' : '');
   }
 
   // A control of the page's own (a key-bar button, a link) answers Enter and Space itself, as
@@ -174,6 +176,15 @@ Module.voltwise = (function () {
         width, height);
       canvas.getContext('2d').putImageData(image, 0, 0);
       canvas.toBlob((blob) => { if (blob) download(blob, `voltwise-${stamp()}.png`); }, 'image/png');
+    },
+    // A file's name as the window gives it (voltwise-YYYYMMDD-HHMMSS and the extension), and
+    // the file as a download (recording.js).
+    fileName(extension) { return `voltwise-${stamp()}${extension}`; },
+    download,
+    // A recording runs (F10): the title says so, as the window's does.
+    showRecording(on) {
+      state.recording = Boolean(on);
+      showTitle();
     },
     // The entries of the list waiting for keys; pointer keys of an earlier list are dropped.
     setEntries(json) {

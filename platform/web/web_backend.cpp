@@ -166,6 +166,7 @@ void WebBackend::note_keys() {
 
 void WebBackend::present(const Screen& screen) {
   if (auto text = text_feed_.update(screen, wall_s())) js_screen_text(text->c_str());
+  recording_.offer(screen, wall_s());
   if (screen.generation() == shown_generation_ && screen.background() == shown_background_) return;
   js_present(screen.pixels().data(), screen.background(), &canvas_picture_);
   shown_generation_ = screen.generation();
@@ -211,6 +212,10 @@ std::string WebBackend::poll_key(const Screen& screen, bool idle) {
   if (code != 0) time_.key_taken();
   if (code == kPictureKeyCode) {
     save_picture(screen);
+    return {};
+  }
+  if (code == WebRecording::kKeyCode) {
+    recording_.toggle(screen, wall_s());
     return {};
   }
   return key_text(code);

@@ -9,6 +9,7 @@
 #include "common/display/paced_backend.h"
 #include "common/display/screen_text.h"
 #include "platform/web/canvas_picture.h"
+#include "platform/web/web_recording.h"
 
 namespace voltwise {
 
@@ -66,6 +67,7 @@ class WebBackend : public PacedBackend {
   int shown_background_ = -1;
   ScreenTextFeed text_feed_;      // the screen's text for screen readers (screen_text.js)
   CanvasPicture canvas_picture_;  // the scaled picture, when the page draws on a 2D canvas
+  WebRecording recording_;        // F10's
 };
 
 // The page's code for "a board was connected" in place of a key.

@@ -1,11 +1,12 @@
 // What a class needs around the pages in the browser: the key bar on phones and tablets (nothing
 // it shows covers the picture, the status line or another button; each button has its word),
 // its buttons worked from the keyboard, the notice page left by a tap, the calm live region
-// (nothing said on a moving page without keys), F2's reading, and the downloads of the page's
-// data and picture.
+// (nothing said on a moving page without keys), F2's reading, the downloads of the page's
+// data and picture, and its recording (F10) against the headless runner's.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { decompressFrames, parseGIF } from 'gifuct-js';
 import { chromium, devices } from 'playwright-core';
 
 import { readPalettePng, readRgbPng } from './png.mjs';
@@ -72,7 +73,7 @@ function checkLayout(l, where, failures) {
 }
 
 async function keyBarOnDevices(browser, base, waitUntilWaiting, failures) {
-  const zenerNames = 'Up|Down|Step up|Step down|Decade up|Decade down|Menu|Pause|Help|Read the page|Save data|Save picture|Copy link';
+  const zenerNames = 'Up|Down|Step up|Step down|Decade up|Decade down|Menu|Pause|Help|Read the page|Save data|Save picture|Record|Copy link';
   for (const device of ['Pixel 7', 'Pixel 7 landscape', 'iPhone 13', 'iPad (gen 7)']) {
     const context = await browser.newContext({ ...devices[device] });
     const page = await context.newPage();
@@ -209,17 +210,111 @@ async function downloads(browser, base, waitUntilWaiting, failures) {
   await context.close();
 }
 
+// A fresh suite folder for the headless runner: the data files of the one the site packed.
+function runnerDir(args, work, name) {
+  const dir = fs.mkdtempSync(path.join(work, `${name}-dir-`));
+  for (const f of fs.readdirSync(args.suite)) {
+    const from = path.join(args.suite, f);
+    if (fs.statSync(from).isFile() && !f.startsWith('voltwise')) fs.copyFileSync(from, path.join(dir, f));
+  }
+  return dir;
+}
+
+// A GIF decoded: its size, colour table, and each frame's delay (ms), transparency and the
+// picture as it stands after the frame (colour numbers, row by row).
+function decodeGif(bytes) {
+  const gif = parseGIF(new Uint8Array(bytes).buffer);
+  const { width, height } = gif.lsd;
+  const canvas = new Uint8Array(width * height);
+  const frames = decompressFrames(gif, false).map((f) => {
+    const { left, top, width: w, height: h } = f.dims;
+    for (let y = 0; y < h; ++y) {
+      for (let x = 0; x < w; ++x) {
+        const c = f.pixels[y * w + x];
+        if (f.transparentIndex === undefined || c !== f.transparentIndex) canvas[(top + y) * width + left + x] = c;
+      }
+    }
+    return { delay: f.delay, disposal: f.disposalType, transparent: f.transparentIndex,
+      dims: f.dims, picture: canvas.slice() };
+  });
+  return { width, height, colours: gif.gct, frames };
+}
+
+// Where two pictures of colour numbers first differ, as "x,y", or ''.
+function firstDifference(a, b, width) {
+  if (a.length !== b.length) return `sizes ${a.length} and ${b.length}`;
+  const i = a.findIndex((c, n) => c !== b[n]);
+  return i < 0 ? '' : `${i % width},${Math.floor(i / width)}`;
+}
+
+// Record, keys, F10: the download is the window's recording of the same screens (the headless
+// runner's of the same page and keys): its name, size, colours, first and last pictures, every
+// frame but the first leaving the rest of the picture as it was, and its delays the time it ran.
+async function recording(browser, args, work, base, waitUntilWaiting, failures) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+  const page = await context.newPage();
+  page.on('pageerror', (e) => failures.push(`recording: page error: ${e}`));
+  await page.goto(`${base}?keys=1`);
+  await waitUntilWaiting(page);
+  await openEntry(page, kZener, waitUntilWaiting);
+  const begun = Date.now();
+  await page.locator('#keybar button[aria-label="Record"]').click();
+  await page.waitForFunction(() => document.title === 'Voltwise - Zener diode - recording', null, { timeout: 5000 })
+    .catch(() => {});
+  if ((await page.title()) !== 'Voltwise - Zener diode - recording') failures.push(`recording: the title is "${await page.title()}"`);
+  if ((await page.locator('#keybar-record').getAttribute('aria-label')) !== 'Stop')
+    failures.push('recording: the Record button does not say Stop');
+  await page.waitForTimeout(1000);
+  for (const key of ['ArrowDown', '+', '+']) await page.keyboard.press(key);
+  await waitUntilWaiting(page);
+  await page.waitForTimeout(1000);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('F10')]);
+  const ranMs = Date.now() - begun;
+  if (!/^voltwise-\d{8}-\d{6}(-\d+)?\.gif$/.test(download.suggestedFilename()))
+    failures.push(`recording: the file is named "${download.suggestedFilename()}"`);
+  if ((await page.title()) !== 'Voltwise - Zener diode') failures.push(`recording: after F10 the title is "${await page.title()}"`);
+  if ((await page.locator('#keybar-record').getAttribute('aria-label')) !== 'Record')
+    failures.push('recording: after F10 the button does not say Record');
+  const got = decodeGif(fs.readFileSync(await download.path()));
+  await context.close();
+
+  const gif = path.join(work, 'recording-runner.gif');
+  const run = spawnSync(args.headless, ['--dir', runnerDir(args, work, 'recording'), '--open', 'zener',
+    '--keys', '{IDLE 25}{DOWN}++{IDLE 25}', '--gif', gif], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`the runner ended with status ${run.status}: ${run.stderr}`);
+  const want = decodeGif(fs.readFileSync(gif));
+
+  if (got.width !== want.width || got.height !== want.height)
+    failures.push(`recording: ${got.width} x ${got.height}, the window's ${want.width} x ${want.height}`);
+  if (JSON.stringify(got.colours) !== JSON.stringify(want.colours)) failures.push('recording: its colours are not the window\'s');
+  if (got.frames.length < 2) {
+    failures.push(`recording: ${got.frames.length} frames`);
+    return;
+  }
+  const first = got.frames[0], last = got.frames[got.frames.length - 1];
+  const d = first.dims;
+  if (d.left !== 0 || d.top !== 0 || d.width !== got.width || d.height !== got.height || first.transparent !== undefined)
+    failures.push(`recording: the first frame is ${JSON.stringify(d)}, transparent ${first.transparent}`);
+  let where = firstDifference(first.picture, want.frames[0].picture, got.width);
+  if (where) failures.push(`recording: the first picture differs from the window's at ${where}`);
+  where = firstDifference(last.picture, want.frames[want.frames.length - 1].picture, got.width);
+  if (where) failures.push(`recording: the last picture differs from the window's at ${where}`);
+  for (const [i, f] of got.frames.entries()) {
+    if (f.delay % 40 !== 0) failures.push(`recording: frame ${i} lasts ${f.delay} ms, not whole 25ths of a second`);
+    if (f.disposal !== 1 || (i > 0 && f.transparent !== 16)) failures.push(`recording: frame ${i} is disposed ${f.disposal}, transparent ${f.transparent}`);
+  }
+  // The program's clock against the test's, which also counts the click's and the key's way.
+  const totalMs = got.frames.reduce((sum, f) => sum + f.delay, 0);
+  if (totalMs > ranMs + 200 || totalMs < ranMs - 1500) failures.push(`recording: the frames last ${totalMs} ms, it ran ${ranMs} ms`);
+}
+
 // A teacher's link: the page opens with its keys played, and stay keeps the student on it; bad
 // keys get one sentence and the page opens without them.
 async function lessonLinks(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
   const runner = (keys, name) => {
-    const dir = fs.mkdtempSync(path.join(work, `${name}-dir-`));
-    for (const f of fs.readdirSync(args.suite)) {
-      const from = path.join(args.suite, f);
-      if (fs.statSync(from).isFile() && !f.startsWith('voltwise')) fs.copyFileSync(from, path.join(dir, f));
-    }
+    const dir = runnerDir(args, work, name);
     const shot = path.join(work, `${name}-runner.png`);
     const run = spawnSync(args.headless, ['--dir', dir, '--open', 'zener', '--keys', keys, '--shot', shot],
       { encoding: 'utf8' });
@@ -261,6 +356,7 @@ export async function checkClassroom(args, work, serve, waitUntilWaiting, pageSc
     await keyboardOnButtons(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures);
     await calmLiveRegion(browser, base, waitUntilWaiting, failures);
     await downloads(browser, base, waitUntilWaiting, failures);
+    await recording(browser, args, work, base, waitUntilWaiting, failures);
     await lessonLinks(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures);
   } catch (e) {
     failures.push(String(e.message || e).split('\n')[0]);
