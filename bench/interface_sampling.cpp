@@ -144,11 +144,11 @@ void BM_BareRegisterAccess(benchmark::State& state) {
 class BenchTimeClock : public BusClock {
  public:
   BenchTimeClock() {
-    bench_count.origin_s = 36000;
-    bench_count.limit_s = std::numeric_limits<double>::infinity();
+    bench_count_.origin_s = 36000;
+    bench_count_.limit_s = std::numeric_limits<double>::infinity();
   }
-  double now_s() override { return bench_count.origin_s + bench_count.s; }
-  void spend_us(double us) override { bench_count.s += us * 1e-6; }
+  double now_s() override { return bench_count_.origin_s + bench_count_.s; }
+  void spend_us(double us) override { bench_count_.s += us * 1e-6; }
 };
 
 void BM_BenchTimeRegisterAccess(benchmark::State& state) {
@@ -196,11 +196,11 @@ void BM_FrequencyCounterGate(benchmark::State& state) {
 class BenchTimeBackend : public BenchBackend {
  public:
   explicit BenchTimeBackend(long polls) : BenchBackend(polls) {
-    bench_count.origin_s = 36000;
-    bench_count.limit_s = std::numeric_limits<double>::infinity();
+    bench_count_.origin_s = 36000;
+    bench_count_.limit_s = std::numeric_limits<double>::infinity();
   }
-  double now_s() override { return bench_count.origin_s + bench_count.s; }
-  void spend_us(double us) override { bench_count.s += us * 1e-6; }
+  double now_s() override { return bench_count_.origin_s + bench_count_.s; }
+  void spend_us(double us) override { bench_count_.s += us * 1e-6; }
 };
 
 // The recorder page run by the real program: one key poll, one port read and one or two line

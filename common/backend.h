@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/display/picture_scaling.h"
+#include "common/display/quiet_polls.h"
 #include "common/display/time_core.h"
 #include "common/measured_data.h"
 #include "common/page_keys.h"
@@ -71,18 +72,17 @@ class Backend : public BusClock {
 
   // A poll from a loop that is busy (not idle) which the backend answers "no key" without being
   // asked: it said at its last look how many it may so answer before it must look again.
-  bool quiet_poll() {
-    if (quiet_polls_ <= 0) return false;
-    --quiet_polls_;
-    return true;
-  }
+  bool quiet_poll() { return quiet_polls_.take(); }
 
  protected:
   TimeBase time_base_ = TimeBase::Real;
   MeasuredData measured_data_;
   // Set by a backend that knows no key can arrive and nothing falls due before a number of busy
-  // polls; 0 asks it at every poll.
-  int quiet_polls_ = 0;
+  // polls; ended when the next poll must look.
+  QuietPolls& quiet_polls() { return quiet_polls_; }
+
+ private:
+  QuietPolls quiet_polls_;
 };
 
 }  // namespace voltwise

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/backend.h"
@@ -77,9 +77,8 @@ class Runtime {
   // Seconds since the page showed, on the page's clock: the time of what it measures. On the
   // bench it is read off the bench's count without a call: a trace takes it at every sample.
   double page_time_s() {
-    const BusClock::BenchCount& count = backend_.bench_count;
-    if (count.limit_s > -std::numeric_limits<double>::infinity())
-      return count.origin_s + count.s - page_start_s_;
+    const BusClock::BenchCount& count = std::as_const(backend_).bench_count();
+    if (count.counting()) return count.now_s() - page_start_s_;
     return backend_.now_s() - page_start_s_;
   }
   // The entry a list chooses by itself, without waiting for a key, on the way to a page opened

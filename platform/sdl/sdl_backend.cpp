@@ -280,7 +280,7 @@ SdlBackend::SdlBackend(std::string title, SDL_Window* window, SDL_Renderer* rend
                                        (info.flags & SDL_RENDERER_SOFTWARE) != 0);
   if (texture_) SDL_QueryTexture(texture_, nullptr, nullptr, &texture_w_, &texture_h_);
   start_steady_ = Clock::now();
-  bench_count.origin_s = local_seconds_since_midnight();
+  bench_count_.origin_s = local_seconds_since_midnight();
   update_frame_period();
 }
 
@@ -328,14 +328,14 @@ void SdlBackend::handle(const SDL_Event& event, const Screen& screen) {
     case WindowCommand::TogglePause: time_.toggle_pause(); break;
     case WindowCommand::Quit:
       quit_ = true;
-      quiet_polls_ = 0;
+      quiet_polls().end();
       break;
   }
 }
 
 void SdlBackend::push_key(std::string key) {
   if (keys_.size() < kKeyBufferSize) keys_.push_back(std::move(key));
-  quiet_polls_ = 0;  // the page's next poll takes it
+  quiet_polls().end();  // the page's next poll takes it
 }
 
 void SdlBackend::handle_pointer(const SDL_Event& event) {
@@ -644,7 +644,7 @@ void SdlBackend::take_quit_signal() {
   // A signal ends the suite as closing the window does (it also cuts SDL's wait short).
   if (quit_signal() != 0 && !quit_) {
     quit_ = true;
-    quiet_polls_ = 0;
+    quiet_polls().end();
   }
 }
 

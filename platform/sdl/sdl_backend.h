@@ -116,7 +116,7 @@ class SdlBackend : public PacedBackend {
   GifRecorder recording_;
   Clock::time_point recording_start_{};
 
-  // The real clock counts from here; bench_count.origin_s is the time of day then.
+  // The real clock counts from here; bench_count_.origin_s is the time of day then.
   Clock::time_point start_steady_ = Clock::now();
 };
 

@@ -151,7 +151,7 @@ TimeConfig WebBackend::time_config() {
 }
 
 WebBackend::WebBackend() : PacedBackend(time_config()) {
-  bench_count.origin_s = js_time_of_day_s() - wall_s();
+  bench_count_.origin_s = js_time_of_day_s() - wall_s();
   last_yield_s_ = wall_s();
 }
 

@@ -161,7 +161,7 @@ class GappyBench : public SimBench {
       : SimBench(SimSettings::defaults(), clock), gap_every_(gap_every), once_(once) {}
   std::uint8_t read(int address) override {
     if (++reads_ % gap_every_ == 0 && !(once_ && gaps_ > 0)) ++gaps_;
-    held_.address = -1;  // every read is counted
+    hold_nothing();  // every read is counted
     return SimBench::read(address);
   }
   std::uint64_t gaps() const override { return gaps_; }
