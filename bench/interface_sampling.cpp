@@ -26,7 +26,7 @@ namespace {
 class BenchBackend : public Backend {
  public:
   explicit BenchBackend(long polls = 0) : polls_left_(polls) {}
-  std::string poll_key(const Screen&, bool) override {
+  Key poll_key(const Screen&, bool) override {
     if (polls_left_-- <= 0) throw ScriptEnded{};
     return {};
   }

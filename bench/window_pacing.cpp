@@ -142,7 +142,7 @@ void BM_MovingPageKeyAnswer(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     for (int n = 0; Clock::now() - start < std::chrono::seconds(1); ++n) {
-      const bool key = !rt.poll_key().empty();
+      const bool key = static_cast<bool>(rt.poll_key());
       const Clock::time_point press{Clock::duration{pressed.load()}};
       screen.plot_point({n % 640, 100}, static_cast<Colour>(n % 16));
       rt.pace();

@@ -9,6 +9,7 @@
 #include "common/display/picture_scaling.h"
 #include "common/display/quiet_polls.h"
 #include "common/display/time_core.h"
+#include "common/keys.h"
 #include "common/measured_data.h"
 #include "common/page_keys.h"
 #include "common/screen.h"
@@ -16,8 +17,6 @@
 
 namespace voltwise {
 
-// Poll results are key texts: "" for none, one character, or character 0 and a code.
-//
 // Time: on the simulated bench (TimeBase::Bench) the clock is the page's own. It advances with
 // the page's work (register accesses spend their time on it, and the page's own running time
 // counts) and across the waits the page asks for (an idle poll, pace, sleep_until_s), but not
@@ -33,7 +32,7 @@ class Backend : public BusClock {
   // Takes the next key, if any. `idle` is true when nothing was drawn and no port or timer was
   // touched since the last poll that found nothing: the page is only waiting, so the backend
   // may sleep until a key or the next display frame. May throw QuitRequested or ScriptEnded.
-  virtual std::string poll_key(const Screen& screen, bool idle) = 0;
+  virtual Key poll_key(const Screen& screen, bool idle) = 0;
   // True when a key is waiting to be taken; cheap enough for a sampling loop.
   virtual bool key_waiting() = 0;
   // The end of one pass of a moving page: waits for the next pass of the fixed rate and shows

@@ -246,18 +246,19 @@ void show_led_page(Runtime& rt, Module& m) {
     st.current_marker = c;
 
     rt.pace();
-    const std::string key = rt.poll_key();
-    if (key.empty()) continue;
-    if (is_extended_key(key, 'H')) {
+    // Extended codes are compared upper-cased.
+    const Key key = rt.poll_key();
+    if (!key) continue;
+    if (key.upper() == Key::Up) {
       st.offset_v += 0.25f;
       show_range(s, st);
-    } else if (is_extended_key(key, 'P')) {
+    } else if (key.upper() == Key::Down) {
       st.offset_v -= 0.25f;
       show_range(s, st);
-    } else if (key == "+") {
+    } else if (key.is_char('+')) {
       ++st.r1_index;
       show_r1(s, m, st);
-    } else if (key == "-") {
+    } else if (key.is_char('-')) {
       --st.r1_index;
       show_r1(s, m, st);
     } else if (is_leave_key(key)) {

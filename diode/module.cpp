@@ -1,7 +1,6 @@
 #include "diode/module.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "common/numbers.h"
@@ -22,17 +21,6 @@ std::string decimal_text(float value) {
   if (std::floor(magnitude) == magnitude) t += ".0";
   if (!t.empty() && t[0] == '.') t = "0" + t;
   return t;
-}
-
-bool is_extended_key(const std::string& key, char code) {
-  return key.size() == 2 && key[0] == '\0' &&
-         std::toupper(static_cast<unsigned char>(key[1])) == code;
-}
-
-bool is_leave_key(const std::string& key) { return is_letter_key(key, 'M') || key == "\x1b"; }
-
-bool is_letter_key(const std::string& key, char letter) {
-  return key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == letter;
 }
 
 }  // namespace voltwise::diode

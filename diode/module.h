@@ -45,13 +45,6 @@ struct Module {
 // blank: 0 -> "0.0", 0.7 -> "0.7", -1.3 -> "1.3", 8.25 -> "8.25".
 std::string decimal_text(float value);
 
-// Key tests of the sweeping pages: an extended key whose code, upper-cased, is `code`; a plain
-// key that is `letter` after upper-casing.
-bool is_extended_key(const std::string& key, char code);
-bool is_letter_key(const std::string& key, char letter);
-// M, m or Escape: the keys that leave a page.
-bool is_leave_key(const std::string& key);
-
 // The pages, one a file; each runs until M and leaves through return_to_menu.
 [[noreturn]] void show_simple_diode_page(Runtime& rt, Module& m);
 [[noreturn]] void show_led_page(Runtime& rt, Module& m);

@@ -182,20 +182,21 @@ void show_simple_diode_page(Runtime& rt, Module& m) {
   for (;;) {
     simple_diode_pass(s, st, m.phase);
     rt.pace();
-    const std::string key = rt.poll_key();
-    if (key.empty()) continue;
-    if (key == "+") {
+    // Extended codes are compared upper-cased.
+    const Key key = rt.poll_key();
+    if (!key) continue;
+    if (key.is_char('+')) {
       st.ref_v += 0.1f;
       apply_and_show(s, st);
-    } else if (key == "-") {
+    } else if (key.is_char('-')) {
       st.ref_v -= 0.1f;
       apply_and_show(s, st);
     } else if (is_leave_key(key)) {
       return_to_menu(rt, m);
-    } else if (is_extended_key(key, 'H')) {
+    } else if (key.upper() == Key::Up) {
       st.offset += 7;
       apply_and_show(s, st);
-    } else if (is_extended_key(key, 'P')) {
+    } else if (key.upper() == Key::Down) {
       st.offset -= 7;
       apply_and_show(s, st);
     }

@@ -3,7 +3,6 @@
 // voltage are recalculated after every change.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -232,18 +231,19 @@ void show_zener_page(Runtime& rt, Module& m) {
   calculate_and_show(s, m, st);
 
   for (;;) {
-    const std::string key = rt.poll_key();
-    if (key.empty()) continue;
-    if (key.size() == 2) {
+    const Key key = rt.poll_key();
+    if (!key) continue;
+    // Every extended key redraws the bar and the results; the codes are compared as they come.
+    if (key.is_extended()) {
       toggle_row_bar(s, st);
-      if (key[1] == kUp && --st.row == 0) st.row = 4;
-      if (key[1] == kDown && ++st.row == 5) st.row = 1;
+      if (key == Key::Up && --st.row == 0) st.row = 4;
+      if (key == Key::Down && ++st.row == 5) st.row = 1;
       toggle_row_bar(s, st);
       calculate_and_show(s, m, st);
       continue;
     }
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
-    if (c == 'm' || c == kEscape) return_to_menu(rt, m);
+    if (is_leave_key(key)) return_to_menu(rt, m);
+    const char c = key.character();
     if (c != '+' && c != '-' && c != '*' && c != '/') continue;
     switch (st.row) {
       case 1: step_value(st.r1_index, c, 24, kLastResistor); break;

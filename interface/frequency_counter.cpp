@@ -138,8 +138,8 @@ void show_frequency_counter_page(Runtime& rt, Module& m) {
 
   bool interrupted_shown = false;
   for (;;) {
-    const std::string key = rt.poll_key();
-    if (key.empty()) {
+    const Key key = rt.poll_key();
+    if (!key) {
       const std::optional<Gate> gate = count_edges_in_gate(rt, m.status_address, line_mask(m));
       if (!gate) continue;  // a key came: no reading, the next gate starts afresh
       if (gate->interrupted) {
@@ -163,12 +163,11 @@ void show_frequency_counter_page(Runtime& rt, Module& m) {
       s.print_text("      ", Break::Yes);
       continue;
     }
-    const char k = plain_key(key);
-    if (is_menu_key(key)) return_to_menu(rt, m);
-    if (k == 'B') {
+    if (is_leave_key(key)) return_to_menu(rt, m);
+    if (key.is_letter('B')) {
       m.active_line = m.active_line >= 4 ? 0 : m.active_line + 1;
       draw_line_panel(s, m);
-    } else if (k == 'P') {
+    } else if (key.is_letter('P')) {
       next_port(rt, m, 2, 61);
     }
   }

@@ -1,7 +1,5 @@
 #include "interface/module.h"
 
-#include <cctype>
-
 #include "common/numbers.h"
 #include "common/runtime.h"
 #include "port/port.h"
@@ -36,16 +34,6 @@ void return_to_menu(Runtime& rt, Module& m) {
                      number_text(static_cast<float>(m.active_line))});
   clear_outputs(rt, m);
   rt.switch_program("ZEMOMENU");
-}
-
-bool is_menu_key(const std::string& key) {
-  const char k = plain_key(key);
-  return k == 'M' || k == kEscape;
-}
-
-char plain_key(const std::string& key) {
-  if (key.size() != 1) return 0;
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
 }
 
 float timer_elapsed_s(float start_s, float now_s) {

@@ -43,16 +43,11 @@ void next_port(Runtime& rt, Module& m, int row, int column);
 // the ways out, so no output the student set stays driven after the module has gone.
 void clear_outputs(Runtime& rt, const Module& m);
 
-// True for M, m and Escape: the keys that leave a page.
-bool is_menu_key(const std::string& key);
-// The key upper-cased when it is one plain character, else 0.
-char plain_key(const std::string& key);
-
 // The keys every page of the module answers, for its key table.
-inline constexpr KeyButton kPortKey{"P", "P", "Port",
+inline constexpr KeyButton kPortKey{Key::of('P'), "Port",
                                     "steps the port address: &H378, &H278, &H3BC"};
-inline constexpr KeyButton kLineKey{"B", "B", "Input line", "steps the input line: 0 to 4"};
-inline constexpr KeyButton kHoldKey{"H", "H", "Hold",
+inline constexpr KeyButton kLineKey{Key::of('B'), "Input line", "steps the input line: 0 to 4"};
+inline constexpr KeyButton kHoldKey{Key::of('H'), "Hold",
                                     "holds the picture until the next key, which is then dropped"};
 
 // The pages, one a file; each runs until M and leaves through return_to_menu.

@@ -65,23 +65,22 @@ int sample(Runtime& rt, const Module& m, const Recorder& r) {
 }
 
 // Returns true when the band is to end now.
-bool handle_key(Runtime& rt, Module& m, Recorder& r, const std::string& key) {
+bool handle_key(Runtime& rt, Module& m, Recorder& r, Key key) {
   Screen& s = rt.screen;
-  const char k = plain_key(key);
-  if (is_menu_key(key)) return_to_menu(rt, m);
-  if (k == 'B') {
+  if (is_leave_key(key)) return_to_menu(rt, m);
+  if (key.is_letter('B')) {
     m.active_line = m.active_line >= 4 ? 0 : m.active_line + 1;
     r.mask = 1 << (m.active_line + 3);
     s.locate(2, 44);
     print_line_digits(s, m);
     return true;
   }
-  if (k == 'P') {
+  if (key.is_letter('P')) {
     next_port(rt, m, 2, 24);
     return false;
   }
-  if (k == '+' || k == '-') {
-    r.step_index += k == '+' ? 1 : -1;
+  if (key.is_char('+') || key.is_char('-')) {
+    r.step_index += key.is_char('+') ? 1 : -1;
     if (r.step_index < 0) r.step_index = 0;
     if (r.step_index > kLastStep) r.step_index = kLastStep;
     r.step_px = m.scale_steps[static_cast<std::size_t>(r.step_index)];
@@ -91,7 +90,7 @@ bool handle_key(Runtime& rt, Module& m, Recorder& r, const std::string& key) {
     s.set_colour(15);
     return true;
   }
-  if (k == 'H') rt.wait_key();  // frozen until a key, which is then dropped
+  if (key.is_letter('H')) rt.wait_key();  // frozen until a key, which is then dropped
   return false;
 }
 
@@ -144,7 +143,7 @@ void show_pulse_recorder_page(Runtime& rt, Module& m) {
       ++r.pass;
       const std::size_t band_index = band_of(r.y);
       for (float x = 8; x <= 630; x += d) {
-        if (const std::string key = rt.poll_key(); !key.empty()) {
+        if (const Key key = rt.poll_key()) {
           if (handle_key(rt, m, r, key)) break;
         }
         const int q = sample(rt, m, r);

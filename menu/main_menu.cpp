@@ -51,7 +51,8 @@ constexpr std::array<KeyButton, 5> kMenuKeys = {
     keys::with(keys::kUp, "Up", "moves the bar up one topic"),
     keys::with(keys::kDown, "Down", "moves the bar down one topic"),
     keys::with(keys::kEnter, "Open", "opens the highlighted topic"),
-    KeyButton{"M", "M", "Quit", "ends the suite"}, KeyButton{"Q", "Q", "Quit", "ends the suite"}};
+    KeyButton{Key::of('M'), "Quit", "ends the suite"},
+    KeyButton{Key::of('Q'), "Quit", "ends the suite"}};
 
 constexpr std::string_view kMenuAbout =
     "The topics of the suite in two columns, with a bar on the one chosen last time. Move the bar "

@@ -181,13 +181,13 @@ void dc_voltage_calc(Screen& s, const RectifierPage& page, float volts) {
 namespace {
 // M and Escape leave; any key not in the table shifts the waveforms, Space is the one offered.
 constexpr std::array<KeyButton, 8> kRectifierKeys = {
-    KeyButton{"C", "C", "Capacitor",
+    KeyButton{Key::of('C'), "Capacitor",
               "changes the smoothing capacitor: none, ideal, too small, in turn"},
     keys::with(keys::kPlus, "Volts up", "raises the calculator's AC voltage by 1 V"),
     keys::with(keys::kMinus, "Volts down", "lowers the calculator's AC voltage by 1 V"),
     keys::with(keys::kTimes, "Volts up 10", "raises the calculator's AC voltage by 10 V"),
     keys::with(keys::kDivide, "Volts down 10", "lowers the calculator's AC voltage by 10 V"),
-    KeyButton{" ", "Space", "Step", "moves the waveforms on by one pixel", Repeat::WhileHeld},
+    KeyButton{Key::of(' '), "Step", "moves the waveforms on by one pixel", Repeat::WhileHeld},
     keys::kSubmenu,
     keys::kSubmenuEscape};
 }  // namespace
@@ -224,15 +224,15 @@ void show_rectifier_page(Runtime& rt, Module& st, const RectifierPage& page) {
 
   rt.show_page({page.title, kRectifierKeys, page.about});
   for (;;) {
-    const std::string key = rt.wait_key();
-    if (key == "M" || key == "m" || key == "\x1b") return;
-    if (key == "C" || key == "c") advance_smoothing(s, st, page);
-    if (key == "+" || key == "-" || key == "*" || key == "/") {
-      if (key == "+")
+    const Key key = rt.wait_key();
+    if (is_leave_key(key)) return;
+    if (key.is_letter('C')) advance_smoothing(s, st, page);
+    if (key.is_char('+') || key.is_char('-') || key.is_char('*') || key.is_char('/')) {
+      if (key.is_char('+'))
         volts += 1;
-      else if (key == "-")
+      else if (key.is_char('-'))
         volts -= 1;
-      else if (key == "*")
+      else if (key.is_char('*'))
         volts += 10;
       else
         volts -= 10;

@@ -1,7 +1,6 @@
 // The power-supply sub-menu: the shared two-column list with this module's title and bottom
 // line; M, Q and the "MAIN MENU" entry go back to ZEMOMENU.
 #include <array>
-#include <cctype>
 
 #include "common/page_drawing.h"
 #include "common/selection_list.h"
@@ -51,9 +50,7 @@ int show_submenu(Runtime& rt, Module& st) {
 
 void wait_for_menu_key(Runtime& rt) {
   for (;;) {
-    const std::string key = rt.poll_key();
-    if (key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'M') return;
-    if (key.size() == 1 && key[0] == kEscape) return;
+    if (is_leave_key(rt.poll_key())) return;
   }
 }
 

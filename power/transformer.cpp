@@ -191,21 +191,21 @@ void show_transformer_page(Runtime& rt, Module& st) {
   for (;;) {
     transformer_pass(s, st, v);
     rt.pace();
-    const std::string key = rt.poll_key();
-    if (key.empty()) continue;
-    if (key == "M" || key == "m" || key == "\x1b") return;
-    if (key == "+")
+    const Key key = rt.poll_key();
+    if (!key) continue;
+    if (is_leave_key(key)) return;
+    if (key.is_char('+'))
       v.vp += 1;
-    else if (key == "-")
+    else if (key.is_char('-'))
       v.vp -= 1;
-    else if (key == "*")
+    else if (key.is_char('*'))
       v.vp += 10;
-    else if (key == "/")
+    else if (key.is_char('/'))
       v.vp -= 10;
-    else if (key == extended(kUp)) {
+    else if (key == Key::Up) {
       if (--v.ratio_step == 0) v.ratio_step = -1;
       set_parts(v);
-    } else if (key == extended(kDown)) {
+    } else if (key == Key::Down) {
       if (++v.ratio_step == 0) v.ratio_step = 1;
       set_parts(v);
     } else {

@@ -318,7 +318,7 @@ void SdlBackend::handle(const SDL_Event& event, const Screen& screen) {
     return;
   }
   const EventEffect effect = translate_event(event);
-  for (const std::string& key : effect.keys) push_key(key);
+  for (const Key key : effect.keys) push_key(key);
   switch (effect.command) {
     case WindowCommand::None: break;
     case WindowCommand::Redraw: window_dirty_ = true; break;
@@ -333,8 +333,8 @@ void SdlBackend::handle(const SDL_Event& event, const Screen& screen) {
   }
 }
 
-void SdlBackend::push_key(std::string key) {
-  if (keys_.size() < kKeyBufferSize) keys_.push_back(std::move(key));
+void SdlBackend::push_key(Key key) {
+  if (keys_.size() < kKeyBufferSize) keys_.push_back(key);
   quiet_polls().end();  // the page's next poll takes it
 }
 
@@ -343,9 +343,8 @@ void SdlBackend::handle_pointer(const SDL_Event& event) {
   if (event.type == SDL_MOUSEWHEEL) {
     int steps = event.wheel.y;
     if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-    const PointerKey::Kind kind =
-        steps > 0 ? PointerKey::Kind::WheelUp : PointerKey::Kind::WheelDown;
-    for (int i = 0; i < std::min(std::abs(steps), 3); ++i) push_key(pointer_key_text({kind, 0}));
+    // The wheel turned away from the user (y > 0) moves the bar up.
+    for (int i = 0; i < std::min(std::abs(steps), 3); ++i) push_key(Key::wheel(steps > 0 ? -1 : 1));
     return;
   }
   if (event.button.button != SDL_BUTTON_LEFT) return;
@@ -366,7 +365,7 @@ void SdlBackend::handle_pointer(const SDL_Event& event) {
   const int py = static_cast<int>((y - r.y) * kScreenHeight / r.h);
   for (std::size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].contains(px, py)) {
-      push_key(pointer_key_text({PointerKey::Kind::Pick, static_cast<int>(i)}));
+      push_key(Key::pick(static_cast<int>(i)));
       return;
     }
 }
@@ -374,7 +373,7 @@ void SdlBackend::handle_pointer(const SDL_Event& event) {
 void SdlBackend::set_entries(std::span<const PixelRect> entries) {
   entries_.assign(entries.begin(), entries.end());
   ++entries_generation_;
-  std::erase_if(keys_, [](const std::string& key) { return is_pointer_key(key); });
+  std::erase_if(keys_, [](Key key) { return key.is_pointer(); });
 }
 
 void SdlBackend::show_page(const PageKeys& page) {
@@ -653,7 +652,7 @@ void SdlBackend::check_quit() {
   if (quit_) throw QuitRequested{};
 }
 
-std::string SdlBackend::poll_key(const Screen& screen, bool idle) {
+Key SdlBackend::poll_key(const Screen& screen, bool idle) {
   check_quit();
   if (keys_.empty()) {
     if (idle)
@@ -663,7 +662,7 @@ std::string SdlBackend::poll_key(const Screen& screen, bool idle) {
     check_quit();
   }
   if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
+  const Key key = keys_.front();
   keys_.pop_front();
   time_.key_taken();
   return key;

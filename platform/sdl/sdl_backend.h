@@ -29,7 +29,7 @@ class SdlBackend : public PacedBackend {
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
 
-  std::string poll_key(const Screen& screen, bool idle) override;
+  Key poll_key(const Screen& screen, bool idle) override;
   bool key_waiting() override { return !keys_.empty(); }
   void pace(const Screen& screen) override;
   void service(const Screen& screen) override;
@@ -49,7 +49,7 @@ class SdlBackend : public PacedBackend {
   void handle(const SDL_Event& event, const Screen& screen);
   // Clicks and the wheel on a selection list become pointer keys.
   void handle_pointer(const SDL_Event& event);
-  void push_key(std::string key);
+  void push_key(Key key);
   // Makes the texture want_w x want_h unless it is already; false when it cannot be made.
   bool update_texture(SDL_Texture*& texture, int& w, int& h, int want_w, int want_h, int access);
   void drain_events(const Screen& screen);
@@ -96,7 +96,7 @@ class SdlBackend : public PacedBackend {
   std::uint64_t entries_generation_ = 0;
   std::uint64_t click_generation_ = 0;
 
-  std::deque<std::string> keys_;
+  std::deque<Key> keys_;
   bool quit_ = false;
   bool window_dirty_ = true;
   bool texture_valid_ = false;

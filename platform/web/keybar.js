@@ -20,16 +20,16 @@ Module.voltwiseKeybar = (function () {
   // A second tap this soon and this near the first makes a double tap.
   const kDoubleTapMs = 400, kDoubleTapPx = 24;
   const kWheelStepPx = 100;
-  // Pointer key codes (see web_backend.cpp): 512 + entry, 512 + 0xFE wheel up, 512 + 0xFF down.
-  const kPointerBase = 512, kWheelUp = 512 + 0xfe, kWheelDown = 512 + 0xff;
-  // The host's keys, as extended codes (common/host_keys.h; F10 and F12 are the browser
-  // backend's own).
-  const kRecordCode = 256 + 68;
+  // The numbers of clicks, the wheel and the host's keys (keys.js, made from the key table;
+  // common/host_keys.h; F10 and F12 are the browser backend's own).
+  const kKeys = Module.voltwiseKeys;
+  const kPointerBase = kKeys.pick, kWheelUp = kKeys.wheelUp, kWheelDown = kKeys.wheelDown;
+  const kRecordCode = kKeys.record;
   const kHostKeys = [
-    { code: 256 + 59, label: 'F1', word: '?', name: 'Help' },
-    { code: 256 + 60, label: 'F2', word: 'Read', name: 'Read the page' },
-    { code: 256 + 66, label: 'F8', word: 'Save data', name: 'Save data' },
-    { code: 256 + 134, label: 'F12', word: 'Save picture', name: 'Save picture' },
+    { code: kKeys.help, label: 'F1', word: '?', name: 'Help' },
+    { code: kKeys.read, label: 'F2', word: 'Read', name: 'Read the page' },
+    { code: kKeys.saveData, label: 'F8', word: 'Save data', name: 'Save data' },
+    { code: kKeys.picture, label: 'F12', word: 'Save picture', name: 'Save picture' },
     { code: kRecordCode, label: 'F10', word: 'Record', name: 'Record' },
   ];
 
@@ -243,7 +243,7 @@ Module.voltwiseKeybar = (function () {
     if ((second || tapped) && last.generation !== state.generation) return;
     state.lastPick = { at: second ? last.at : now, x: e.clientX, y: e.clientY, generation: state.generation };
     const entry = entryAt(e.clientX, e.clientY);
-    if (entry < 0) return;
+    if (entry < 0 || entry > kKeys.maxEntry) return;
     e.preventDefault();
     state.push(kPointerBase + entry);
   }

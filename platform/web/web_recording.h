@@ -11,8 +11,6 @@ namespace voltwise {
 
 class WebRecording {
  public:
-  static constexpr int kKeyCode = 256 + 68;  // F10, as the page gives it (page.js)
-
   // Starts a recording, or ends the one running; now_s on the page's monotonic clock.
   void toggle(const Screen& screen, double now_s);
   // The picture as shown at now_s: a frame when one is due; the longest recording ends here.

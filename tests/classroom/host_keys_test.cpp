@@ -154,7 +154,7 @@ TEST(Lesson, KeysFromALinkAreCheckedBeforeTheyArePlayed) {
   std::string error;
   const auto keys = lesson_keys("{DOWN}++{WAIT 1}*", error);
   ASSERT_TRUE(keys);
-  EXPECT_EQ(*keys, (std::vector<std::string>{std::string("\0P", 2), "+", "+", "*"}));
+  EXPECT_EQ(*keys, (std::vector<Key>{Key::Down, Key::of('+'), Key::of('+'), Key::of('*')}));
   struct Bad {
     std::string script;
     const char* says;

@@ -14,7 +14,7 @@ namespace {
 
 using testing::SuiteDir;
 
-bool has_key(const std::vector<KeyButton>& keys, std::string_view key) {
+bool has_key(const std::vector<KeyButton>& keys, Key key) {
   return std::any_of(keys.begin(), keys.end(), [&](const KeyButton& k) { return k.key == key; });
 }
 
@@ -49,15 +49,15 @@ TEST(PageKeys, EveryPageOffersItsWayOut) {
     const auto r = d.run(std::string(p.program), std::string(p.keys) + "{IDLE 3}");
     ASSERT_FALSE(r.page_titles.empty());
     EXPECT_EQ(r.page_titles.back(), p.title);
-    EXPECT_TRUE(has_key(r.page_keys, "M"));
+    EXPECT_TRUE(has_key(r.page_keys, Key::of('M')));
     if (!p.back_to.empty()) {
-      EXPECT_TRUE(has_key(r.page_keys, "\x1b"));
+      EXPECT_TRUE(has_key(r.page_keys, Key::Escape));
     }
     // Every key has its word and says what it does, and the page says what it shows.
     for (const KeyButton& k : r.page_keys) {
-      EXPECT_FALSE(k.label.empty());
-      EXPECT_FALSE(k.word.empty()) << k.label;
-      EXPECT_FALSE(k.does.empty()) << k.label;
+      EXPECT_FALSE(k.label().empty());
+      EXPECT_FALSE(k.word.empty()) << k.label();
+      EXPECT_FALSE(k.does.empty()) << k.label();
     }
     EXPECT_FALSE(r.page.about.empty());
   }
@@ -69,7 +69,7 @@ TEST(LeavingKeys, EscapeDoesNothingInTheMainMenu) {
   const auto after = d.run("ZEMOMENU", "{DOWN}{IDLE 2}{ESC}{ESC}{IDLE 2}");
   EXPECT_EQ(after.outcome.kind, SuiteOutcome::Kind::ScriptEnded);
   EXPECT_TRUE(before.screen->pixels() == after.screen->pixels());
-  EXPECT_FALSE(has_key(after.page_keys, "\x1b"));
+  EXPECT_FALSE(has_key(after.page_keys, Key::Escape));
 }
 
 TEST(PointerKeys, ClickMovesTheBarAndASecondClickOpens) {
