@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <thread>
 
+#include "common/display/local_time.h"
 #include "common/display/output_file.h"
 #include "common/display/quit_signals.h"
 #include "common/program.h"
@@ -21,10 +21,7 @@ void HeadlessBackend::use_real_clock() {
   real_clock_ = true;
   real_start_ = std::chrono::steady_clock::now();
   busy_until_ = real_start_;
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  real_start_local_s_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+  real_start_local_s_ = local_seconds_since_midnight();
   start_s_ = real_start_local_s_;
   elapsed_us_ = 0;
 }
@@ -182,8 +179,8 @@ void HeadlessBackend::save_data(std::string_view page, const std::string& csv) {
        std::find(data_files_.begin(), data_files_.end(), name + ".csv") != data_files_.end(); ++n)
     name = "voltwise-" + std::string(page) + "-" + stamp + "-" + std::to_string(n);
   name += ".csv";
-  if (auto e = write_text_file(name, csv, "the measured data"); e) {
-    if (data_error_.empty()) data_error_ = *e;
+  if (auto written = write_text_file(name, csv, "the measured data"); !written) {
+    if (data_error_.empty()) data_error_ = written.error();
     return;
   }
   data_files_.push_back(name);

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/display/local_time.h"
 #include "common/display/output_file.h"
 #include "common/display/picture_scaling.h"
 #include "common/display/png_shot.h"
@@ -87,14 +88,6 @@ std::array<std::uint32_t, 16> shown_colours(const Screen& screen) {
     argb[i] = 0xFF000000u | (std::uint32_t{palette[i].r} << 16) |
               (std::uint32_t{palette[i].g} << 8) | std::uint32_t{palette[i].b};
   return argb;
-}
-
-double local_seconds_since_midnight() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
 }
 
 struct WindowParts {
@@ -288,8 +281,8 @@ SdlBackend::~SdlBackend() {
   if (recording_.recording()) {
     // The window closed during a recording: it is kept, and the terminal says where.
     const std::string path = recording_.path();
-    if (auto e = recording_.finish())
-      std::fprintf(stderr, "%s\n", e->c_str());
+    if (auto finished = recording_.finish(); !finished)
+      std::fprintf(stderr, "%s\n", finished.error().c_str());
     else
       std::fprintf(stderr, "recording saved to %s\n", path.c_str());
   }
@@ -622,12 +615,13 @@ void SdlBackend::show_frame(const Screen& screen) {
         std::chrono::duration_cast<std::chrono::microseconds>(now - recording_start_).count());
     // A recording that cannot go on (a full disk) ends at once and says why.
     if (recording_.failed()) {
-      show_note(recording_.finish().value_or("recording failed"));
+      const auto finished = recording_.finish();
+      show_note(finished ? std::string("recording failed") : finished.error());
       window_dirty_ = true;  // the red mark goes
     } else if (now - recording_start_ >= kLongestRecording) {
       const std::string path = recording_.path();
-      const auto e = recording_.finish(screen);
-      show_note(e ? *e : "recording stopped at 10 minutes, saved to " + path);
+      const auto finished = recording_.finish(screen);
+      show_note(finished ? "recording stopped at 10 minutes, saved to " + path : finished.error());
       window_dirty_ = true;
     }
   }
@@ -699,8 +693,8 @@ void SdlBackend::save_shot(const Screen& screen) {
   const std::filesystem::path path = new_picture_path(".png");
   // The picture as shown, in its 4:3 shape, so that every viewer shows it unsquashed.
   std::string note;
-  if (auto e = write_png_scaled(screen, kShotWidth, kShotHeight, path.string()))
-    note = *e;
+  if (auto written = write_png_scaled(screen, kShotWidth, kShotHeight, path.string()); !written)
+    note = written.error();
   else
     note = "saved " + path.string();
   show_note(note);
@@ -722,8 +716,8 @@ void SdlBackend::save_data(std::string_view page, const std::string& csv) {
   std::error_code ec;
   for (int n = 2; std::filesystem::exists(path, ec) && n < 1000; ++n)
     path = folder / (stem + "-" + std::to_string(n) + ".csv");
-  if (auto e = write_text_file(path.string(), csv, "the measured data"))
-    show_note(*e);
+  if (auto written = write_text_file(path.string(), csv, "the measured data"); !written)
+    show_note(written.error());
   else
     show_note("saved " + path.string());
 }
@@ -750,14 +744,14 @@ void SdlBackend::show_note(const std::string& note) {
 void SdlBackend::toggle_recording(const Screen& screen) {
   if (recording_.recording()) {
     const std::string path = recording_.path();
-    const auto e = recording_.finish(screen);
-    show_note(e ? *e : "recording saved to " + path);
+    const auto finished = recording_.finish(screen);
+    show_note(finished ? "recording saved to " + path : finished.error());
     window_dirty_ = true;  // the red mark goes
     return;
   }
   const std::filesystem::path path = new_picture_path(".gif");
-  if (auto e = recording_.start(path.string())) {
-    show_note(*e);
+  if (auto started = recording_.start(path.string()); !started) {
+    show_note(started.error());
     return;
   }
   recording_start_ = Clock::now();

@@ -6,12 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <map>
 
 #include "app/programs.h"
 #include "common/suite_runner.h"
 #include "interface/interface_support.h"
+#include "support/stub_backend.h"
 
 namespace voltwise {
 namespace {
@@ -20,34 +20,9 @@ using testing::handoff;
 using testing::kBase0;
 using testing::kBase1;
 using testing::kBase2;
+using testing::kFirstEntry;
+using testing::StubBackend;
 using testing::SuiteDir;
-
-// Keys, then the window is closed.
-class ClosingBackend : public Backend {
- public:
-  // One key a character.
-  explicit ClosingBackend(std::string keys) : keys_(std::move(keys)) {}
-  Key poll_key(const Screen&, bool) override {
-    if (next_ < keys_.size()) return Key::of(keys_[next_++]);
-    if (idle_ < 20) {
-      ++idle_;
-      return {};
-    }
-    throw QuitRequested{};
-  }
-  bool key_waiting() override { return next_ < keys_.size(); }
-  void pace(const Screen&) override { t_s_ += 1.0 / 60; }
-  void sleep_until_s(const Screen&, double t_s) override { t_s_ = std::max(t_s_, t_s); }
-  void service(const Screen&) override {}
-  double now_s() override { return t_s_; }
-  void spend_us(double us) override { t_s_ += us / 1e6; }
-
- private:
-  std::string keys_;
-  std::size_t next_ = 0;
-  int idle_ = 0;
-  double t_s_ = 36000;
-};
 
 // The data registers as the lines would show them.
 class LatchPort : public Port {
@@ -77,7 +52,9 @@ class FailingPort : public LatchPort {
 SuiteOutcome run_module(const SuiteDir& d, std::string keys, LatchPort& port) {
   const auto saved = std::filesystem::current_path();
   std::filesystem::current_path(d.path());
-  ClosingBackend backend(std::move(keys));
+  // Keys, then the window is closed.
+  StubBackend backend(keys);
+  backend.close_after_idle_polls(20);
   Screen screen;
   const auto out =
       run_suite(suite_programs(), "ZEMOE001", screen, backend, port, std::vector<std::string>{});
@@ -90,31 +67,31 @@ const std::string kSetOnTwoPorts = "5P37P";
 
 TEST(OutputsCleared, WhenTheWindowIsClosed) {
   SuiteDir d;
-  d.write("ZEMOPATH.TXT", handoff(0));
+  d.write("ZEMOPATH.TXT", handoff(0, kFirstEntry));
   LatchPort port;
   const auto out = run_module(d, kSetOnTwoPorts, port);
   EXPECT_EQ(out.kind, SuiteOutcome::Kind::Quit) << out.message;
   EXPECT_EQ(port.latched, (std::map<int, int>{{kBase0, 0}, {kBase1, 0}, {kBase2, 0}}));
   // The current port's register is the last one cleared; the hand-off file is not touched.
   EXPECT_EQ(port.writes.back(), (std::pair<int, int>{kBase2, 0}));
-  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0));
+  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0, kFirstEntry));
 }
 
 TEST(OutputsCleared, WhenThePortFails) {
   // The program ends with the port's own words, and what it set is cleared on the way out.
   SuiteDir d;
-  d.write("ZEMOPATH.TXT", handoff(0));
+  d.write("ZEMOPATH.TXT", handoff(0, kFirstEntry));
   FailingPort port(3);
   const auto out = run_module(d, "5", port);
   EXPECT_EQ(out.kind, SuiteOutcome::Kind::Failed);
   EXPECT_EQ(out.message, "ZEMOE001: /dev/parport0: the device went away");
   EXPECT_EQ(port.latched.at(kBase0), 0);
-  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0));
+  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0, kFirstEntry));
 }
 
 TEST(OutputsCleared, WhenTheHandoffFileCannotBeWritten) {
   SuiteDir d;
-  d.write("ZEMOPATH.TXT", handoff(0));
+  d.write("ZEMOPATH.TXT", handoff(0, kFirstEntry));
   int pipe_fd[2];
   ASSERT_EQ(pipe(pipe_fd), 0);
   const pid_t pid = fork();
@@ -143,7 +120,7 @@ TEST(OutputsCleared, WhenTheHandoffFileCannotBeWritten) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
   EXPECT_NE(report.find("ZEMOPATH.TXT: cannot write"), std::string::npos) << report;
   EXPECT_EQ(report.substr(report.find('\n') + 1), "0 0 0 ") << report;
-  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0));
+  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0, kFirstEntry));
 }
 
 }  // namespace

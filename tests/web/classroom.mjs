@@ -3,14 +3,17 @@
 // its buttons worked from the keyboard, the notice page left by a tap, the calm live region
 // (nothing said on a moving page without keys), F2's reading, the downloads of the page's
 // data and picture, and its recording (F10) against the headless runner's.
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { decompressFrames, parseGIF } from 'gifuct-js';
-import { chromium, devices } from 'playwright-core';
+import { after, before, describe, test } from 'node:test';
 
-import { readPalettePng, readRgbPng } from './png.mjs';
-import { runnerShot } from './pointer.mjs';
+import { decompressFrames, parseGIF } from 'gifuct-js';
+
+import {
+  compare, devices, kDesktop, keysTaken, launchBrowser, noFailures, pageScreen, runHeadless, runnerShot,
+  serveSite, suiteFolder, waitUntilWaiting,
+} from './harness.mjs';
+import { readRgbPng } from './png.mjs';
 import { scalePicture } from './scale.mjs';
 
 const kEga = [[0, 0, 0], [0, 0, 0xaa], [0, 0xaa, 0], [0, 0xaa, 0xaa], [0xaa, 0, 0], [0xaa, 0, 0xaa],
@@ -18,12 +21,6 @@ const kEga = [[0, 0, 0], [0, 0, 0xaa], [0, 0xaa, 0], [0, 0xaa, 0xaa], [0xaa, 0, 
   [0x55, 0xff, 0xff], [0xff, 0x55, 0x55], [0xff, 0x55, 0xff], [0xff, 0xff, 0x55], [0xff, 0xff, 0xff]];
 // Main menu entries.
 const kZener = 9, kCounter = 11;
-
-// A page that moves never stands still: its keys taken is enough.
-async function keysTaken(page) {
-  await page.waitForFunction(() => window.Module.voltwise.status().keysPending === 0, null, { timeout: 20000 });
-  await page.waitForTimeout(300);
-}
 
 // The keyboard's way from the top of the menu to entry n, and Enter.
 async function openEntry(page, n, wait) {
@@ -72,7 +69,7 @@ function checkLayout(l, where, failures) {
     if (overlap(l.canvas, r)) failures.push(`${where}: ${name} lies over the picture`);
 }
 
-async function keyBarOnDevices(browser, base, waitUntilWaiting, failures) {
+async function keyBarOnDevices(browser, base, failures) {
   const zenerNames = 'Up|Down|Step up|Step down|Decade up|Decade down|Menu|Pause|Help|Read the page|Save data|Save picture|Record|Copy link';
   for (const device of ['Pixel 7', 'Pixel 7 landscape', 'iPhone 13', 'iPad (gen 7)']) {
     const context = await browser.newContext({ ...devices[device] });
@@ -105,8 +102,8 @@ async function keyBarOnDevices(browser, base, waitUntilWaiting, failures) {
   }
 }
 
-async function keyboardOnButtons(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+async function keyboardOnButtons(browser, args, work, base, failures) {
+  const context = await browser.newContext({ viewport: kDesktop });
   const page = await context.newPage();
   await page.goto(`${base}?keys=1`);
   await waitUntilWaiting(page);
@@ -134,8 +131,8 @@ async function keyboardOnButtons(browser, args, work, base, waitUntilWaiting, pa
 }
 
 // On every page that moves by itself, five seconds without a key: the live region says nothing.
-async function calmLiveRegion(browser, base, waitUntilWaiting, failures) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+async function calmLiveRegion(browser, base, failures) {
+  const context = await browser.newContext({ viewport: kDesktop });
   const page = await context.newPage();
   await page.goto(base);
   await waitUntilWaiting(page);
@@ -177,8 +174,8 @@ async function calmLiveRegion(browser, base, waitUntilWaiting, failures) {
   await context.close();
 }
 
-async function downloads(browser, base, waitUntilWaiting, failures) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+async function downloads(browser, base, failures) {
+  const context = await browser.newContext({ viewport: kDesktop, acceptDownloads: true });
   const page = await context.newPage();
   await page.goto(`${base}?keys=1`);
   await waitUntilWaiting(page);
@@ -208,16 +205,6 @@ async function downloads(browser, base, waitUntilWaiting, failures) {
   if (rows.length < 2 || !rows.slice(1).every((r) => /^[0-9.]+,[0-9.]+$/.test(r)))
     failures.push(`the data's rows: ${rows.slice(1, 4).join(' / ')}`);
   await context.close();
-}
-
-// A fresh suite folder for the headless runner: the data files of the one the site packed.
-function runnerDir(args, work, name) {
-  const dir = fs.mkdtempSync(path.join(work, `${name}-dir-`));
-  for (const f of fs.readdirSync(args.suite)) {
-    const from = path.join(args.suite, f);
-    if (fs.statSync(from).isFile() && !f.startsWith('voltwise')) fs.copyFileSync(from, path.join(dir, f));
-  }
-  return dir;
 }
 
 // A GIF decoded: its size, colour table, and each frame's delay (ms), transparency and the
@@ -250,10 +237,10 @@ function firstDifference(a, b, width) {
 // Record, keys, F10: the download is the window's recording of the same screens (the headless
 // runner's of the same page and keys): its name, size, colours, first and last pictures, every
 // frame but the first leaving the rest of the picture as it was, and its delays the time it ran.
-async function recording(browser, args, work, base, waitUntilWaiting, failures) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+async function recording(browser, args, work, base, failures) {
+  const context = await browser.newContext({ viewport: kDesktop, acceptDownloads: true });
   const page = await context.newPage();
-  page.on('pageerror', (e) => failures.push(`recording: page error: ${e}`));
+  page.on('pageerror', (e) => failures.push(`page error: ${e}`));
   await page.goto(`${base}?keys=1`);
   await waitUntilWaiting(page);
   await openEntry(page, kZener, waitUntilWaiting);
@@ -261,9 +248,9 @@ async function recording(browser, args, work, base, waitUntilWaiting, failures) 
   await page.locator('#keybar button[aria-label="Record"]').click();
   await page.waitForFunction(() => document.title === 'Voltwise - Zener diode - recording', null, { timeout: 5000 })
     .catch(() => {});
-  if ((await page.title()) !== 'Voltwise - Zener diode - recording') failures.push(`recording: the title is "${await page.title()}"`);
+  if ((await page.title()) !== 'Voltwise - Zener diode - recording') failures.push(`the title is "${await page.title()}"`);
   if ((await page.locator('#keybar-record').getAttribute('aria-label')) !== 'Stop')
-    failures.push('recording: the Record button does not say Stop');
+    failures.push('the Record button does not say Stop');
   await page.waitForTimeout(1000);
   for (const key of ['ArrowDown', '+', '+']) await page.keyboard.press(key);
   await waitUntilWaiting(page);
@@ -271,56 +258,48 @@ async function recording(browser, args, work, base, waitUntilWaiting, failures) 
   const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('F10')]);
   const ranMs = Date.now() - begun;
   if (!/^voltwise-\d{8}-\d{6}(-\d+)?\.gif$/.test(download.suggestedFilename()))
-    failures.push(`recording: the file is named "${download.suggestedFilename()}"`);
-  if ((await page.title()) !== 'Voltwise - Zener diode') failures.push(`recording: after F10 the title is "${await page.title()}"`);
+    failures.push(`the file is named "${download.suggestedFilename()}"`);
+  if ((await page.title()) !== 'Voltwise - Zener diode') failures.push(`after F10 the title is "${await page.title()}"`);
   if ((await page.locator('#keybar-record').getAttribute('aria-label')) !== 'Record')
-    failures.push('recording: after F10 the button does not say Record');
+    failures.push('after F10 the button does not say Record');
   const got = decodeGif(fs.readFileSync(await download.path()));
   await context.close();
 
   const gif = path.join(work, 'recording-runner.gif');
-  const run = spawnSync(args.headless, ['--dir', runnerDir(args, work, 'recording'), '--open', 'zener',
-    '--keys', '{IDLE 25}{DOWN}++{IDLE 25}', '--gif', gif], { encoding: 'utf8' });
-  if (run.status !== 0) throw new Error(`the runner ended with status ${run.status}: ${run.stderr}`);
+  runHeadless(args, ['--dir', suiteFolder(args, work, 'recording'), '--open', 'zener',
+    '--keys', '{IDLE 25}{DOWN}++{IDLE 25}', '--gif', gif]);
   const want = decodeGif(fs.readFileSync(gif));
 
   if (got.width !== want.width || got.height !== want.height)
-    failures.push(`recording: ${got.width} x ${got.height}, the window's ${want.width} x ${want.height}`);
-  if (JSON.stringify(got.colours) !== JSON.stringify(want.colours)) failures.push('recording: its colours are not the window\'s');
+    failures.push(`${got.width} x ${got.height}, the window's ${want.width} x ${want.height}`);
+  if (JSON.stringify(got.colours) !== JSON.stringify(want.colours)) failures.push('its colours are not the window\'s');
   if (got.frames.length < 2) {
-    failures.push(`recording: ${got.frames.length} frames`);
+    failures.push(`${got.frames.length} frames`);
     return;
   }
   const first = got.frames[0], last = got.frames[got.frames.length - 1];
   const d = first.dims;
   if (d.left !== 0 || d.top !== 0 || d.width !== got.width || d.height !== got.height || first.transparent !== undefined)
-    failures.push(`recording: the first frame is ${JSON.stringify(d)}, transparent ${first.transparent}`);
+    failures.push(`the first frame is ${JSON.stringify(d)}, transparent ${first.transparent}`);
   let where = firstDifference(first.picture, want.frames[0].picture, got.width);
-  if (where) failures.push(`recording: the first picture differs from the window's at ${where}`);
+  if (where) failures.push(`the first picture differs from the window's at ${where}`);
   where = firstDifference(last.picture, want.frames[want.frames.length - 1].picture, got.width);
-  if (where) failures.push(`recording: the last picture differs from the window's at ${where}`);
+  if (where) failures.push(`the last picture differs from the window's at ${where}`);
   for (const [i, f] of got.frames.entries()) {
-    if (f.delay % 40 !== 0) failures.push(`recording: frame ${i} lasts ${f.delay} ms, not whole 25ths of a second`);
-    if (f.disposal !== 1 || (i > 0 && f.transparent !== 16)) failures.push(`recording: frame ${i} is disposed ${f.disposal}, transparent ${f.transparent}`);
+    if (f.delay % 40 !== 0) failures.push(`frame ${i} lasts ${f.delay} ms, not whole 25ths of a second`);
+    if (f.disposal !== 1 || (i > 0 && f.transparent !== 16)) failures.push(`frame ${i} is disposed ${f.disposal}, transparent ${f.transparent}`);
   }
   // The program's clock against the test's, which also counts the click's and the key's way.
   const totalMs = got.frames.reduce((sum, f) => sum + f.delay, 0);
-  if (totalMs > ranMs + 200 || totalMs < ranMs - 1500) failures.push(`recording: the frames last ${totalMs} ms, it ran ${ranMs} ms`);
+  if (totalMs > ranMs + 200 || totalMs < ranMs - 1500) failures.push(`the frames last ${totalMs} ms, it ran ${ranMs} ms`);
 }
 
 // A teacher's link: the page opens with its keys played, and stay keeps the student on it; bad
 // keys get one sentence and the page opens without them.
-async function lessonLinks(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+async function lessonLinks(browser, args, work, base, failures) {
+  const context = await browser.newContext({ viewport: kDesktop });
   const page = await context.newPage();
-  const runner = (keys, name) => {
-    const dir = runnerDir(args, work, name);
-    const shot = path.join(work, `${name}-runner.png`);
-    const run = spawnSync(args.headless, ['--dir', dir, '--open', 'zener', '--keys', keys, '--shot', shot],
-      { encoding: 'utf8' });
-    if (run.status !== 0) throw new Error(`the runner ended with status ${run.status}: ${run.stderr}`);
-    return readPalettePng(fs.readFileSync(shot));
-  };
+  const runner = (keys, name) => runnerShot(args, work, name, keys, { options: ['--open', 'zener'], program: [] });
   await page.goto(`${base}?open=zener&keys=${encodeURIComponent('{DOWN}++')}&stay=1`);
   await waitUntilWaiting(page);
   let problems = compare(await pageScreen(page), runner('{DOWN}++{IDLE 3}', 'lesson'));
@@ -346,23 +325,28 @@ async function lessonLinks(browser, args, work, base, waitUntilWaiting, pageScre
   await context.close();
 }
 
-export async function checkClassroom(args, work, serve, waitUntilWaiting, pageScreen, compare) {
-  const server = await serve(path.resolve(args.site));
-  const base = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await chromium.launch({ executablePath: args.chromium, headless: true, args: ['--disable-gpu'] });
-  const failures = [];
-  try {
-    await keyBarOnDevices(browser, base, waitUntilWaiting, failures);
-    await keyboardOnButtons(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures);
-    await calmLiveRegion(browser, base, waitUntilWaiting, failures);
-    await downloads(browser, base, waitUntilWaiting, failures);
-    await recording(browser, args, work, base, waitUntilWaiting, failures);
-    await lessonLinks(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures);
-  } catch (e) {
-    failures.push(String(e.message || e).split('\n')[0]);
-  } finally {
-    await browser.close();
-    server.close();
-  }
-  return failures;
+export function classroomTests(args, work) {
+  describe('key bar on devices, keyboard, live region, downloads', () => {
+    let server, browser, base;
+    before(async () => {
+      server = await serveSite(args.site);
+      browser = await launchBrowser(args);
+      base = server.url();
+    });
+    after(async () => {
+      await browser.close();
+      await server.stop();
+    });
+    const check = async (run) => {
+      const failures = [];
+      await run(failures);
+      noFailures(failures);
+    };
+    test('the key bar on phones and tablets', () => check((f) => keyBarOnDevices(browser, base, f)));
+    test('the key bar from the keyboard', () => check((f) => keyboardOnButtons(browser, args, work, base, f)));
+    test('a calm live region, and F2', () => check((f) => calmLiveRegion(browser, base, f)));
+    test('the downloads of data and picture', () => check((f) => downloads(browser, base, f)));
+    test('lesson links', () => check((f) => lessonLinks(browser, args, work, base, f)));
+    test('the recording (F10) is the runner\'s', () => check((f) => recording(browser, args, work, base, f)));
+  });
 }
