@@ -37,16 +37,16 @@ class WebGifWriter final : public GifWriter {
  public:
   ~WebGifWriter() override { abandon(); }
 
-  std::optional<std::string> open(const std::string& path, int width, int height,
-                                  std::span<const Rgb> colours) override {
+  Result<void> open(const std::string& path, int width, int height,
+                    std::span<const Rgb> colours) override {
     abandon();
     path_ = path;
     if (!js_recording_open(path.c_str(), width, height, colours.data(),
                            static_cast<int>(colours.size())))
-      return path + ": the browser cannot make the recording";
+      return fail(path + ": the browser cannot make the recording");
     open_ = true;
     failed_ = false;
-    return std::nullopt;
+    return {};
   }
 
   bool begin_frame(int x, int y, int w, int h, int delay_cs, int transparent) override {
@@ -67,15 +67,13 @@ class WebGifWriter final : public GifWriter {
     return !failed_;
   }
 
-  std::optional<std::string> finish() override {
-    if (!open_) return std::nullopt;
+  Result<void> finish() override {
+    if (!open_) return {};
     open_ = false;
-    if (failed_) {
-      js_recording_abandon();
-      return path_ + ": the browser could not make the recording";
-    }
-    if (!js_recording_finish()) return path_ + ": the browser could not make the recording";
-    return std::nullopt;
+    if (failed_) js_recording_abandon();
+    if (failed_ || !js_recording_finish())
+      return fail(path_ + ": the browser could not make the recording");
+    return {};
   }
 
   void abandon() override {
@@ -108,8 +106,8 @@ void WebRecording::toggle(const Screen& screen, double now_s) {
   }
   char name[128] = {};
   js_recording_name(name, sizeof name);
-  if (auto e = recorder_.start(name)) {
-    js_recording_shown(false, e->c_str());
+  if (const auto started = recorder_.start(name); !started) {
+    js_recording_shown(false, started.error().c_str());
     return;
   }
   start_s_ = now_s;
@@ -129,8 +127,8 @@ void WebRecording::offer(const Screen& screen, double now_s) {
 
 void WebRecording::end(const Screen& screen, const char* how) {
   const std::string name = recorder_.path();
-  const auto e = recorder_.finish(screen);
-  js_recording_shown(false, (e ? *e : "recording " + std::string(how) + name).c_str());
+  const auto done = recorder_.finish(screen);
+  js_recording_shown(false, (done ? "recording " + std::string(how) + name : done.error()).c_str());
 }
 
 }  // namespace voltwise
