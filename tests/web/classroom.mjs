@@ -294,6 +294,30 @@ async function recording(browser, args, work, base, failures) {
   if (totalMs > ranMs + 200 || totalMs < ranMs - 1500) failures.push(`the frames last ${totalMs} ms, it ran ${ranMs} ms`);
 }
 
+// Pause and F9 (and the key bar's Pause) while the menu hands over to the zener program, and
+// many times quickly on the page, the last time with a key to end the pause: the page as after
+// the same keys without them, going on, not held.
+async function pausesAmongKeys(browser, args, work, base, failures) {
+  const context = await browser.newContext({ viewport: kDesktop });
+  const page = await context.newPage();
+  page.on('pageerror', (e) => failures.push(`page error: ${e}`));
+  await page.goto(`${base}?keys=1`);
+  await waitUntilWaiting(page);
+  const press = async (keys) => { for (const k of keys) await page.keyboard.press(k); };
+  await press(['Home', ...Array(kZener).fill('ArrowDown'), 'Enter', 'F9', 'Pause', 'ArrowDown', '+', '+']);
+  await press(['Pause', 'F9', 'Pause', 'F9', 'F9', 'Pause', '-']);
+  const pause = page.locator('#keybar-pause');
+  for (let i = 0; i < 4; ++i) await pause.click();
+  await press([...Array(7).fill('F9'), '+']);
+  await waitUntilWaiting(page);
+  if ((await page.title()) !== 'Voltwise - Zener diode') failures.push(`the title is "${await page.title()}"`);
+  if (await page.evaluate(() => window.Module.voltwise.paused())) failures.push('the page is held');
+  const problems = compare(await pageScreen(page),
+    runnerShot(args, work, 'pauses', `{HOME}${'{DOWN}'.repeat(kZener)}{ENTER}{DOWN}++-+{IDLE 3}`));
+  if (problems.length) failures.push(`with pauses among the keys: ${problems.join('; ')}`);
+  await context.close();
+}
+
 // A teacher's link: the page opens with its keys played, and stay keeps the student on it; bad
 // keys get one sentence and the page opens without them.
 async function lessonLinks(browser, args, work, base, failures) {
@@ -348,5 +372,6 @@ export function classroomTests(args, work) {
     test('the downloads of data and picture', () => check((f) => downloads(browser, base, f)));
     test('lesson links', () => check((f) => lessonLinks(browser, args, work, base, f)));
     test('the recording (F10) is the runner\'s', () => check((f) => recording(browser, args, work, base, f)));
+    test('pauses among the keys lose none', () => check((f) => pausesAmongKeys(browser, args, work, base, f)));
   });
 }
