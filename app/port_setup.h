@@ -4,10 +4,10 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "common/backend.h"
+#include "common/result.h"
 #include "common/screen.h"
 #include "port/audio_signal.h"
 #include "port/port.h"
@@ -32,19 +32,23 @@ struct ConnectView {
 // The suite's frame with `text` in it, while a board starts.
 void show_board_connecting(Screen& screen, const std::string& text);
 
+// Why there is no port: the line to show, and whether the settings were good but a recording, a
+// sound input or a board they name could not be opened (bad input, not a bad setting).
+struct PortSetupError {
+  std::string message;
+  bool source_failed = false;
+};
+
 // sim_text: bench settings given on the command line (they override VOLTWISE_SIM), may be empty.
-// open_audio opens live sound inputs; without it a setting that names one is an error. When a
-// recording, a sound input or a board cannot be opened, *source_failed (if given) is set,
-// besides the error: that is bad input, not a bad setting. `view`, when given, shows the wait
-// for a board; its backend may throw QuitRequested then.
-std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::string& sim_text,
-                                                 std::string& error,
-                                                 const AudioOpener& open_audio = {},
-                                                 bool* source_failed = nullptr,
-                                                 ConnectView* view = nullptr);
+// open_audio opens live sound inputs; without it a setting that names one is an error. `view`,
+// when given, shows the wait for a board; its backend may throw QuitRequested then.
+Result<PortSetup, PortSetupError> make_port_from_settings(BusClock& clock,
+                                                          const std::string& sim_text,
+                                                          const AudioOpener& open_audio = {},
+                                                          ConnectView* view = nullptr);
 
 // Opens the recordings and sound inputs the settings name, each once however many sources share
-// it. Gives one line naming the file or device and what is wrong, or nothing.
-std::optional<std::string> open_sound_sources(SimSettings& settings, const AudioOpener& open_audio);
+// it. The error line names the file or device and what is wrong.
+Result<void> open_sound_sources(SimSettings& settings, const AudioOpener& open_audio);
 
 }  // namespace voltwise

@@ -139,12 +139,12 @@ int run() {
   WebBackend backend;
   SimSettings settings = SimSettings::defaults();
   const std::string sim_text = address_setting("sim");
-  if (auto bad = settings.apply(sim_text)) {
-    js_show_status(status_text("Bench settings (?sim=): " + *bad).c_str());
+  if (auto applied = settings.apply(sim_text); !applied) {
+    js_show_status(status_text("Bench settings (?sim=): " + applied.error()).c_str());
     return 1;
   }
-  if (auto bad = open_sound_sources(settings, open_web_sound_input)) {
-    js_show_status(status_text("Bench settings (?sim=): " + *bad).c_str());
+  if (auto opened = open_sound_sources(settings, open_web_sound_input); !opened) {
+    js_show_status(status_text("Bench settings (?sim=): " + opened.error()).c_str());
     return 1;
   }
   SimBench bench(settings, backend);
