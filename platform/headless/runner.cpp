@@ -110,8 +110,8 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     return usage("voltwise-headless: \"" + program +
                  "\" is not a program of the suite (ZEMOMENU, ZEMOJ001, ZEMOE001, ZEMOF001)");
   std::string error;
-  auto steps = parse_key_script(options.keys, error);
-  if (!steps) return usage("voltwise-headless: " + error);
+  auto steps = parse_key_script(options.keys);
+  if (!steps) return usage("voltwise-headless: " + steps.error());
   double start_s = HeadlessBackend::kDefaultStartS;
   if (options.start_s) {
     start_s = *options.start_s;

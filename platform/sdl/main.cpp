@@ -67,13 +67,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (lesson_script || stay) {
-    std::string why;
-    auto keys = voltwise::lesson_keys(lesson_script.value_or(""), why);
+    auto keys = voltwise::lesson_keys(lesson_script.value_or(""));
     // A bad lesson is said in one sentence; the page opens without it.
     if (!keys)
       std::fprintf(stderr, "%s: --keys: %s; the page opens without them.\n", program.c_str(),
-                   why.c_str());
-    session.set_lesson(keys.value_or(std::vector<voltwise::Key>{}), stay);
+                   keys.error().c_str());
+    session.set_lesson(keys ? std::move(*keys) : std::vector<voltwise::Key>{}, stay);
   }
   std::string error;
   auto backend = voltwise::SdlBackend::open("Voltwise", error);

@@ -167,11 +167,10 @@ int run() {
       // get one sentence and the page opens without them.
       std::vector<Key> keys;
       if (js_has_address_setting("keys")) {
-        std::string why;
-        if (auto lesson = lesson_keys(address_setting("keys"), why))
+        if (auto lesson = lesson_keys(address_setting("keys")); lesson)
           keys = std::move(*lesson);
         else
-          notice = "The link's keys (&keys=) are not used: " + why + ".";
+          notice = "The link's keys (&keys=) are not used: " + lesson.error() + ".";
       }
       opening.set_lesson(std::move(keys), address_setting("stay") == "1");
     } else {
