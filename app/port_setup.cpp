@@ -1,6 +1,7 @@
 #include "app/port_setup.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 
@@ -30,6 +31,16 @@ void show_board_connecting(Screen& s, const std::string& text) {
   print_at(s, 12, 25, 11, "THE BOARD STARTS IN ABOUT 2 SECONDS");
 }
 
+std::function<void(const std::string&)> board_wait(ConnectView view) {
+  return [view, shown = std::string()](const std::string& text) mutable {
+    if (text != shown) {
+      show_board_connecting(view.screen, text);
+      shown = text;
+    }
+    view.backend.pace(view.screen);
+  };
+}
+
 namespace {
 #ifndef __EMSCRIPTEN__
 
@@ -44,15 +55,7 @@ Result<PortSetup, PortSetupError> make_firmata_port(BusClock& clock, ConnectView
     return PortSetupError{"VOLTWISE_FIRMATA: baud=" + std::to_string(settings->baud) +
                           " is not a serial speed this system sets (" + list + ")"};
   }
-  std::string shown;
-  auto on_wait = [&](const std::string& text) {
-    if (!view) return;
-    if (text != shown) {
-      show_board_connecting(view->screen, text);
-      shown = text;
-    }
-    view->backend.pace(view->screen);
-  };
+  const auto on_wait = view ? board_wait(*view) : [](const std::string&) {};
   auto board = connect_firmata_board(*settings, "/dev", &clock, on_wait);
   // The settings were good: the board could not be reached.
   if (!board) return PortSetupError{board.error(), true};
@@ -108,7 +111,6 @@ Result<PortSetup, PortSetupError> make_port_from_settings(BusClock& clock,
                                                           const std::string& sim_text,
                                                           const AudioOpener& open_audio,
                                                           [[maybe_unused]] ConnectView* view) {
-  PortSetup setup;
   const std::string kind = env("VOLTWISE_PORT");
 #ifndef __EMSCRIPTEN__  // the browser has no parallel port
   if (kind == "ppdev") {
@@ -118,6 +120,7 @@ Result<PortSetup, PortSetupError> make_port_from_settings(BusClock& clock,
       if (!parsed) return PortSetupError{parsed.error()};
       map = std::move(*parsed);
     }
+    PortSetup setup;
     setup.system = make_linux_ppdev_system();
     setup.port = std::make_unique<PpdevPort>(*setup.system, std::move(map));
     return setup;
@@ -126,11 +129,18 @@ Result<PortSetup, PortSetupError> make_port_from_settings(BusClock& clock,
 #endif
   if (!kind.empty() && kind != "sim")
     return PortSetupError{"VOLTWISE_PORT: \"" + kind + "\" is none of sim, ppdev, firmata"};
+  const std::array<std::string, 2> texts{env("VOLTWISE_SIM"), sim_text};
+  return make_sim_port(clock, texts, open_audio);
+}
+
+Result<PortSetup, PortSetupError> make_sim_port(BusClock& clock, std::span<const std::string> texts,
+                                                const AudioOpener& open_audio) {
   SimSettings settings = SimSettings::defaults();
-  for (const std::string& text : {env("VOLTWISE_SIM"), sim_text})
+  for (const std::string& text : texts)
     if (auto applied = settings.apply(text); !applied) return PortSetupError{applied.error()};
   if (auto opened = open_sound_sources(settings, open_audio); !opened)
     return PortSetupError{opened.error(), true};
+  PortSetup setup;
   auto bench = std::make_unique<SimBench>(settings, clock);
   setup.bench = bench.get();
   setup.real_clock = bench->live();  // a live sound input runs on the real clock

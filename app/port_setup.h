@@ -3,7 +3,9 @@
 // bench; VOLTWISE_FIRMATA names the board's serial device and its options.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "common/backend.h"
@@ -32,12 +34,21 @@ struct ConnectView {
 // The suite's frame with `text` in it, while a board starts.
 void show_board_connecting(Screen& screen, const std::string& text);
 
+// What a board's connection calls while it waits: the view shows the wait (drawn again only
+// when the text changes) and its backend paces, so that the picture is shown and keys are taken.
+std::function<void(const std::string&)> board_wait(ConnectView view);
+
 // Why there is no port: the line to show, and whether the settings were good but a recording, a
 // sound input or a board they name could not be opened (bad input, not a bad setting).
 struct PortSetupError {
   std::string message;
   bool source_failed = false;
 };
+
+// The simulated bench with the settings `texts` applied in order (a later one overrides), and
+// the recordings and sound inputs they name opened.
+Result<PortSetup, PortSetupError> make_sim_port(BusClock& clock, std::span<const std::string> texts,
+                                                const AudioOpener& open_audio = {});
 
 // sim_text: bench settings given on the command line (they override VOLTWISE_SIM), may be empty.
 // open_audio opens live sound inputs; without it a setting that names one is an error. `view`,

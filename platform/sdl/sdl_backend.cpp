@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/display/local_time.h"
 #include "common/display/output_file.h"
 #include "common/display/picture_scaling.h"
 #include "common/display/png_shot.h"
@@ -87,14 +88,6 @@ std::array<std::uint32_t, 16> shown_colours(const Screen& screen) {
     argb[i] = 0xFF000000u | (std::uint32_t{palette[i].r} << 16) |
               (std::uint32_t{palette[i].g} << 8) | std::uint32_t{palette[i].b};
   return argb;
-}
-
-double local_seconds_since_midnight() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
 }
 
 struct WindowParts {
