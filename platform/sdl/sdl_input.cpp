@@ -1,0 +1,61 @@
+#include "platform/sdl/sdl_input.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/page_keys.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace voltwise {
+
+WindowCommand SdlInput::handle(const SDL_Event& event, const SdlWindow& window) {
+  if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEWHEEL) {
+    handle_pointer(event, window);
+    return WindowCommand::None;
+  }
+  const EventEffect effect = translate_event(event);
+  for (const std::string& key : effect.keys) push_key(key);
+  return effect.command;
+}
+
+std::optional<std::string> SdlInput::take_key() {
+  if (keys_.empty()) return std::nullopt;
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void SdlInput::push_key(std::string key) {
+  if (keys_.size() < kKeyBufferSize) keys_.push_back(std::move(key));
+}
+
+void SdlInput::handle_pointer(const SDL_Event& event, const SdlWindow& window) {
+  if (!pointer_.has_entries()) return;
+  if (event.type == SDL_MOUSEWHEEL) {
+    int steps = event.wheel.y;
+    if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+    const PointerKey::Kind kind =
+        steps > 0 ? PointerKey::Kind::WheelUp : PointerKey::Kind::WheelDown;
+    for (int i = 0; i < std::min(std::abs(steps), 3); ++i) push_key(pointer_key_text({kind, 0}));
+    return;
+  }
+  if (event.button.button != SDL_BUTTON_LEFT) return;
+  // In the output's pixels, where the picture's place is known.
+  long long x = 0, y = 0;
+  window.to_output(event.button.x, event.button.y, x, y);
+  if (x < 0 || y < 0) return;
+  const PixelRect r = window.picture_area();
+  const EntryPointer::Press press{static_cast<double>(x), static_cast<double>(y),
+                                  ShownArea{static_cast<double>(r.x), static_cast<double>(r.y),
+                                            static_cast<double>(r.w), static_cast<double>(r.h)},
+                                  static_cast<double>(event.button.timestamp), event.button.clicks};
+  if (const auto entry = pointer_.press(press))
+    push_key(pointer_key_text({PointerKey::Kind::Pick, *entry}));
+}
+
+void SdlInput::set_entries(std::span<const PixelRect> entries) {
+  pointer_.set_entries(entries);
+  std::erase_if(keys_, [](const std::string& key) { return is_pointer_key(key); });
+}
+
+}  // namespace voltwise
