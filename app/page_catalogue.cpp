@@ -1,6 +1,7 @@
 #include "app/page_catalogue.h"
 
 #include <cctype>
+#include <stdexcept>
 
 namespace voltwise {
 
@@ -15,26 +16,89 @@ constexpr int kTransformer = 0, kHalfWave = 1, kBiPhase = 2, kBridge = 3, kNegat
 }  // namespace
 
 std::span<const PageRoute> page_catalogue() {
+  // Two diode pages start on other ports and input lines than the first, so that what the tests
+  // check of the hand-off file on the way out covers every item.
   static const std::vector<PageRoute> kPages = {
-      {"Main menu", {}},
-      {"Simple diode", {kSimpleDiode}},
-      {"Light emitting diode", {kLed}},
-      {"Zener diode", {kZener}},
-      {"Parallel port data display/set", {kPortDisplay}},
-      {"Computer as frequency counter", {kCounter}},
-      {"Pulse input waveform display", {kPulses}},
-      {"Analogue input waveform display", {kScope}},
-      {"Analogue-digital-analogue demo", {kConverter}},
-      {"Digital sampling and logic demo", {kLogic}},
-      {"Power supplies", {kPowerSupplies}},
-      {"Transformer principle", {kPowerSupplies, kTransformer}},
-      {"Half-wave rectifier", {kPowerSupplies, kHalfWave}},
-      {"Full-wave bi-phase rectifier", {kPowerSupplies, kBiPhase}},
-      {"Full-wave bridge rectifier", {kPowerSupplies, kBridge}},
-      {"Negative and dual-rail supplies", {kPowerSupplies, kNegativeDual}},
-      {"Power supply miscellany", {kPowerSupplies, kMiscellany}},
+      {"Main menu", {}, "ZEMOMENU", "", "", ""},
+      {"Simple diode", {kSimpleDiode}, "ZEMOF001", " 0\n 7\n 0\n 0\n", "", "Main menu"},
+      {"Light emitting diode", {kLed}, "ZEMOF001", " 1\n 8\n 1\n 3\n", "", "Main menu"},
+      {"Zener diode", {kZener}, "ZEMOF001", " 2\n 9\n 2\n 4\n", "", "Main menu"},
+      {"Parallel port data display/set",
+       {kPortDisplay},
+       "ZEMOE001",
+       " 0\n 10\n 0\n 0\n",
+       "",
+       "Main menu"},
+      {"Computer as frequency counter",
+       {kCounter},
+       "ZEMOE001",
+       " 1\n 11\n 0\n 0\n",
+       "",
+       "Main menu"},
+      {"Pulse input waveform display", {kPulses}, "ZEMOE001", " 2\n 12\n 0\n 0\n", "", "Main menu"},
+      {"Analogue input waveform display",
+       {kScope},
+       "ZEMOE001",
+       " 3\n 13\n 0\n 0\n",
+       "",
+       "Main menu"},
+      {"Analogue-digital-analogue demo",
+       {kConverter},
+       "ZEMOE001",
+       " 4\n 14\n 0\n 0\n",
+       "",
+       "Main menu"},
+      {"Digital sampling and logic demo",
+       {kLogic},
+       "ZEMOE001",
+       " 5\n 15\n 0\n 0\n",
+       "",
+       "Main menu"},
+      {"Power supplies", {kPowerSupplies}, "ZEMOJ001", "", "", "Main menu"},
+      {"Transformer principle",
+       {kPowerSupplies, kTransformer},
+       "ZEMOJ001",
+       "",
+       "{ENTER}",
+       "Power supplies"},
+      {"Half-wave rectifier",
+       {kPowerSupplies, kHalfWave},
+       "ZEMOJ001",
+       "",
+       "{DOWN}{ENTER}",
+       "Power supplies"},
+      {"Full-wave bi-phase rectifier",
+       {kPowerSupplies, kBiPhase},
+       "ZEMOJ001",
+       "",
+       "{DOWN}{DOWN}{ENTER}",
+       "Power supplies"},
+      {"Full-wave bridge rectifier",
+       {kPowerSupplies, kBridge},
+       "ZEMOJ001",
+       "",
+       "{PGDN}{ENTER}",
+       "Power supplies"},
+      {"Negative and dual-rail supplies",
+       {kPowerSupplies, kNegativeDual},
+       "ZEMOJ001",
+       "",
+       "{RIGHT}{ENTER}",
+       "Power supplies"},
+      {"Power supply miscellany",
+       {kPowerSupplies, kMiscellany},
+       "ZEMOJ001",
+       "",
+       "{RIGHT}{DOWN}{ENTER}",
+       "Power supplies"},
   };
   return kPages;
+}
+
+const PageRoute& page_titled(std::string_view title) {
+  for (const PageRoute& page : page_catalogue())
+    if (page.title == title) return page;
+  throw std::out_of_range("no page is titled \"" + std::string(title) + "\"");
 }
 
 const PageRoute* find_page(std::string_view name, std::string& error) {

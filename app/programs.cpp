@@ -11,10 +11,10 @@ namespace voltwise {
 
 std::span<const ProgramEntry> suite_programs() {
   static constexpr std::array<ProgramEntry, 4> kPrograms = {{
-      {"ZEMOMENU", run_main_menu},
-      {"ZEMOJ001", run_power_supply_module},
-      {"ZEMOE001", run_interfacing_module},
-      {"ZEMOF001", run_diode_module},
+      {"ZEMOMENU", menu::run_main_menu},
+      {"ZEMOJ001", power::run_module},
+      {"ZEMOE001", interface::run_module},
+      {"ZEMOF001", diode::run_module},
   }};
   return kPrograms;
 }

@@ -22,7 +22,7 @@ namespace {
 
 // A page as it stands at entry: the state after set-up, phase 4 degrees on.
 struct PageAtEntry {
-  SimpleDiodeState st;
+  diode::SimpleDiodeState st;
   float phase = 0;
   PageAtEntry() { st.previous_input = st.input_height(sine_step(phase)); }
 };
@@ -79,7 +79,7 @@ void BM_SimpleDiode_Pass(benchmark::State& state) {
   Screen screen;
   PageAtEntry p;
   for (auto _ : state) {
-    simple_diode_pass(screen, p.st, p.phase);
+    diode::simple_diode_pass(screen, p.st, p.phase);
     benchmark::DoNotOptimize(screen.pixels().data());
   }
   state.SetItemsProcessed(state.iterations() * pixel_count(pass_runs()));

@@ -26,7 +26,7 @@ namespace {
 class BenchBackend : public Backend {
  public:
   explicit BenchBackend(long polls = 0) : polls_left_(polls) {}
-  std::string poll_key(const Screen&, bool) override {
+  Key poll_key(const Screen&, bool) override {
     if (polls_left_-- <= 0) throw ScriptEnded{};
     return {};
   }
@@ -144,11 +144,11 @@ void BM_BareRegisterAccess(benchmark::State& state) {
 class BenchTimeClock : public BusClock {
  public:
   BenchTimeClock() {
-    bench_count.origin_s = 36000;
-    bench_count.limit_s = std::numeric_limits<double>::infinity();
+    bench_count_.origin_s = 36000;
+    bench_count_.limit_s = std::numeric_limits<double>::infinity();
   }
-  double now_s() override { return bench_count.origin_s + bench_count.s; }
-  void spend_us(double us) override { bench_count.s += us * 1e-6; }
+  double now_s() override { return bench_count_.origin_s + bench_count_.s; }
+  void spend_us(double us) override { bench_count_.s += us * 1e-6; }
 };
 
 void BM_BenchTimeRegisterAccess(benchmark::State& state) {
@@ -169,9 +169,9 @@ void BM_BenchTimeConversion(benchmark::State& state) {
   BenchBackend backend;
   Screen screen;
   Runtime rt("ZEMOE001", screen, backend, bench);
-  InterfaceModule m;
-  select_port(m, 0);
-  for (auto _ : state) benchmark::DoNotOptimize(read_converter(rt, m));
+  interface::Module m;
+  interface::select_port(m, 0);
+  for (auto _ : state) benchmark::DoNotOptimize(interface::read_converter(rt, m));
   state.counters["conversions_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -184,7 +184,8 @@ void BM_FrequencyCounterGate(benchmark::State& state) {
   Screen screen;
   Runtime rt("ZEMOE001", screen, backend, port);
   float edges = 0;
-  for (auto _ : state) edges += count_edges_in_gate(rt, 0x379, 8).value_or(Gate{}).edges;
+  for (auto _ : state)
+    edges += interface::count_edges_in_gate(rt, 0x379, 8).value_or(interface::Gate{}).edges;
   benchmark::DoNotOptimize(edges);
   state.counters["samples_per_s"] =
       benchmark::Counter(static_cast<double>(port.accesses), benchmark::Counter::kIsRate);
@@ -195,11 +196,11 @@ void BM_FrequencyCounterGate(benchmark::State& state) {
 class BenchTimeBackend : public BenchBackend {
  public:
   explicit BenchTimeBackend(long polls) : BenchBackend(polls) {
-    bench_count.origin_s = 36000;
-    bench_count.limit_s = std::numeric_limits<double>::infinity();
+    bench_count_.origin_s = 36000;
+    bench_count_.limit_s = std::numeric_limits<double>::infinity();
   }
-  double now_s() override { return bench_count.origin_s + bench_count.s; }
-  void spend_us(double us) override { bench_count.s += us * 1e-6; }
+  double now_s() override { return bench_count_.origin_s + bench_count_.s; }
+  void spend_us(double us) override { bench_count_.s += us * 1e-6; }
 };
 
 // The recorder page run by the real program: one key poll, one port read and one or two line
@@ -222,13 +223,13 @@ void BM_PulseRecorder(benchmark::State& state) {
         BenchTimeBackend backend(kSamples);
         SimBench bench(bench_settings(), backend);
         Runtime rt("ZEMOE001", screen, backend, bench);
-        run_interfacing_module(rt);
+        interface::run_module(rt);
       } else {
         BenchBackend backend(kSamples);
         Ports ports(backend);
         CountingPort port(ports.pick(state.range(0)));
         Runtime rt("ZEMOE001", screen, backend, port);
-        run_interfacing_module(rt);
+        interface::run_module(rt);
       }
     } catch (const ScriptEnded&) {
     }

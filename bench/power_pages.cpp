@@ -13,14 +13,14 @@
 
 #include "common/numbers.h"
 #include "common/screen.h"
+#include "power/module.h"
 #include "power/rectifier.h"
-#include "power/state.h"
 #include "power/transformer.h"
 
 namespace voltwise {
 namespace {
 
-using power::PowerState;
+using power::Module;
 
 int y_of(float value) { return to_integer(231.0f - value); }
 int line_pixels(Point a, Point b) { return std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) + 1; }
@@ -46,7 +46,7 @@ std::int64_t pixel_count(const std::vector<ColumnRun>& runs) {
 
 // The transformer page as it stands on entry: 240 V, 1:1, one sample taken.
 struct TransformerAtEntry {
-  PowerState st;
+  Module st;
   power::TransformerValues v;
   TransformerAtEntry() { power::sine_step(st); }
 };
@@ -80,7 +80,7 @@ std::vector<ColumnRun> transformer_runs() {
 
 // The half-wave page as it stands on entry, unsmoothed.
 struct RectifierAtEntry {
-  PowerState st;
+  Module st;
   RectifierAtEntry() {
     power::sine_step(st);
     st.previous_input = st.sample * 70 + 70;

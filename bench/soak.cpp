@@ -9,27 +9,27 @@
 #include <fstream>
 #include <string>
 
+#include "app/page_catalogue.h"
 #include "platform/headless/runner.h"
 
 namespace {
 
+// The animated pages; the way to each is the page catalogue's.
 struct Page {
   const char* name;
-  const char* program;
-  const char* handoff;
-  const char* keys;  // the way to the page
+  const char* title;
 };
 
 const Page kPages[] = {
-    {"transformer", "ZEMOJ001", " 0\n 24\n 0\n 0\n", "{ENTER}"},
-    {"port_display", "ZEMOE001", " 0\n 10\n 0\n 0\n", ""},
-    {"frequency_counter", "ZEMOE001", " 1\n 11\n 0\n 0\n", ""},
-    {"pulse_recorder", "ZEMOE001", " 2\n 12\n 0\n 0\n", ""},
-    {"analogue_scope", "ZEMOE001", " 3\n 13\n 0\n 0\n", ""},
-    {"converter_demo", "ZEMOE001", " 4\n 14\n 0\n 0\n", ""},
-    {"logic_demo", "ZEMOE001", " 5\n 15\n 0\n 0\n", ""},
-    {"simple_diode", "ZEMOF001", " 0\n 7\n 0\n 0\n", ""},
-    {"led", "ZEMOF001", " 1\n 8\n 0\n 0\n", ""},
+    {"transformer", "Transformer principle"},
+    {"port_display", "Parallel port data display/set"},
+    {"frequency_counter", "Computer as frequency counter"},
+    {"pulse_recorder", "Pulse input waveform display"},
+    {"analogue_scope", "Analogue input waveform display"},
+    {"converter_demo", "Analogue-digital-analogue demo"},
+    {"logic_demo", "Digital sampling and logic demo"},
+    {"simple_diode", "Simple diode"},
+    {"led", "Light emitting diode"},
 };
 
 long rss_kib() {
@@ -51,16 +51,18 @@ int main(int argc, char** argv) {
   bool grew = false;
   std::printf("%-18s %10s %12s %12s %8s\n", "page", "passes", "RSS short", "RSS long", "growth");
   for (const Page& page : kPages) {
+    const voltwise::PageRoute& route = voltwise::page_titled(page.title);
     long rss[2] = {0, 0};
     const long counts[2] = {passes / 10, passes};
     for (int i = 0; i < 2; ++i) {
-      std::ofstream(tmp + "/ZEMOPATH.TXT") << page.handoff;
+      std::ofstream(tmp + "/ZEMOPATH.TXT")
+          << (route.handoff.empty() ? " 0\n 0\n 0\n 0\n" : route.handoff);
       voltwise::HeadlessOptions o;
       o.dir = tmp;
-      o.program = page.program;
+      o.program = std::string(route.program);
       // Each empty poll comes after one pass of the page; the frequency counter's gate is made
       // short in samples with a slow bus.
-      o.keys = std::string(page.keys) + "{IDLE " + std::to_string(counts[i]) + "}";
+      o.keys = std::string(route.keys) + "{IDLE " + std::to_string(counts[i]) + "}";
       o.sim = "access_us=100";
       o.record_limit = 0;
       const auto r = voltwise::run_headless(o);

@@ -18,13 +18,14 @@
 namespace {
 
 using voltwise::Backend;
+using voltwise::Key;
 using voltwise::Runtime;
 using voltwise::Screen;
 
 // Shows nothing; spends bus time the way the window backend does.
 class BareBackend : public Backend {
  public:
-  std::string poll_key(const Screen&, bool) override { return {}; }
+  Key poll_key(const Screen&, bool) override { return {}; }
   bool key_waiting() override { return false; }
   void pace(const Screen&) override {}
   void service(const Screen&) override {}

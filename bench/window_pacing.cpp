@@ -88,10 +88,10 @@ void BM_CounterGateOnTheWindow(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = Load::thread_cpu_s();
-    const std::optional<Gate> gate = count_edges_in_gate(rt, 0x379, 8);
+    const std::optional<interface::Gate> gate = interface::count_edges_in_gate(rt, 0x379, 8);
     cpu_s += Load::thread_cpu_s() - cpu_start;
     real_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    reading_hz += gate ? gate_frequency_hz(*gate) : 0;
+    reading_hz += gate ? interface::gate_frequency_hz(*gate) : 0;
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["reading_hz"] = reading_hz / n;
@@ -142,7 +142,7 @@ void BM_MovingPageKeyAnswer(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     for (int n = 0; Clock::now() - start < std::chrono::seconds(1); ++n) {
-      const bool key = !rt.poll_key().empty();
+      const bool key = static_cast<bool>(rt.poll_key());
       const Clock::time_point press{Clock::duration{pressed.load()}};
       screen.plot_point({n % 640, 100}, static_cast<Colour>(n % 16));
       rt.pace();

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "common/display/picture_scaling.h"
+#include "common/display/quiet_polls.h"
 #include "common/display/time_core.h"
+#include "common/keys.h"
 #include "common/measured_data.h"
 #include "common/page_keys.h"
 #include "common/screen.h"
@@ -15,8 +17,6 @@
 
 namespace voltwise {
 
-// Poll results are key texts: "" for none, one character, or character 0 and a code.
-//
 // Time: on the simulated bench (TimeBase::Bench) the clock is the page's own. It advances with
 // the page's work (register accesses spend their time on it, and the page's own running time
 // counts) and across the waits the page asks for (an idle poll, pace, sleep_until_s), but not
@@ -32,7 +32,7 @@ class Backend : public BusClock {
   // Takes the next key, if any. `idle` is true when nothing was drawn and no port or timer was
   // touched since the last poll that found nothing: the page is only waiting, so the backend
   // may sleep until a key or the next display frame. May throw QuitRequested or ScriptEnded.
-  virtual std::string poll_key(const Screen& screen, bool idle) = 0;
+  virtual Key poll_key(const Screen& screen, bool idle) = 0;
   // True when a key is waiting to be taken; cheap enough for a sampling loop.
   virtual bool key_waiting() = 0;
   // The end of one pass of a moving page: waits for the next pass of the fixed rate and shows
@@ -71,18 +71,17 @@ class Backend : public BusClock {
 
   // A poll from a loop that is busy (not idle) which the backend answers "no key" without being
   // asked: it said at its last look how many it may so answer before it must look again.
-  bool quiet_poll() {
-    if (quiet_polls_ <= 0) return false;
-    --quiet_polls_;
-    return true;
-  }
+  bool quiet_poll() { return quiet_polls_.take(); }
 
  protected:
   TimeBase time_base_ = TimeBase::Real;
   MeasuredData measured_data_;
   // Set by a backend that knows no key can arrive and nothing falls due before a number of busy
-  // polls; 0 asks it at every poll.
-  int quiet_polls_ = 0;
+  // polls; ended when the next poll must look.
+  QuietPolls& quiet_polls() { return quiet_polls_; }
+
+ private:
+  QuietPolls quiet_polls_;
 };
 
 }  // namespace voltwise

@@ -15,26 +15,11 @@ constexpr int kTop = 2, kBottom = 24, kLeft = 4, kRight = 77;
 constexpr int kTextLeft = kLeft + 3, kTextWidth = kRight - kLeft - 5;
 constexpr Colour kFrame = 15, kTitle = 14, kText = 11, kKeyName = 14, kHeading = 10;
 
-// The PC character of a label's arrows; other labels are ASCII already.
-std::string pc_label(std::string_view label) {
-  if (label == "\u2191") return "\x18";
-  if (label == "\u2193") return "\x19";
-  if (label == "\u2192") return "\x1a";
-  if (label == "\u2190") return "\x1b";
-  return std::string(label);
-}
-
-std::string spoken_label(std::string_view label) {
-  if (label == "\u2191") return "up arrow";
-  if (label == "\u2193") return "down arrow";
-  if (label == "\u2192") return "right arrow";
-  if (label == "\u2190") return "left arrow";
-  if (label == "Esc") return "Escape";
-  if (label == "+") return "plus";
-  if (label == "-") return "minus";
-  if (label == "*") return "star";
-  if (label == "/") return "slash";
-  return std::string(label);
+// A key's label in the PC character set (the arrows are characters of their own there).
+std::string pc_label(Key key) {
+  if (const auto name = key.name(); name && named_key(*name).pc_label != 0)
+    return std::string(1, named_key(*name).pc_label);
+  return key_label(key);
 }
 
 // Words of `text` in lines of at most `width` characters.
@@ -106,10 +91,10 @@ std::vector<KeyGroup> key_groups(std::span<const KeyButton> keys, std::string_vi
       same->word = first + " to " + std::string(k.word);
     }
     if (same == groups.end()) {
-      groups.push_back({std::string(k.label), std::string(k.word), k.does, {k.key}});
+      groups.push_back({k.label(), std::string(k.word), k.does, {k.key}});
     } else {
       same->labels += between;
-      same->labels += k.label;
+      same->labels += k.label();
       same->keys.push_back(k.key);
     }
   }
@@ -140,14 +125,20 @@ void draw_help(Screen& s, const PageKeys& page) {
   ++row;
   const std::vector<KeyGroup> groups = key_groups(page.keys, " ", Grouping::ByMeaning);
   if (!groups.empty() && row <= last_row) print_at(s, row++, kTextLeft, kHeading, "KEYS");
+  // The labels as the PC prints them, one character a cell.
+  std::vector<std::string> shown_labels;
   std::size_t label_width = 0;
-  for (const KeyGroup& g : groups)
-    label_width = std::max(label_width, characters(g.labels).size() + 2);
-  label_width = std::min<std::size_t>(label_width, 18);
   for (const KeyGroup& g : groups) {
-    if (row > last_row) break;
     std::string shown;
-    for (const std::string& l : characters(g.labels)) shown += pc_label(l);
+    for (const Key key : g.keys) shown += (shown.empty() ? "" : " ") + pc_label(key);
+    label_width = std::max(label_width, shown.size() + 2);
+    shown_labels.push_back(std::move(shown));
+  }
+  label_width = std::min<std::size_t>(label_width, 18);
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const KeyGroup& g = groups[i];
+    const std::string& shown = shown_labels[i];
+    if (row > last_row) break;
     print_at(s, row, kTextLeft, kKeyName, shown);
     const int text_column = kTextLeft + static_cast<int>(label_width);
     const std::string line =
@@ -227,14 +218,7 @@ std::string page_reading(const Screen& screen, const PageKeys& page) {
     bool first = true;
     for (const KeyGroup& g : groups) {
       std::string labels;
-      std::string_view rest = g.labels;
-      while (!rest.empty()) {
-        const auto cut = rest.find(" or ");
-        const std::string_view one = rest.substr(0, cut);
-        if (!labels.empty()) labels += " or ";
-        labels += spoken_label(one);
-        rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 4);
-      }
+      for (const Key key : g.keys) labels += (labels.empty() ? "" : " or ") + spoken_key_label(key);
       out += first ? " " : "; ";
       first = false;
       out += g.word + ", " + labels;

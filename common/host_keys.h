@@ -1,24 +1,25 @@
 // The keys the host answers around every page, the same in every backend; they never reach a
 // page: F1 shows the page's help over it, F2 reads the page now, F8 saves what it measured.
-// (F9 and Pause, F10, F11 and F12 are the backends' own.) Key texts as poll_key gives them.
+// (F9 and Pause, F10, F11 and F12 are the backends' own.)
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/keys.h"
 #include "common/page_keys.h"
 #include "common/screen.h"
 
 namespace voltwise {
 
 namespace host_keys {
-inline constexpr std::string_view kHelp("\0;", 2);      // F1
-inline constexpr std::string_view kRead("\0<", 2);      // F2
-inline constexpr std::string_view kSaveData("\0B", 2);  // F8
+inline constexpr Key kHelp = Key::F1;
+inline constexpr Key kRead = Key::F2;
+inline constexpr Key kSaveData = Key::F8;
 }  // namespace host_keys
 
-inline bool is_host_key(std::string_view key) {
+inline bool is_host_key(Key key) {
   return key == host_keys::kHelp || key == host_keys::kRead || key == host_keys::kSaveData;
 }
 
@@ -30,7 +31,7 @@ struct KeyGroup {
   std::string labels;
   std::string word;
   std::string_view does;
-  std::vector<std::string_view> keys;  // the key texts, the first one the group's own
+  std::vector<Key> keys;  // the first one the group's own
 };
 std::vector<KeyGroup> key_groups(std::span<const KeyButton> keys, std::string_view between = " ",
                                  Grouping grouping = Grouping::ByWord);

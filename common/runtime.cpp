@@ -32,18 +32,18 @@ Runtime::Runtime(std::string_view program, Screen& scr, Backend& backend, Port& 
   backend_.use_port(port_);
 }
 
-std::string Runtime::poll_key_now() {
+Key Runtime::poll_key_now() {
   const bool idle = activity_ == seen_activity_ && screen.generation() == seen_generation_;
-  std::string key;
+  Key key;
   if (session_ != nullptr && !page_.title.empty() && page_.title == session_->opened_title()) {
     // A lesson's keys, as if typed, once its page shows.
-    if (auto lesson = session_->take_lesson_key()) key = std::move(*lesson);
+    if (auto lesson = session_->take_lesson_key()) key = *lesson;
   }
-  if (key.empty()) key = backend_.poll_key(screen, idle);
+  if (!key) key = backend_.poll_key(screen, idle);
   seen_activity_ = activity_;
   seen_generation_ = screen.generation();
   if (session_ != nullptr && session_->stays() && page_.title == session_->opened_title() &&
-      (key == "M" || key == "m" || key == "\x1b")) {
+      is_leave_key(key)) {
     // A lesson that stays on its page: M and Escape open the page afresh instead of leaving.
     session_->restart();
     switch_program(kPagesOpenFrom);
@@ -68,7 +68,7 @@ void Runtime::set_entries(std::span<const PixelRect> entries) {
   backend_.set_entries(entries);
 }
 
-void Runtime::answer_host_key(std::string_view key) {
+void Runtime::answer_host_key(Key key) {
   if (key == host_keys::kHelp) {
     show_help();
   } else if (key == host_keys::kRead) {
@@ -89,16 +89,15 @@ void Runtime::show_help() {
   backend_.announce("Help. " + std::string(page_.about) + " " +
                     page_reading(screen, PageKeys{page_.title, page_.keys, page_.about}) +
                     " Press any key to go back to the page.");
-  std::string key;
-  while (key.empty()) key = backend_.poll_key(screen, true);
+  while (!backend_.poll_key(screen, true)) {
+  }
   screen.restore(*saved);
   backend_.set_entries(entries_);
 }
 
-std::string Runtime::wait_key() {
+Key Runtime::wait_key() {
   for (;;) {
-    std::string key = poll_key();
-    if (!key.empty()) return key;
+    if (const Key key = poll_key()) return key;
   }
 }
 

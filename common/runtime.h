@@ -4,14 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/backend.h"
+#include "common/keys.h"
 #include "common/program.h"
 #include "common/screen.h"
 #include "common/session.h"
@@ -19,14 +20,6 @@
 #include "port/port.h"
 
 namespace voltwise {
-
-// Key texts as poll_key gives them.
-inline constexpr char kEnter = 13;
-inline constexpr char kEscape = 27;
-// The extended key with the given code: extended('H') is the up arrow.
-inline std::string extended(char code) { return std::string(1, '\0') + code; }
-inline constexpr char kUp = 'H', kDown = 'P', kLeft = 'K', kRight = 'M', kHome = 'G', kEnd = 'O',
-                      kPageUp = 'I', kPageDown = 'Q';
 
 class Runtime {
  public:
@@ -42,8 +35,8 @@ class Runtime {
 
   const std::string& program_name() const { return program_; }
 
-  // No wait: "", one character (Enter is 13), or character 0 and a code.
-  std::string poll_key() {
+  // No wait: the next key, or none.
+  Key poll_key() {
     // A loop that has done something since its last poll is not waiting: while the backend has
     // nothing to look at before its next look, the answer is "no key" at once.
     if ((activity_ != seen_activity_ || screen.generation() != seen_generation_) &&
@@ -55,7 +48,7 @@ class Runtime {
     return poll_key_now();
   }
   // Polls until a key arrives.
-  std::string wait_key();
+  Key wait_key();
   // True when a key is waiting for poll_key; a loop that must answer keys at once ends early.
   bool key_waiting() { return backend_.key_waiting(); }
   // Seconds since midnight, in steps of one tick (18.2 ticks a second). Read over and over
@@ -77,9 +70,8 @@ class Runtime {
   // Seconds since the page showed, on the page's clock: the time of what it measures. On the
   // bench it is read off the bench's count without a call: a trace takes it at every sample.
   double page_time_s() {
-    const BusClock::BenchCount& count = backend_.bench_count;
-    if (count.limit_s > -std::numeric_limits<double>::infinity())
-      return count.origin_s + count.s - page_start_s_;
+    const BusClock::BenchCount& count = std::as_const(backend_).bench_count();
+    if (count.counting()) return count.now_s() - page_start_s_;
     return backend_.now_s() - page_start_s_;
   }
   // The entry a list chooses by itself, without waiting for a key, on the way to a page opened
@@ -128,9 +120,9 @@ class Runtime {
   static constexpr std::uint32_t kServiceEvery = 256;
 
   void note_activity() { ++activity_; }
-  std::string poll_key_now();
+  Key poll_key_now();
   // F1, F2 and F8 (common/host_keys.h), answered here so that no page sees them.
-  void answer_host_key(std::string_view key);
+  void answer_host_key(Key key);
   void show_help();
 
   std::string program_;

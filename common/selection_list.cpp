@@ -114,40 +114,35 @@ SelectionList::Outcome SelectionList::run(Runtime& rt, Escape escape) {
   for (int i = 0; i <= last_; ++i) entries.push_back(entry_rect(i));
   const EntriesShown shown(rt, entries);
   for (;;) {
-    const std::string key = rt.wait_key();
-    const auto upper = [](char c) {
-      return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    };
-    if (key.size() == 1 && (upper(key[0]) == 'M' || upper(key[0]) == 'Q')) return Outcome::Leave;
-    if (key.size() == 1 && key[0] == kEnter) return Outcome::Choose;
-    if (key.size() == 1 && key[0] == kEscape && escape == Escape::Leaves) return Outcome::Leave;
-    if (const auto pointer = pointer_key(key)) {
-      switch (pointer->kind) {
-        case PointerKey::Kind::Pick:
-          if (pointer->entry > last_) break;
-          if (pointer->entry == selection_) return Outcome::Choose;
-          move_bar(rt.screen, pointer->entry);
-          break;
-        case PointerKey::Kind::WheelUp:
-          if (selection_ > 0) move_bar(rt.screen, selection_ - 1);
-          break;
-        case PointerKey::Kind::WheelDown:
-          if (selection_ < last_) move_bar(rt.screen, selection_ + 1);
-          break;
-      }
+    const Key key = rt.wait_key();
+    // Letters and extended codes are compared upper-cased: only a plain M or Q leaves, and the
+    // right arrow and Page Down, whose codes are M and Q, do not.
+    const Key upper = key.upper();
+    if (upper == Key::of('M') || upper == Key::of('Q')) return Outcome::Leave;
+    if (key == Key::Enter) return Outcome::Choose;
+    if (key == Key::Escape && escape == Escape::Leaves) return Outcome::Leave;
+    if (const auto entry = key.picked()) {
+      if (*entry == selection_) return Outcome::Choose;
+      if (*entry <= last_) move_bar(rt.screen, *entry);
       continue;
     }
-    if (key.size() != 2) continue;  // any other plain key
+    if (key.wheel_steps() != 0) {
+      const int next = selection_ + key.wheel_steps();
+      if (next >= 0 && next <= last_) move_bar(rt.screen, next);
+      continue;
+    }
+    const auto name = upper.name();
+    if (!name) continue;  // any other key
     int next = selection_;
-    switch (upper(key[1])) {
-      case kRight: next = selection_ + rows_per_column_; break;
-      case kLeft: next = selection_ - rows_per_column_; break;
-      case kDown: next = selection_ + 1; break;
-      case kUp: next = selection_ - 1; break;
-      case kHome: next = 0; break;
-      case kEnd: next = last_; break;
-      case kPageDown: next = rows_per_column_ - 1; break;
-      case kPageUp: next = 0; break;
+    switch (*name) {
+      case Key::Right: next = selection_ + rows_per_column_; break;
+      case Key::Left: next = selection_ - rows_per_column_; break;
+      case Key::Down: next = selection_ + 1; break;
+      case Key::Up: next = selection_ - 1; break;
+      case Key::Home: next = 0; break;
+      case Key::End: next = last_; break;
+      case Key::PageDown: next = rows_per_column_ - 1; break;
+      case Key::PageUp: next = 0; break;
       default: continue;  // nothing is redrawn
     }
     move_bar(rt.screen, next);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/keys.h"
+
 namespace voltwise {
 
 // A page opened by name is reached from the main menu: the suite starts with this program and
@@ -32,14 +34,14 @@ class SuiteSession {
 
   // A lesson: keys played once the page opened by name shows (a teacher's link sets R1 to 470R),
   // and with `stay` M and Escape on that page open it afresh, keys and all, instead of leaving.
-  void set_lesson(std::vector<std::string> keys, bool stay) {
+  void set_lesson(std::vector<Key> keys, bool stay) {
     lesson_keys_ = std::move(keys);
     next_key_ = 0;
     stay_ = stay;
   }
   bool stays() const { return stay_ && !choices_.empty(); }
   // The next key of the lesson once the page has opened, if any is left.
-  std::optional<std::string> take_lesson_key() {
+  std::optional<Key> take_lesson_key() {
     if (!opened() || next_key_ >= lesson_keys_.size()) return std::nullopt;
     return lesson_keys_[next_key_++];
   }
@@ -65,7 +67,7 @@ class SuiteSession {
  private:
   std::vector<int> choices_;
   std::size_t next_ = 0;
-  std::vector<std::string> lesson_keys_;
+  std::vector<Key> lesson_keys_;
   std::size_t next_key_ = 0;
   bool stay_ = false;
   std::string opened_title_;  // the page opened by name, once it has shown

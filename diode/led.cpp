@@ -8,7 +8,7 @@
 #include "common/runtime.h"
 #include "diode/module.h"
 
-namespace voltwise {
+namespace voltwise::diode {
 
 namespace {
 
@@ -85,7 +85,7 @@ struct Sample {
   float current_height;
 };
 
-Sample take_sample(const DiodeModule& m, const LedState& st, float& phase) {
+Sample take_sample(const Module& m, const LedState& st, float& phase) {
   const float vin = sine_step(phase) + 1 + st.offset_v;
   float current_ma = (vin * 1000 - 2000) / m.resistor_value(st.r1_index);
   if (current_ma < 0) current_ma = 0;
@@ -106,7 +106,7 @@ void show_range(Screen& s, LedState& st) {
   s.set_colour(15);
 }
 
-void show_r1(Screen& s, const DiodeModule& m, LedState& st) {
+void show_r1(Screen& s, const Module& m, LedState& st) {
   if (st.r1_index < 1) st.r1_index = 1;
   if (st.r1_index > kLastR1) st.r1_index = kLastR1;
   s.set_colour(15);
@@ -118,7 +118,7 @@ void show_r1(Screen& s, const DiodeModule& m, LedState& st) {
   show_range(s, st);
 }
 
-void draw_page(Screen& s, const DiodeModule& m, const LedState& st) {
+void draw_page(Screen& s, const Module& m, const LedState& st) {
   print_cells(s, kTitles);
   s.set_colour(15);
   s.locate(2, 26);
@@ -172,7 +172,7 @@ void draw_page(Screen& s, const DiodeModule& m, const LedState& st) {
 
 }  // namespace
 
-void run_led_page(Runtime& rt, DiodeModule& m) {
+void show_led_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 6> kKeys = {
       keys::with(keys::kUp, "Input up", "shifts the input wave's range up"),
       keys::with(keys::kDown, "Input down", "shifts the input wave's range down"),
@@ -246,18 +246,19 @@ void run_led_page(Runtime& rt, DiodeModule& m) {
     st.current_marker = c;
 
     rt.pace();
-    const std::string key = rt.poll_key();
-    if (key.empty()) continue;
-    if (is_extended_key(key, 'H')) {
+    // Extended codes are compared upper-cased.
+    const Key key = rt.poll_key();
+    if (!key) continue;
+    if (key.upper() == Key::Up) {
       st.offset_v += 0.25f;
       show_range(s, st);
-    } else if (is_extended_key(key, 'P')) {
+    } else if (key.upper() == Key::Down) {
       st.offset_v -= 0.25f;
       show_range(s, st);
-    } else if (key == "+") {
+    } else if (key.is_char('+')) {
       ++st.r1_index;
       show_r1(s, m, st);
-    } else if (key == "-") {
+    } else if (key.is_char('-')) {
       --st.r1_index;
       show_r1(s, m, st);
     } else if (is_leave_key(key)) {
@@ -266,4 +267,4 @@ void run_led_page(Runtime& rt, DiodeModule& m) {
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::diode

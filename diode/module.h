@@ -1,5 +1,5 @@
-// ZEMOF001, the diode module: the values every page of the module shares, and the routines
-// the pages call to leave. One DiodeModule is made for each program start.
+// ZEMOF001, the diode module: its state (the values every page of the module shares), the
+// routines the pages share and the pages. One Module is made for each program start.
 #pragma once
 
 #include <array>
@@ -8,13 +8,15 @@
 #include "common/handoff.h"
 
 namespace voltwise {
-
 class Runtime;
+}
+
+namespace voltwise::diode {
 
 inline constexpr int kZenerCount = 16;
 inline constexpr int kResistorCount = 217;
 
-struct DiodeModule {
+struct Module {
   // Entries 1 to 16 and 1 to 217 are kept at [k - 1]; use the accessors below.
   std::array<std::string, kZenerCount> zener_voltages{};
   std::array<std::string, kResistorCount> resistor_labels{};
@@ -37,22 +39,15 @@ struct DiodeModule {
 
 // Writes the hand-off file (first, second and fourth items as read, the port number in number
 // form) and switches to the main menu.
-[[noreturn]] void return_to_menu(Runtime& rt, const DiodeModule& m);
+[[noreturn]] void return_to_menu(Runtime& rt, const Module& m);
 
 // The magnitude of a value with at least one decimal and a 0 before the point, no sign and no
 // blank: 0 -> "0.0", 0.7 -> "0.7", -1.3 -> "1.3", 8.25 -> "8.25".
 std::string decimal_text(float value);
 
-// Key tests of the sweeping pages: an extended key whose code, upper-cased, is `code`; a plain
-// key that is `letter` after upper-casing.
-bool is_extended_key(const std::string& key, char code);
-bool is_letter_key(const std::string& key, char letter);
-// M, m or Escape: the keys that leave a page.
-bool is_leave_key(const std::string& key);
-
 // The pages, one a file; each runs until M and leaves through return_to_menu.
-[[noreturn]] void run_simple_diode_page(Runtime& rt, DiodeModule& m);
-[[noreturn]] void run_led_page(Runtime& rt, DiodeModule& m);
-[[noreturn]] void run_zener_page(Runtime& rt, DiodeModule& m);
+[[noreturn]] void show_simple_diode_page(Runtime& rt, Module& m);
+[[noreturn]] void show_led_page(Runtime& rt, Module& m);
+[[noreturn]] void show_zener_page(Runtime& rt, Module& m);
 
-}  // namespace voltwise
+}  // namespace voltwise::diode

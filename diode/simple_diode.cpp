@@ -10,7 +10,7 @@
 #include "common/runtime.h"
 #include "diode/module.h"
 
-namespace voltwise {
+namespace voltwise::diode {
 
 namespace {
 
@@ -150,7 +150,7 @@ void simple_diode_pass(Screen& s, SimpleDiodeState& st, float& phase) {
   st.output_marker = o;
 }
 
-void run_simple_diode_page(Runtime& rt, DiodeModule& m) {
+void show_simple_diode_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 6> kKeys = {
       keys::with(keys::kUp, "Input up", "shifts the input wave's range up"),
       keys::with(keys::kDown, "Input down", "shifts the input wave's range down"),
@@ -182,24 +182,25 @@ void run_simple_diode_page(Runtime& rt, DiodeModule& m) {
   for (;;) {
     simple_diode_pass(s, st, m.phase);
     rt.pace();
-    const std::string key = rt.poll_key();
-    if (key.empty()) continue;
-    if (key == "+") {
+    // Extended codes are compared upper-cased.
+    const Key key = rt.poll_key();
+    if (!key) continue;
+    if (key.is_char('+')) {
       st.ref_v += 0.1f;
       apply_and_show(s, st);
-    } else if (key == "-") {
+    } else if (key.is_char('-')) {
       st.ref_v -= 0.1f;
       apply_and_show(s, st);
     } else if (is_leave_key(key)) {
       return_to_menu(rt, m);
-    } else if (is_extended_key(key, 'H')) {
+    } else if (key.upper() == Key::Up) {
       st.offset += 7;
       apply_and_show(s, st);
-    } else if (is_extended_key(key, 'P')) {
+    } else if (key.upper() == Key::Down) {
       st.offset -= 7;
       apply_and_show(s, st);
     }
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::diode

@@ -3,7 +3,7 @@
 
 #include "common/screen.h"
 
-namespace voltwise {
+namespace voltwise::diode {
 
 // Heights are pixels above the 0 V line (y = 231), 70 pixels to the volt.
 struct SimpleDiodeState {
@@ -28,4 +28,4 @@ struct SimpleDiodeState {
 // its marker. `phase` advances 4 degrees a column.
 void simple_diode_pass(Screen& s, SimpleDiodeState& st, float& phase);
 
-}  // namespace voltwise
+}  // namespace voltwise::diode

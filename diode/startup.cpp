@@ -9,9 +9,10 @@
 #include "common/numbers.h"
 #include "common/page_drawing.h"
 #include "common/runtime.h"
+#include "common/topic_pages.h"
 #include "diode/module.h"
 
-namespace voltwise {
+namespace voltwise::diode {
 
 namespace {
 
@@ -19,11 +20,15 @@ constexpr std::array<std::string_view, kZenerCount> kZenerVoltages = {
     "2.4", "2.7", "3.0", "3.3", "3.6", "3.9", "4.3", "4.7",
     "5.1", "5.6", "6.2", "6.8", "7.5", "8.2", "9.1", "10.0"};
 
+// The page of each topic number (the hand-off file's first item).
+constexpr std::array<PageFunction<Module>, 3> kTopicPages = {show_simple_diode_page, show_led_page,
+                                                             show_zener_page};
+
 constexpr const char* kNamesFile = "ZEMORES1";
 constexpr const char* kValuesFile = "ZEMORES2";
 
 // Names: each item followed by six blanks, cut to 12 characters.
-void load_resistor_labels(Runtime& rt, DiodeModule& m) {
+void load_resistor_labels(Runtime& rt, Module& m) {
   rt.open_text_file(kNamesFile, FileMode::Read);
   for (auto& label : m.resistor_labels) label = (rt.read_item() + "      ").substr(0, 12);
   rt.close_files();
@@ -35,7 +40,7 @@ void load_resistor_labels(Runtime& rt, DiodeModule& m) {
 constexpr float kLeastOhms = 0.01f, kMostOhms = 100e9f;
 
 // Values in ohms.
-void load_resistor_values(Runtime& rt, DiodeModule& m) {
+void load_resistor_values(Runtime& rt, Module& m) {
   rt.open_text_file(kValuesFile, FileMode::Read);
   for (int k = 1; k <= kResistorCount; ++k) {
     const std::string item = rt.read_item();
@@ -50,7 +55,7 @@ void load_resistor_values(Runtime& rt, DiodeModule& m) {
 
 }  // namespace
 
-void run_diode_module(Runtime& rt) {
+void run_module(Runtime& rt) {
   Screen& s = rt.screen;
   s.screen_init();
   s.set_colour(15, 1);
@@ -58,7 +63,7 @@ void run_diode_module(Runtime& rt) {
   s.locate(10, 35);
   s.print_text("SETTING UP", Break::Yes);
 
-  DiodeModule m;
+  Module m;
   for (std::size_t k = 0; k < kZenerVoltages.size(); ++k) m.zener_voltages[k] = kZenerVoltages[k];
   load_resistor_labels(rt, m);
   load_resistor_values(rt, m);
@@ -74,10 +79,8 @@ void run_diode_module(Runtime& rt) {
   m.data_register = static_cast<int>(numeric_value(kPortTexts[m.port_number]));
   rt.port_write(m.data_register, 0);
 
-  if (topic == 0) run_simple_diode_page(rt, m);
-  if (topic == 1) run_led_page(rt, m);
-  if (topic == 2) run_zener_page(rt, m);
+  if (const auto page = page_of_topic(kTopicPages, topic)) page(rt, m);
   return_to_menu(rt, m);
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::diode

@@ -2,6 +2,9 @@
 
 namespace voltwise {
 class Runtime;
+}
+
+namespace voltwise::diode {
 // ZEMOF001
-void run_diode_module(Runtime& rt);
-}  // namespace voltwise
+void run_module(Runtime& rt);
+}  // namespace voltwise::diode

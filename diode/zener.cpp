@@ -3,7 +3,6 @@
 // voltage are recalculated after every change.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -12,7 +11,7 @@
 #include "common/runtime.h"
 #include "diode/module.h"
 
-namespace voltwise {
+namespace voltwise::diode {
 
 namespace {
 
@@ -128,7 +127,7 @@ std::string field(float value, std::size_t blanks, std::size_t width) {
   return (number_text(value) + std::string(blanks, ' ')).substr(0, width);
 }
 
-void calculate_and_show(Screen& s, const DiodeModule& m, const ZenerState& st) {
+void calculate_and_show(Screen& s, const Module& m, const ZenerState& st) {
   s.set_colour(14);
   const float r1 = m.resistor_value(st.r1_index), r2 = m.resistor_value(st.r2_index);
   const float vin = static_cast<float>(st.vin_v);
@@ -192,7 +191,7 @@ void step_value(int& value, char key, int big, int last) {
 
 }  // namespace
 
-void run_zener_page(Runtime& rt, DiodeModule& m) {
+void show_zener_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 8> kKeys = {
       keys::with(keys::kUp, "Up", "moves the bar up to R1, R2, D1 or Vin"),
       keys::with(keys::kDown, "Down", "moves the bar down to R1, R2, D1 or Vin"),
@@ -232,18 +231,19 @@ void run_zener_page(Runtime& rt, DiodeModule& m) {
   calculate_and_show(s, m, st);
 
   for (;;) {
-    const std::string key = rt.poll_key();
-    if (key.empty()) continue;
-    if (key.size() == 2) {
+    const Key key = rt.poll_key();
+    if (!key) continue;
+    // Every extended key redraws the bar and the results; the codes are compared as they come.
+    if (key.is_extended()) {
       toggle_row_bar(s, st);
-      if (key[1] == kUp && --st.row == 0) st.row = 4;
-      if (key[1] == kDown && ++st.row == 5) st.row = 1;
+      if (key == Key::Up && --st.row == 0) st.row = 4;
+      if (key == Key::Down && ++st.row == 5) st.row = 1;
       toggle_row_bar(s, st);
       calculate_and_show(s, m, st);
       continue;
     }
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
-    if (c == 'm' || c == kEscape) return_to_menu(rt, m);
+    if (is_leave_key(key)) return_to_menu(rt, m);
+    const char c = key.character();
     if (c != '+' && c != '-' && c != '*' && c != '/') continue;
     switch (st.row) {
       case 1: step_value(st.r1_index, c, 24, kLastResistor); break;
@@ -255,4 +255,4 @@ void run_zener_page(Runtime& rt, DiodeModule& m) {
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::diode

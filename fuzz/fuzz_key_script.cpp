@@ -1,5 +1,6 @@
 // The headless runner's key scripts on any text: either one error, or steps that each make sense
-// (a key text poll_key could give, a bounded wait, a path to write).
+// (a key that the script writes back as itself and the browser's number carries, a bounded wait,
+// a path to write).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -20,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& step : *steps) {
     switch (step.kind) {
       case voltwise::ScriptStep::Kind::Key:
-        if (step.key.empty() || step.key.size() > 3) std::abort();
+        if (!step.key || voltwise::Key::from_code(step.key.code()) != step.key) std::abort();
+        if (const auto again = voltwise::parse_key_script(key_script_text(step.key), error);
+            !again || again->size() != 1 || (*again)[0].key != step.key)
+          std::abort();
         break;
       case voltwise::ScriptStep::Kind::Idle:
         if (step.count < 0 || step.count > voltwise::kMaxIdlePolls) std::abort();

@@ -9,9 +9,9 @@
 #include "common/runtime.h"
 #include "interface/module.h"
 
-namespace voltwise {
+namespace voltwise::interface {
 
-int read_converter(Runtime& rt, const InterfaceModule& m) {
+int read_converter(Runtime& rt, const Module& m) {
   rt.port_write(m.base_address, 2);
   int value = 0;
   for (int i = 0; i < 8; ++i) {
@@ -64,17 +64,16 @@ struct Scope {
 int mode_index(const Scope& sc) { return static_cast<int>(sc.mode); }
 
 // Returns true when the sweep is to end now.
-bool handle_key(Runtime& rt, InterfaceModule& m, Scope& sc, const std::string& key) {
+bool handle_key(Runtime& rt, Module& m, Scope& sc, Key key) {
   Screen& s = rt.screen;
-  const char k = plain_key(key);
-  if (k == 'P') {
+  if (key.is_letter('P')) {
     next_port(rt, m, 2, 41);
     return false;
   }
-  if (k == '+' || k == '-') {
+  if (key.is_char('+') || key.is_char('-')) {
     const int i = mode_index(sc);
     int& rate = sc.rate[static_cast<std::size_t>(i)];
-    rate += k == '+' ? 1 : -1;
+    rate += key.is_char('+') ? 1 : -1;
     if (rate > kLastRate[static_cast<std::size_t>(i)])
       rate = kLastRate[static_cast<std::size_t>(i)];
     if (rate < 0) rate = 0;
@@ -85,15 +84,15 @@ bool handle_key(Runtime& rt, InterfaceModule& m, Scope& sc, const std::string& k
     s.set_colour(15);
     return true;
   }
-  if (k == 'H') {
+  if (key.is_letter('H')) {
     rt.wait_key();  // frozen until a key, which is then dropped
     return false;
   }
-  return k == 'C' || is_menu_key(key);
+  return key.is_letter('C') || is_leave_key(key);
 }
 
-// One direct sweep; gives the key that ended it, or "" when it ran to the end.
-std::string direct_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
+// One direct sweep; gives the key that ended it, or none when it ran to the end.
+Key direct_sweep(Runtime& rt, Module& m, Scope& sc) {
   Screen& s = rt.screen;
   s.set_colour(14);
   s.locate(2, 68);
@@ -111,7 +110,7 @@ std::string direct_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
   // of it, so wiping it again would change no pixel.
   int wiped_x = -1;
   for (float x = 6; x <= 632; x += sc.step_px) {
-    if (const std::string key = rt.poll_key(); !key.empty()) {
+    if (const Key key = rt.poll_key()) {
       if (handle_key(rt, m, sc, key)) return key;
       wiped_x = -1;
     }
@@ -131,11 +130,11 @@ std::string direct_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
     }
     sc.xp = x_px;
   }
-  return "";
+  return {};
 }
 
-// One capture and its drawing; gives the key that ended it, or "".
-std::string capture_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
+// One capture and its drawing; gives the key that ended it, or none.
+Key capture_sweep(Runtime& rt, Module& m, Scope& sc) {
   Screen& s = rt.screen;
   s.set_colour(10);
   s.locate(2, 68);
@@ -154,7 +153,7 @@ std::string capture_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
   s.fill_box({6, 28}, {8, 322}, 0);
   rt.measured().clear_slots(6, 3);
   std::size_t k = 6;
-  std::string ended;
+  Key ended;
   for (float x = 6; x <= 632 && k < sc.buffer.size(); x += sc.step_px) {
     const int y = kY + 256 - sc.buffer[k];
     const int wipe_to = to_integer(x + 1);
@@ -168,7 +167,7 @@ std::string capture_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
     sc.yp = y;
     sc.xp = static_cast<int>(x);
     ++k;
-    if (const std::string key = rt.poll_key(); !key.empty()) {
+    if (const Key key = rt.poll_key()) {
       if (handle_key(rt, m, sc, key)) {
         ended = key;
         break;
@@ -182,11 +181,11 @@ std::string capture_sweep(Runtime& rt, InterfaceModule& m, Scope& sc) {
 
 }  // namespace
 
-void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
+void show_analogue_scope_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 7> kKeys = {
       keys::with(keys::kPlus, "Slower", "raises the display rate number: a slower sweep"),
       keys::with(keys::kMinus, "Faster", "lowers the display rate number: a faster sweep"),
-      KeyButton{"C", "C", "Capture",
+      KeyButton{Key::of('C'), "Capture",
                 "switches between drawing each reading (direct) and "
                 "capturing a sweep first"},
       kHoldKey,
@@ -219,18 +218,16 @@ void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
 
   for (;;) {
     if (sc.mode == Mode::Direct) {
-      const std::string key = direct_sweep(rt, m, sc);
-      const char k = plain_key(key);
-      if (is_menu_key(key)) return_to_menu(rt, m);
+      const Key key = direct_sweep(rt, m, sc);
+      if (is_leave_key(key)) return_to_menu(rt, m);
       s.draw_line({6, 28}, {6, 322}, 0);
       rt.measured().clear_slots(6);
       sc.xp = 6;
-      if (k == 'C') sc.mode = Mode::Capture;
+      if (key.is_letter('C')) sc.mode = Mode::Capture;
     } else {
-      const std::string key = capture_sweep(rt, m, sc);
-      const char k = plain_key(key);
-      if (is_menu_key(key)) return_to_menu(rt, m);
-      if (k == 'C') {
+      const Key key = capture_sweep(rt, m, sc);
+      if (is_leave_key(key)) return_to_menu(rt, m);
+      if (key.is_letter('C')) {
         // The direct sweep starts at the left edge, as after a direct sweep; from where the
         // capture stopped it would draw a stray line across the trace.
         sc.xp = 6;
@@ -240,4 +237,4 @@ void run_analogue_scope(Runtime& rt, InterfaceModule& m) {
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

@@ -11,7 +11,7 @@
 #include "common/runtime.h"
 #include "interface/module.h"
 
-namespace voltwise {
+namespace voltwise::interface {
 
 namespace {
 
@@ -74,14 +74,13 @@ void level_line(Screen& s, int x1, int x2, float height, Point end, Colour colou
   s.draw_line_to(end, colour);
 }
 
-void handle_key(Runtime& rt, Demo& d, const std::string& key) {
+void handle_key(Runtime& rt, Demo& d, Key key) {
   Screen& s = rt.screen;
-  const char k = plain_key(key);
-  if (k == 'B') d.binary_step = !d.binary_step;
-  if (k == '+') d.rate = std::min(d.rate + 2, 256);
-  if (k == '-') d.rate = std::max(d.rate - 2, 2);
-  if (k == '*') d.interval = std::min(d.interval + 1, 256);
-  if (k == '/') d.interval = std::max(d.interval - 1, 1);
+  if (key.is_letter('B')) d.binary_step = !d.binary_step;
+  if (key.is_char('+')) d.rate = std::min(d.rate + 2, 256);
+  if (key.is_char('-')) d.rate = std::max(d.rate - 2, 2);
+  if (key.is_char('*')) d.interval = std::min(d.interval + 1, 256);
+  if (key.is_char('/')) d.interval = std::max(d.interval - 1, 1);
   s.set_colour(10);
   s.locate(23, 56);
   // The rate is kept in steps of two and shown in whole steps.
@@ -126,7 +125,7 @@ void second_leg(Runtime& rt) {
   });
 }
 
-void binary_step(Runtime& rt, InterfaceModule& m, Demo& d, std::string& bits) {
+void binary_step(Runtime& rt, Module& m, Demo& d, std::string& bits) {
   Screen& s = rt.screen;
   std::size_t split = 16;
   for (int bit = 7; bit >= 0; --bit) {
@@ -146,8 +145,8 @@ void binary_step(Runtime& rt, InterfaceModule& m, Demo& d, std::string& bits) {
     s.print_text(bits.substr(0, split));
     s.set_colour(14);
     s.print_text(bits.substr(split), Break::Yes);
-    if (const std::string key = rt.poll_key(); !key.empty()) {
-      if (is_menu_key(key)) return_to_menu(rt, m);
+    if (const Key key = rt.poll_key()) {
+      if (is_leave_key(key)) return_to_menu(rt, m);
       handle_key(rt, d, key);
       break;
     }
@@ -160,9 +159,9 @@ void binary_step(Runtime& rt, InterfaceModule& m, Demo& d, std::string& bits) {
 
 }  // namespace
 
-void run_converter_demo(Runtime& rt, InterfaceModule& m) {
+void show_converter_demo_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 7> kKeys = {
-      KeyButton{"B", "B", "Binary steps", "turns the binary step animation on or off"},
+      KeyButton{Key::of('B'), "Binary steps", "turns the binary step animation on or off"},
       keys::with(keys::kPlus, "Rate up", "raises the waveform's rate"),
       keys::with(keys::kMinus, "Rate down", "lowers the waveform's rate"),
       keys::with(keys::kTimes, "More samples", "takes more samples a cycle"),
@@ -265,11 +264,11 @@ void run_converter_demo(Runtime& rt, InterfaceModule& m) {
     s.print_text("= " + d.volt_text + "V", Break::Yes);
 
     rt.pace();
-    if (const std::string key = rt.poll_key(); !key.empty()) {
-      if (is_menu_key(key)) return_to_menu(rt, m);
+    if (const Key key = rt.poll_key()) {
+      if (is_leave_key(key)) return_to_menu(rt, m);
       handle_key(rt, d, key);
     }
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

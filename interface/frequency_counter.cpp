@@ -12,7 +12,7 @@
 #include "common/runtime.h"
 #include "interface/module.h"
 
-namespace voltwise {
+namespace voltwise::interface {
 
 namespace {
 
@@ -45,9 +45,9 @@ constexpr const char* kInterruptedStatus =
     "The page fell behind its live signal, so that gate was not shown: the counter started it "
     "again.";
 
-int line_mask(const InterfaceModule& m) { return 1 << (m.active_line + 3); }
+int line_mask(const Module& m) { return 1 << (m.active_line + 3); }
 
-void draw_line_panel(Screen& s, const InterfaceModule& m) {
+void draw_line_panel(Screen& s, const Module& m) {
   const std::string& marker = m.line_markers[static_cast<std::size_t>(m.active_line)];
   print_at(s, 5, 28, 11, "REG BIT NO  7 6 5 4 3 2 1 0", Break::Yes);
   const int mask = line_mask(m);
@@ -109,7 +109,7 @@ float gate_frequency_hz(const Gate& gate) {
   return std::nearbyint(hz * 2) / 2;
 }
 
-void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
+void show_frequency_counter_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 4> kKeys = {kLineKey, kPortKey, keys::kMenu,
                                                      keys::kEscape};
   static constexpr PageValue kValues[] = {
@@ -138,8 +138,8 @@ void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
 
   bool interrupted_shown = false;
   for (;;) {
-    const std::string key = rt.poll_key();
-    if (key.empty()) {
+    const Key key = rt.poll_key();
+    if (!key) {
       const std::optional<Gate> gate = count_edges_in_gate(rt, m.status_address, line_mask(m));
       if (!gate) continue;  // a key came: no reading, the next gate starts afresh
       if (gate->interrupted) {
@@ -163,15 +163,14 @@ void run_frequency_counter(Runtime& rt, InterfaceModule& m) {
       s.print_text("      ", Break::Yes);
       continue;
     }
-    const char k = plain_key(key);
-    if (is_menu_key(key)) return_to_menu(rt, m);
-    if (k == 'B') {
+    if (is_leave_key(key)) return_to_menu(rt, m);
+    if (key.is_letter('B')) {
       m.active_line = m.active_line >= 4 ? 0 : m.active_line + 1;
       draw_line_panel(s, m);
-    } else if (k == 'P') {
+    } else if (key.is_letter('P')) {
       next_port(rt, m, 2, 61);
     }
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

@@ -9,7 +9,7 @@
 #include "common/runtime.h"
 #include "interface/module.h"
 
-namespace voltwise {
+namespace voltwise::interface {
 
 namespace {
 
@@ -120,13 +120,14 @@ void sweep(Screen& s, Logic& l, MeasuredData& data) {
   }
 }
 
-void handle_key(Screen& s, Logic& l, const std::string& key) {
-  if (key.size() == 2 && key[0] == '\0') {
+void handle_key(Screen& s, Logic& l, Key key) {
+  // Every extended key redraws the highlight; the codes are compared as they come.
+  if (key.is_extended()) {
     toggle_highlight(s, l);
-    if (key[1] == kUp) l.selection = l.selection == 0 ? 1 : l.selection - 1;
-    if (key[1] == kDown) l.selection = l.selection == 1 ? 0 : l.selection + 1;
-    if (l.hold && (key[1] == kLeft || key[1] == kRight)) {
-      l.phase[1] = l.saved[1] + (key[1] == kLeft ? 1 : -1);
+    if (key == Key::Up) l.selection = l.selection == 0 ? 1 : l.selection - 1;
+    if (key == Key::Down) l.selection = l.selection == 1 ? 0 : l.selection + 1;
+    if (l.hold && (key == Key::Left || key == Key::Right)) {
+      l.phase[1] = l.saved[1] + (key == Key::Left ? 1 : -1);
       l.b = l.phase[1] <= l.width[1] ? 1 : 0;
       if (l.pulse_b && l.phase[1] > 3) l.b = 0;
       if (l.phase[1] > 2 * l.width[1]) l.phase[1] = 0;
@@ -134,9 +135,8 @@ void handle_key(Screen& s, Logic& l, const std::string& key) {
     toggle_highlight(s, l);
     return;
   }
-  const char k = plain_key(key);
   int& w = l.width[static_cast<std::size_t>(l.selection)];
-  switch (k) {
+  switch (key.upper().character()) {
     case '+': w += 1; break;
     case '-': w -= 1; break;
     case '*': w += 10; break;
@@ -155,7 +155,7 @@ void handle_key(Screen& s, Logic& l, const std::string& key) {
 
 }  // namespace
 
-void run_logic_demo(Runtime& rt, InterfaceModule& m) {
+void show_logic_demo_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 12> kKeys = {
       keys::with(keys::kUp, "Signal A/B", "chooses signal A or B for the width keys"),
       keys::with(keys::kDown, "Signal A/B", "chooses signal A or B for the width keys"),
@@ -165,8 +165,8 @@ void run_logic_demo(Runtime& rt, InterfaceModule& m) {
       keys::with(keys::kMinus, "Narrower", "narrows the chosen signal's cycle by 1"),
       keys::with(keys::kTimes, "Wider 10", "widens the chosen signal's cycle by 10"),
       keys::with(keys::kDivide, "Narrower 10", "narrows the chosen signal's cycle by 10"),
-      KeyButton{"H", "H", "Hold", "holds the picture on or off"},
-      KeyButton{"P", "P", "Pulse B", "turns signal B's short pulse on or off"},
+      KeyButton{Key::of('H'), "Hold", "holds the picture on or off"},
+      KeyButton{Key::of('P'), "Pulse B", "turns signal B's short pulse on or off"},
       keys::kMenu,
       keys::kEscape};
   static constexpr PageValue kValues[] = {
@@ -190,12 +190,12 @@ void run_logic_demo(Runtime& rt, InterfaceModule& m) {
   for (;;) {
     sweep(s, l, rt.measured());
     rt.pace();
-    std::string key = rt.poll_key();
-    while (key.empty() && l.hold) key = rt.poll_key();
-    if (key.empty()) continue;
-    if (is_menu_key(key)) return_to_menu(rt, m);
+    Key key = rt.poll_key();
+    while (!key && l.hold) key = rt.poll_key();
+    if (!key) continue;
+    if (is_leave_key(key)) return_to_menu(rt, m);
     handle_key(s, l, key);
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

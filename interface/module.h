@@ -1,4 +1,5 @@
-// ZEMOE001's module-wide values and the routines its pages share.
+// ZEMOE001, the computer-interfacing module: its state (the module-wide values), the routines
+// its pages share and the pages. One Module is made for each program start.
 #pragma once
 
 #include <array>
@@ -9,10 +10,12 @@
 #include "common/page_keys.h"
 
 namespace voltwise {
-
 class Runtime;
+}
 
-struct InterfaceModule {
+namespace voltwise::interface {
+
+struct Module {
   HandoffItems handoff;  // as read at start-up; items 1 and 2 go back unchanged
   int port_index = 0;
   int base_address = 0x378;
@@ -27,38 +30,33 @@ struct InterfaceModule {
 };
 
 // The port text of the module's current port.
-const char* port_text(const InterfaceModule& m);
+const char* port_text(const Module& m);
 // Port index 0 to 2 and the addresses that follow from its text.
-void select_port(InterfaceModule& m, int index);
+void select_port(Module& m, int index);
 // The next port (0, 1, 2, 0, ...); its text is shown in yellow at (row, column). Nothing is
 // written to the new port.
-void next_port(Runtime& rt, InterfaceModule& m, int row, int column);
+void next_port(Runtime& rt, Module& m, int row, int column);
 // Writes the hand-off file, clears the outputs (those the module left set on other ports, then
 // the current port's) and switches to ZEMOMENU.
-[[noreturn]] void return_to_menu(Runtime& rt, InterfaceModule& m);
+[[noreturn]] void return_to_menu(Runtime& rt, Module& m);
 // Writes 0 to every data register the module left set, the current port's last (always). Used on
 // the ways out, so no output the student set stays driven after the module has gone.
-void clear_outputs(Runtime& rt, const InterfaceModule& m);
-
-// True for M, m and Escape: the keys that leave a page.
-bool is_menu_key(const std::string& key);
-// The key upper-cased when it is one plain character, else 0.
-char plain_key(const std::string& key);
+void clear_outputs(Runtime& rt, const Module& m);
 
 // The keys every page of the module answers, for its key table.
-inline constexpr KeyButton kPortKey{"P", "P", "Port",
+inline constexpr KeyButton kPortKey{Key::of('P'), "Port",
                                     "steps the port address: &H378, &H278, &H3BC"};
-inline constexpr KeyButton kLineKey{"B", "B", "Input line", "steps the input line: 0 to 4"};
-inline constexpr KeyButton kHoldKey{"H", "H", "Hold",
+inline constexpr KeyButton kLineKey{Key::of('B'), "Input line", "steps the input line: 0 to 4"};
+inline constexpr KeyButton kHoldKey{Key::of('H'), "Hold",
                                     "holds the picture until the next key, which is then dropped"};
 
-// The pages, one a topic.
-void run_port_display(Runtime& rt, InterfaceModule& m);
-void run_frequency_counter(Runtime& rt, InterfaceModule& m);
-void run_pulse_recorder(Runtime& rt, InterfaceModule& m);
-void run_analogue_scope(Runtime& rt, InterfaceModule& m);
-void run_converter_demo(Runtime& rt, InterfaceModule& m);
-void run_logic_demo(Runtime& rt, InterfaceModule& m);
+// The pages, one a file; each runs until M and leaves through return_to_menu.
+[[noreturn]] void show_port_display_page(Runtime& rt, Module& m);
+[[noreturn]] void show_frequency_counter_page(Runtime& rt, Module& m);
+[[noreturn]] void show_pulse_recorder_page(Runtime& rt, Module& m);
+[[noreturn]] void show_analogue_scope_page(Runtime& rt, Module& m);
+[[noreturn]] void show_converter_demo_page(Runtime& rt, Module& m);
+[[noreturn]] void show_logic_demo_page(Runtime& rt, Module& m);
 
 // One gate of the frequency counter. It opens on a tick of the seconds timer and closes on the
 // first tick at least one second later (19 ticks, across midnight too), counting the level
@@ -76,9 +74,9 @@ std::optional<Gate> count_edges_in_gate(Runtime& rt, int status_address, int mas
 float gate_frequency_hz(const Gate& gate);
 
 // One result of the serial converter on the port, clocked out bit by bit (0 to 255).
-int read_converter(Runtime& rt, const InterfaceModule& m);
+int read_converter(Runtime& rt, const Module& m);
 
 // Seconds from `start_s` to `now_s` on the seconds timer, which wraps to 0 at midnight.
 float timer_elapsed_s(float start_s, float now_s);
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

@@ -7,7 +7,7 @@
 #include "common/runtime.h"
 #include "interface/module.h"
 
-namespace voltwise {
+namespace voltwise::interface {
 
 namespace {
 
@@ -47,7 +47,7 @@ struct OutputState {
   int value = 0;
 };
 
-void output_refresh(Runtime& rt, InterfaceModule& m, OutputState& o) {
+void output_refresh(Runtime& rt, Module& m, OutputState& o) {
   Screen& s = rt.screen;
   s.locate(17, 36);
   o.value = 0;
@@ -62,7 +62,7 @@ void output_refresh(Runtime& rt, InterfaceModule& m, OutputState& o) {
   rt.port_write(m.base_address, o.value);
 }
 
-void counter_update(Runtime& rt, InterfaceModule& m, OutputState& o) {
+void counter_update(Runtime& rt, Module& m, OutputState& o) {
   Screen& s = rt.screen;
   if (o.value < 0) o.value = 255;
   const std::string& bits = m.bit_text[static_cast<std::size_t>(o.value)];
@@ -77,17 +77,17 @@ void counter_update(Runtime& rt, InterfaceModule& m, OutputState& o) {
 
 }  // namespace
 
-void run_port_display(Runtime& rt, InterfaceModule& m) {
+void show_port_display_page(Runtime& rt, Module& m) {
   static constexpr std::string_view kBitDoes = "turns that output bit on or off";
   static constexpr std::array<KeyButton, 13> kKeys = {
-      KeyButton{"0", "0", "Bit 0", kBitDoes},
-      {"1", "1", "Bit 1", kBitDoes},
-      {"2", "2", "Bit 2", kBitDoes},
-      {"3", "3", "Bit 3", kBitDoes},
-      {"4", "4", "Bit 4", kBitDoes},
-      {"5", "5", "Bit 5", kBitDoes},
-      {"6", "6", "Bit 6", kBitDoes},
-      {"7", "7", "Bit 7", kBitDoes},
+      KeyButton{Key::of('0'), "Bit 0", kBitDoes},
+      {Key::of('1'), "Bit 1", kBitDoes},
+      {Key::of('2'), "Bit 2", kBitDoes},
+      {Key::of('3'), "Bit 3", kBitDoes},
+      {Key::of('4'), "Bit 4", kBitDoes},
+      {Key::of('5'), "Bit 5", kBitDoes},
+      {Key::of('6'), "Bit 6", kBitDoes},
+      {Key::of('7'), "Bit 7", kBitDoes},
       keys::with(keys::kPlus, "Count up", "counts the output byte up by one"),
       keys::with(keys::kMinus, "Count down", "counts the output byte down by one"),
       kPortKey,
@@ -141,24 +141,23 @@ void run_port_display(Runtime& rt, InterfaceModule& m) {
     s.print_text(number_text(static_cast<float>(q)));
     s.print_text("  ", Break::Yes);
 
-    const std::string key = rt.poll_key();
-    if (key.empty()) continue;
-    const char k = plain_key(key);
-    if (is_menu_key(key)) return_to_menu(rt, m);
-    if (k == 'P') {
+    const Key key = rt.poll_key();
+    if (!key) continue;
+    if (is_leave_key(key)) return_to_menu(rt, m);
+    if (key.is_letter('P')) {
       next_port(rt, m, 2, 57);
-    } else if (k == '+') {
+    } else if (key.is_char('+')) {
       o.value = (o.value + 1) & 255;
       counter_update(rt, m, o);
-    } else if (k == '-') {
+    } else if (key.is_char('-')) {
       o.value -= 1;
       counter_update(rt, m, o);
-    } else if (k >= '0' && k <= '9') {
-      auto& bit = o.bits[static_cast<std::size_t>(k - '0')];
+    } else if (const char digit = key.character(); digit >= '0' && digit <= '9') {
+      auto& bit = o.bits[static_cast<std::size_t>(digit - '0')];
       bit = (bit + 1) & 1;
       output_refresh(rt, m, o);
     }
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

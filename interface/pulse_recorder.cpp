@@ -7,7 +7,7 @@
 #include "common/runtime.h"
 #include "interface/module.h"
 
-namespace voltwise {
+namespace voltwise::interface {
 
 namespace {
 
@@ -48,7 +48,7 @@ struct Recorder {
   std::uint32_t pass = 0;  // counts the bands drawn
 };
 
-void print_line_digits(Screen& s, const InterfaceModule& m) {
+void print_line_digits(Screen& s, const Module& m) {
   for (int n = 4; n >= 0; --n) {
     s.set_colour(n == m.active_line ? 14 : 11);
     s.print_text(number_text(static_cast<float>(n)));
@@ -60,28 +60,27 @@ void draw_grid(Screen& s, int y) {
   s.draw_line({8, y + 11}, {630, y + 11}, 2);
 }
 
-int sample(Runtime& rt, const InterfaceModule& m, const Recorder& r) {
+int sample(Runtime& rt, const Module& m, const Recorder& r) {
   return (rt.port_read(m.status_address) + 128) & r.mask;
 }
 
 // Returns true when the band is to end now.
-bool handle_key(Runtime& rt, InterfaceModule& m, Recorder& r, const std::string& key) {
+bool handle_key(Runtime& rt, Module& m, Recorder& r, Key key) {
   Screen& s = rt.screen;
-  const char k = plain_key(key);
-  if (is_menu_key(key)) return_to_menu(rt, m);
-  if (k == 'B') {
+  if (is_leave_key(key)) return_to_menu(rt, m);
+  if (key.is_letter('B')) {
     m.active_line = m.active_line >= 4 ? 0 : m.active_line + 1;
     r.mask = 1 << (m.active_line + 3);
     s.locate(2, 44);
     print_line_digits(s, m);
     return true;
   }
-  if (k == 'P') {
+  if (key.is_letter('P')) {
     next_port(rt, m, 2, 24);
     return false;
   }
-  if (k == '+' || k == '-') {
-    r.step_index += k == '+' ? 1 : -1;
+  if (key.is_char('+') || key.is_char('-')) {
+    r.step_index += key.is_char('+') ? 1 : -1;
     if (r.step_index < 0) r.step_index = 0;
     if (r.step_index > kLastStep) r.step_index = kLastStep;
     r.step_px = m.scale_steps[static_cast<std::size_t>(r.step_index)];
@@ -91,13 +90,13 @@ bool handle_key(Runtime& rt, InterfaceModule& m, Recorder& r, const std::string&
     s.set_colour(15);
     return true;
   }
-  if (k == 'H') rt.wait_key();  // frozen until a key, which is then dropped
+  if (key.is_letter('H')) rt.wait_key();  // frozen until a key, which is then dropped
   return false;
 }
 
 }  // namespace
 
-void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
+void show_pulse_recorder_page(Runtime& rt, Module& m) {
   static constexpr std::array<KeyButton, 7> kKeys = {
       kLineKey,
       keys::with(keys::kPlus, "Slower", "spreads the trace out: a larger display step"),
@@ -144,7 +143,7 @@ void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
       ++r.pass;
       const std::size_t band_index = band_of(r.y);
       for (float x = 8; x <= 630; x += d) {
-        if (const std::string key = rt.poll_key(); !key.empty()) {
+        if (const Key key = rt.poll_key()) {
           if (handle_key(rt, m, r, key)) break;
         }
         const int q = sample(rt, m, r);
@@ -179,4 +178,4 @@ void run_pulse_recorder(Runtime& rt, InterfaceModule& m) {
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

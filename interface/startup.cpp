@@ -2,20 +2,26 @@
 // input line from the hand-off file, clears the port's outputs and opens one page.
 #include "interface/startup.h"
 
-#include <cmath>
+#include <array>
 #include <string>
 #include <utility>
 
 #include "common/numbers.h"
 #include "common/page_drawing.h"
 #include "common/runtime.h"
+#include "common/topic_pages.h"
 #include "interface/module.h"
 
-namespace voltwise {
+namespace voltwise::interface {
 
 namespace {
 
 constexpr const char* kBitTableFile = "ZEMOBIN";
+
+// The page of each topic number (the hand-off file's first item).
+constexpr std::array<PageFunction<Module>, 6> kTopicPages = {
+    show_port_display_page,   show_frequency_counter_page, show_pulse_recorder_page,
+    show_analogue_scope_page, show_converter_demo_page,    show_logic_demo_page};
 
 // An entry as the pages use it: eight digits 0 or 1 with single blanks between, so that each
 // digit stands under its bit number and can be read back from its place.
@@ -28,7 +34,7 @@ bool is_bit_row(const std::string& entry) {
   return true;
 }
 
-void load_tables(Runtime& rt, InterfaceModule& m) {
+void load_tables(Runtime& rt, Module& m) {
   rt.open_text_file(kBitTableFile, FileMode::Read);
   for (std::size_t v = 0; v < m.bit_text.size(); ++v) {
     std::string entry = rt.read_item();
@@ -48,8 +54,8 @@ void load_tables(Runtime& rt, InterfaceModule& m) {
 
 }  // namespace
 
-void run_interfacing_module(Runtime& rt) {
-  InterfaceModule m;
+void run_module(Runtime& rt) {
+  Module m;
   Screen& s = rt.screen;
   s.screen_init();
   s.set_colour(15, 1);
@@ -70,12 +76,8 @@ void run_interfacing_module(Runtime& rt) {
   rt.port_write(m.base_address, 0);
   m.active_line = index_in_range(numeric_value(m.handoff[3]), 4);
 
-  using Page = void (*)(Runtime&, InterfaceModule&);
-  constexpr Page kPages[6] = {run_port_display,   run_frequency_counter, run_pulse_recorder,
-                              run_analogue_scope, run_converter_demo,    run_logic_demo};
   try {
-    if (topic >= 0 && topic <= 5 && topic == std::floor(topic))
-      kPages[static_cast<int>(topic)](rt, m);
+    if (const auto page = page_of_topic(kTopicPages, topic)) page(rt, m);
     return_to_menu(rt, m);
   } catch (const SwitchProgram&) {
     throw;  // the outputs are cleared on the way
@@ -93,4 +95,4 @@ void run_interfacing_module(Runtime& rt) {
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::interface

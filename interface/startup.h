@@ -2,6 +2,9 @@
 
 namespace voltwise {
 class Runtime;
+}
+
+namespace voltwise::interface {
 // ZEMOE001
-void run_interfacing_module(Runtime& rt);
-}  // namespace voltwise
+void run_module(Runtime& rt);
+}  // namespace voltwise::interface

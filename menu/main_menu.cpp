@@ -11,7 +11,7 @@
 #include "common/runtime.h"
 #include "common/selection_list.h"
 
-namespace voltwise {
+namespace voltwise::menu {
 
 namespace {
 
@@ -51,7 +51,8 @@ constexpr std::array<KeyButton, 5> kMenuKeys = {
     keys::with(keys::kUp, "Up", "moves the bar up one topic"),
     keys::with(keys::kDown, "Down", "moves the bar down one topic"),
     keys::with(keys::kEnter, "Open", "opens the highlighted topic"),
-    KeyButton{"M", "M", "Quit", "ends the suite"}, KeyButton{"Q", "Q", "Quit", "ends the suite"}};
+    KeyButton{Key::of('M'), "Quit", "ends the suite"},
+    KeyButton{Key::of('Q'), "Quit", "ends the suite"}};
 
 constexpr std::string_view kMenuAbout =
     "The topics of the suite in two columns, with a bar on the one chosen last time. Move the bar "
@@ -97,4 +98,4 @@ void run_main_menu(Runtime& rt) {
   rt.switch_program(list.program_of(chosen), title);
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::menu

@@ -147,7 +147,7 @@ double FirmataBoard::real_time_s() const {
 
 double FirmataBoard::page_time_s() {
   if (!bus_clock_) return real_time_s();
-  BusClock::BenchCount& c = bus_clock_->bench_count;
+  BusClock::BenchCount& c = bus_clock_->bench_count();
   return c.spend(kAccessS) ? c.origin_s + c.s : bus_clock_->spend_us_then_now_s(kAccessUs);
 }
 
@@ -457,15 +457,12 @@ void FirmataBoard::hold(int address, std::uint8_t value, double page_s) {
   double until_s = std::max(line_read_s_, line_read_page_s_) + kReadEveryS;
   if (!kept_.empty()) until_s = std::min(until_s, kept_.front().t_s + kTrailingLagS);
   if (until_s <= page_s) {
-    held_.address = -1;  // more is due at once
+    hold_nothing();  // more is due at once
     return;
   }
-  held_ = {address,
-           value,
-           kAccessS,
-           page_s,
-           std::nextafter(until_s, -std::numeric_limits<double>::infinity()),
-           &bus_clock_->bench_count};
+  Port::hold({address, value, kAccessS, page_s,
+              std::nextafter(until_s, -std::numeric_limits<double>::infinity()),
+              &bus_clock_->bench_count()});
 }
 
 void FirmataBoard::restart_sampling() {
@@ -473,7 +470,7 @@ void FirmataBoard::restart_sampling() {
   // came.
   for (const Kept& k : kept_) apply(k);
   kept_.clear();
-  held_.address = -1;
+  hold_nothing();
   ++gaps_;
 }
 
@@ -517,7 +514,7 @@ void FirmataBoard::write(int address, std::uint8_t value) {
   const double page_s = page_time_s();
   catch_up(page_s);
   if (!is_data(address)) return;
-  held_.address = -1;  // the converter's output may change
+  hold_nothing();  // the converter's output may change
   if (settings_.in1 == Input1::Adc) {
     const bool was_selected = converter_.selected();
     converter_.data_written(value, [&] { return adc_value_ >> 2; });

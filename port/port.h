@@ -59,8 +59,17 @@ class BusClock {
       s = next;
       return true;
     }
+    // True when the clock keeps its time here, so that now_s() is its time without a call.
+    bool counting() const { return limit_s > -std::numeric_limits<double>::infinity(); }
+    double now_s() const { return origin_s + s; }
   };
-  BenchCount bench_count;
+  // The count ports spend on and the run-time reads a page's time from.
+  BenchCount& bench_count() { return bench_count_; }
+  const BenchCount& bench_count() const { return bench_count_; }
+
+ protected:
+  // Kept by the clock itself: it sets the origin and moves the limit.
+  BenchCount bench_count_;
 };
 
 // An unreachable port: the message names the device and what to do about it.
@@ -72,6 +81,10 @@ class PortError : public std::runtime_error {
 class Port {
  public:
   virtual ~Port() = default;
+  // A port is a device (or stands in front of one): never copied, and its held reads point into
+  // itself.
+  Port(const Port&) = delete;
+  Port& operator=(const Port&) = delete;
   virtual std::uint8_t read(int address) = 0;
   virtual void write(int address, std::uint8_t value) = 0;
   // The page that used the port has ended (the program switches or ends): what only a page
@@ -97,24 +110,57 @@ class Port {
     double from_s = 0, until_s = -1;
     BusClock::BenchCount* count = nullptr;
   };
-  const HeldRead& held_read() const { return held_; }
+  const HeldRead& held_read() const { return *held_; }
 
   // The whole read, answered from held_read() when it holds: the same byte and the same time
   // spent as read(address).
   std::uint8_t read_held_or_call(int address) {
-    if (address == held_.address) {
-      BusClock::BenchCount& c = *held_.count;
-      const double s = c.s + held_.step_s, t_s = c.origin_s + s;
-      if (s < c.limit_s && t_s >= held_.from_s && t_s <= held_.until_s) {
+    const HeldRead& h = *held_;
+    if (address == h.address) {
+      BusClock::BenchCount& c = *h.count;
+      const double s = c.s + h.step_s, t_s = c.origin_s + s;
+      if (s < c.limit_s && t_s >= h.from_s && t_s <= h.until_s) {
         c.s = s;
-        return held_.value;
+        return h.value;
       }
     }
     return read(address);
   }
 
  protected:
-  HeldRead held_;
+  Port() = default;
+  // What read(address) will answer without a call, from now on; hold_nothing() when the next
+  // read must be made.
+  void hold(const HeldRead& held) { own_held_ = held; }
+  void hold_nothing() { own_held_.address = -1; }
+  // A port in front of `inner` offers the held reads `inner` offers.
+  void share_held_reads(const Port& inner) { held_ = inner.held_; }
+
+ private:
+  HeldRead own_held_;
+  const HeldRead* held_ = &own_held_;
+};
+
+// A port in front of another (to log or record what goes through): everything it is asked is
+// passed on, so a page sees the same bytes, the same time spent, the same clock and the same
+// held reads as through the port itself. A read answered from the held reads never reaches the
+// decorator's read(): a decorator adds to writes and to the port's events, not to reads.
+class PortDecorator : public Port {
+ public:
+  explicit PortDecorator(Port& inner) : inner_(inner) { share_held_reads(inner); }
+
+  std::uint8_t read(int address) override { return inner_.read(address); }
+  void write(int address, std::uint8_t value) override { inner_.write(address, value); }
+  void page_ended() override { inner_.page_ended(); }
+  TimeBase time_base() const override { return inner_.time_base(); }
+  void restart_sampling() override { inner_.restart_sampling(); }
+  std::uint64_t gaps() const override { return inner_.gaps(); }
+
+ protected:
+  Port& inner() { return inner_; }
+
+ private:
+  Port& inner_;
 };
 
 // The three base addresses a port index selects, as the pages show them.

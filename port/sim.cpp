@@ -176,7 +176,7 @@ void SimBench::restart_sampling() {
   for (AudioSignal* signal : signals()) signal->restart();
   cached_from_s_ = 1;
   cached_until_s_ = 0;
-  held_.address = -1;
+  hold_nothing();
 }
 
 std::uint64_t SimBench::gaps() const {
@@ -272,7 +272,7 @@ double SimBench::steady_until(double t_s) const {
 }
 
 std::uint8_t SimBench::read(int address) {
-  BusClock::BenchCount& count = clock_.bench_count;
+  BusClock::BenchCount& count = clock_.bench_count();
   const double t_s = count.spend(access_s_) ? count.origin_s + count.s
                                             : clock_.spend_us_then_now_s(settings_.access_us);
   const int port = base_index(address - 1);
@@ -280,7 +280,7 @@ std::uint8_t SimBench::read(int address) {
   if (!(t_s >= cached_from_s_ && t_s <= cached_until_s_)) refresh_sources(t_s);
   const std::uint8_t value = status_from(cached_sources_, port);
   // Until a write (the converter) or the next edge of a source, this register reads the same.
-  held_ = {address, value, access_s_, cached_from_s_, cached_until_s_, &count};
+  hold({address, value, access_s_, cached_from_s_, cached_until_s_, &count});
   return value;
 }
 
@@ -291,7 +291,7 @@ void SimBench::refresh_sources(double t_s) {
 }
 
 void SimBench::write(int address, std::uint8_t value) {
-  BusClock::BenchCount& count = clock_.bench_count;
+  BusClock::BenchCount& count = clock_.bench_count();
   if (!count.spend(access_s_)) clock_.spend_us(settings_.access_us);
   write_ring_[writes_made_++ % kWriteRecord] = {address, value};
   if (const int i = base_index(address); i >= 0) {
@@ -300,9 +300,8 @@ void SimBench::write(int address, std::uint8_t value) {
         value, [&] { return analogue_code(clock_.now_s()); });
     // The converter may have moved on: that port's status register reads with it as it now
     // stands, until the next edge of a source.
-    held_ = {address + 1,     status_from(cached_sources_, i),
-             access_s_,       cached_from_s_,
-             cached_until_s_, &count};
+    hold({address + 1, status_from(cached_sources_, i), access_s_, cached_from_s_, cached_until_s_,
+          &count});
   }
 }
 

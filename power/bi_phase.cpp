@@ -3,7 +3,7 @@
 
 #include "common/page_drawing.h"
 #include "power/drawing.h"
-#include "power/pages.h"
+#include "power/module.h"
 #include "power/rectifier.h"
 
 namespace voltwise::power {
@@ -22,7 +22,7 @@ constexpr std::array<TextCell, 9> kTexts = {{
     {17, 47, 15, "0V"},
 }};
 
-void draw_transformer_part(Screen& s, PowerState& st) {
+void draw_transformer_part(Screen& s, Module& st) {
   draw_transformer(s, st, 28, 10);
   st.winding_colour = 0;
   st.turns = 13;
@@ -33,7 +33,7 @@ void draw_transformer_part(Screen& s, PowerState& st) {
   draw_secondary_winding(s, st, 28, 14);
 }
 
-void draw_after_capacitor(Screen& s, PowerState&) {
+void draw_after_capacitor(Screen& s, Module&) {
   voltage_arrow(s, 276, 160, 218);
   print_at(s, 12, 30, 10, "SEC");
   print_at(s, 16, 30, 10, "SEC");
@@ -41,7 +41,7 @@ void draw_after_capacitor(Screen& s, PowerState&) {
   print_at(s, 14, 49, 14, "RL");
 }
 
-void draw_circuit(Screen& s, PowerState&) {
+void draw_circuit(Screen& s, Module&) {
   polyline(s, {{290, 147}, {310, 157}, {290, 167}, {290, 147}}, 14);
   s.flood_fill({291, 157}, 14, 14);
   s.fill_box({310, 147}, {312, 167}, 14);
@@ -109,6 +109,6 @@ constexpr RectifierPage kBiPhase{
 
 const RectifierPage& bi_phase_page() { return kBiPhase; }
 
-void show_bi_phase_page(Runtime& rt, PowerState& st) { show_rectifier_page(rt, st, kBiPhase); }
+void show_bi_phase_page(Runtime& rt, Module& st) { show_rectifier_page(rt, st, kBiPhase); }
 
 }  // namespace voltwise::power

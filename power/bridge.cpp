@@ -3,7 +3,7 @@
 
 #include "common/page_drawing.h"
 #include "power/drawing.h"
-#include "power/pages.h"
+#include "power/module.h"
 #include "power/rectifier.h"
 
 namespace voltwise::power {
@@ -40,15 +40,15 @@ constexpr std::array<BridgeDiode, 4> kDiodes = {{
      {276, 216}},
 }};
 
-void draw_transformer_part(Screen& s, PowerState& st) { draw_transformer(s, st, 28, 10); }
+void draw_transformer_part(Screen& s, Module& st) { draw_transformer(s, st, 28, 10); }
 
-void draw_after_capacitor(Screen& s, PowerState&) {
+void draw_after_capacitor(Screen& s, Module&) {
   voltage_arrow(s, 240, 146, 232);
   print_at(s, 13, 30, 14, "Vac");
   print_at(s, 16, 49, 14, "RL");
 }
 
-void draw_circuit(Screen& s, PowerState&) {
+void draw_circuit(Screen& s, Module&) {
   polyline(s, {{328, 189}, {294, 155}, {260, 189}, {294, 223}, {328, 189}}, 11);
   for (const BridgeDiode& d : kDiodes) draw_bridge_diode(s, d);
   s.set_colour(14);
@@ -101,6 +101,6 @@ constexpr RectifierPage kBridge{
 
 const RectifierPage& bridge_page() { return kBridge; }
 
-void show_bridge_page(Runtime& rt, PowerState& st) { show_rectifier_page(rt, st, kBridge); }
+void show_bridge_page(Runtime& rt, Module& st) { show_rectifier_page(rt, st, kBridge); }
 
 }  // namespace voltwise::power

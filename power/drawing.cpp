@@ -4,7 +4,7 @@
 
 namespace voltwise::power {
 
-float sine_step(PowerState& st) {
+float sine_step(Module& st) {
   st.sample = voltwise::sine_step(st.phase);
   return st.sample;
 }
@@ -15,7 +15,7 @@ constexpr float kWindingAspect = 0.72f;
 
 // n arcs of x-radius 7 stacked 7 pixels apart from (x, y), from `start` to `end` degrees, with
 // a lead above and below on the side of the gap (`lead` is +1 to the right, -1 to the left).
-void draw_winding(Screen& s, const PowerState& st, int x, int y, float start_deg, float end_deg,
+void draw_winding(Screen& s, const Module& st, int x, int y, float start_deg, float end_deg,
                   int lead) {
   const Colour k = st.winding_colour;
   const int n = st.turns;
@@ -28,15 +28,15 @@ void draw_winding(Screen& s, const PowerState& st, int x, int y, float start_deg
 
 }  // namespace
 
-void draw_primary_winding(Screen& s, const PowerState& st, int column, int row) {
+void draw_primary_winding(Screen& s, const Module& st, int column, int row) {
   draw_winding(s, st, 8 * column - 32, 14 * row + 7, 225, 135, -1);
 }
 
-void draw_secondary_winding(Screen& s, const PowerState& st, int column, int row) {
+void draw_secondary_winding(Screen& s, const Module& st, int column, int row) {
   draw_winding(s, st, 8 * column, 14 * row + 7, 45, 315, +1);
 }
 
-void draw_transformer(Screen& s, PowerState& st, int column, int row) {
+void draw_transformer(Screen& s, Module& st, int column, int row) {
   const int x = 8 * column, y = 14 * row + 7;
   for (int dx : {20, 16, 12}) s.draw_line({x - dx, y - 4}, {x - dx, y + 86}, 14);
   st.winding_colour = 15;
@@ -59,7 +59,7 @@ void junction_dot(Screen& s, Point centre) {
   s.flood_fill(centre, 15, 15);
 }
 
-void put_dot(Screen& s, const PowerState& st, Point centre) {
+void put_dot(Screen& s, const Module& st, Point centre) {
   s.put_image({centre.x - 3, centre.y - 4}, st.dot_image, PutAction::Or);
 }
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "common/screen.h"
-#include "power/state.h"
+#include "power/module.h"
 
 namespace voltwise::power {
 
@@ -13,18 +13,18 @@ namespace voltwise::power {
 inline constexpr float kRadiansPerDegree = 0.01745329251993889f;
 
 // The core and both 13-turn windings at text column `column`, text row `row`; leaves turns 13.
-void draw_transformer(Screen& s, PowerState& st, int column, int row);
+void draw_transformer(Screen& s, Module& st, int column, int row);
 // `st.turns` arcs in `st.winding_colour`, bulging right towards a core at their right.
-void draw_primary_winding(Screen& s, const PowerState& st, int column, int row);
+void draw_primary_winding(Screen& s, const Module& st, int column, int row);
 // `st.turns` arcs in `st.winding_colour`, bulging left towards a core at their left.
-void draw_secondary_winding(Screen& s, const PowerState& st, int column, int row);
+void draw_secondary_winding(Screen& s, const Module& st, int column, int row);
 
 // Straight lines through the points in turn.
 void polyline(Screen& s, std::initializer_list<Point> points, Colour colour);
 // A white dot of radius 3 drawn and filled at `centre`.
 void junction_dot(Screen& s, Point centre);
 // The dot image put with OR so that its dot is centred on `centre`.
-void put_dot(Screen& s, const PowerState& st, Point centre);
+void put_dot(Screen& s, const Module& st, Point centre);
 // A diode of a bridge drawn on the slant: a right triangle whose right-angle corner points along
 // the current, and the cathode bar just beyond it, each outlined and then filled in yellow.
 struct BridgeDiode {

@@ -3,7 +3,7 @@
 
 #include "common/page_drawing.h"
 #include "power/drawing.h"
-#include "power/pages.h"
+#include "power/module.h"
 #include "power/rectifier.h"
 
 namespace voltwise::power {
@@ -26,7 +26,7 @@ constexpr std::array<TextCell, 13> kTexts = {{
     {19, 19, 10, "         RIPPLE Hz = AC Hz"},
 }};
 
-void draw_transformer_part(Screen& s, PowerState& st) {
+void draw_transformer_part(Screen& s, Module& st) {
   draw_transformer(s, st, 28, 10);
   st.winding_colour = 0;
   st.turns = 13;
@@ -39,7 +39,7 @@ void draw_transformer_part(Screen& s, PowerState& st) {
   print_at(s, 14, 31, 14, "Vac");
 }
 
-void draw_circuit(Screen& s, PowerState&) {
+void draw_circuit(Screen& s, Module&) {
   polyline(s, {{270, 147}, {290, 157}, {270, 167}, {270, 147}}, 14);
   s.flood_fill({271, 157}, 14, 14);
   s.fill_box({290, 147}, {292, 167}, 14);
@@ -91,6 +91,6 @@ constexpr RectifierPage kHalfWave{
 
 const RectifierPage& half_wave_page() { return kHalfWave; }
 
-void show_half_wave_page(Runtime& rt, PowerState& st) { show_rectifier_page(rt, st, kHalfWave); }
+void show_half_wave_page(Runtime& rt, Module& st) { show_rectifier_page(rt, st, kHalfWave); }
 
 }  // namespace voltwise::power

@@ -4,7 +4,7 @@
 
 #include "common/page_drawing.h"
 #include "power/drawing.h"
-#include "power/pages.h"
+#include "power/module.h"
 
 namespace voltwise::power {
 
@@ -121,7 +121,7 @@ void draw_zener_buffer(Screen& s) {
   s.flood_fill({113, 167}, 14, 14);
 }
 
-void draw_regulator(Screen& s, const PowerState& st) {
+void draw_regulator(Screen& s, const Module& st) {
   s.draw_box({184, 35}, {380, 315}, 15);
   s.draw_box({244, 68}, {308, 99}, 15);
   s.draw_line({220, 76}, {244, 76}, 15);
@@ -156,7 +156,7 @@ void draw_autotransformer(Screen& s) {
 
 }  // namespace
 
-void show_miscellany_page(Runtime& rt, PowerState& st) {
+void show_miscellany_page(Runtime& rt, Module& st) {
   rt.show_page({"Power supply miscellany", kReferencePageKeys,
                 "A reference page: voltage regulators that hold a supply's output steady, and the "
                 "autotransformer, a transformer with one tapped winding."});

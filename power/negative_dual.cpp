@@ -5,7 +5,7 @@
 
 #include "common/page_drawing.h"
 #include "power/drawing.h"
-#include "power/pages.h"
+#include "power/module.h"
 
 namespace voltwise::power {
 
@@ -96,7 +96,7 @@ void zigzag_resistor(Screen& s, int x, int top, int bottom, int zig) {
 }
 
 // The transformer with its secondary taken away, ready for the windings a section draws.
-void transformer_without_secondary(Screen& s, PowerState& st, int column, int row) {
+void transformer_without_secondary(Screen& s, Module& st, int column, int row) {
   draw_transformer(s, st, column, row);
   st.turns = 13;
   st.winding_colour = 0;
@@ -130,7 +130,7 @@ constexpr std::array<BridgeDiode, 4> kDualRailDiodes = {{
      {442, 118}},
 }};
 
-void draw_bi_phase_section(Screen& s, PowerState& st, const Image& scratch) {
+void draw_bi_phase_section(Screen& s, Module& st, const Image& scratch) {
   transformer_without_secondary(s, st, 11, 14);
   st.turns = 5;
   draw_secondary_winding(s, st, 11, 14);
@@ -162,7 +162,7 @@ void draw_bi_phase_section(Screen& s, PowerState& st, const Image& scratch) {
   put_dot(s, st, {240, 213});
 }
 
-void draw_dual_rail_section(Screen& s, PowerState& st, Image& scratch) {
+void draw_dual_rail_section(Screen& s, Module& st, Image& scratch) {
   print_cells(s, kDualRailLabels);
   s.draw_line({538, 46}, {538, 62}, 14);
   s.draw_box({530, 62}, {546, 67}, 14);
@@ -206,7 +206,7 @@ void draw_dual_rail_section(Screen& s, PowerState& st, Image& scratch) {
   move_label(s, scratch, {572, 111}, {610, 127}, {572, 115});
 }
 
-void draw_half_wave_section(Screen& s, PowerState& st) {
+void draw_half_wave_section(Screen& s, Module& st) {
   s.draw_box({14, 32}, {242, 176}, 15);
   transformer_without_secondary(s, st, 11, 3);
   st.turns = 9;
@@ -225,7 +225,7 @@ void draw_half_wave_section(Screen& s, PowerState& st) {
 
 }  // namespace
 
-void show_negative_dual_page(Runtime& rt, PowerState& st) {
+void show_negative_dual_page(Runtime& rt, Module& st) {
   rt.show_page({"Negative and dual-rail supplies", kReferencePageKeys,
                 "A reference page: how a supply gives a negative output, and how two supplies "
                 "give a dual-rail (plus and minus) output around a common 0 V."});

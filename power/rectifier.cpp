@@ -97,7 +97,7 @@ void print_state_texts(Screen& s, const RectifierPage& page, Smoothing state) {
 
 }  // namespace
 
-void prepare_capacitor_image(Screen& s, PowerState& st) {
+void prepare_capacitor_image(Screen& s, Module& st) {
   s.draw_line({320, 158}, {320, 182}, 14);
   s.draw_line({320, 197}, {320, 221}, 14);
   s.draw_box({312, 182}, {328, 187}, 14);
@@ -108,11 +108,11 @@ void prepare_capacitor_image(Screen& s, PowerState& st) {
   s.put_image({310, 154}, st.capacitor_image, PutAction::Xor);
 }
 
-void put_capacitor(Screen& s, const PowerState& st, const RectifierPage& page) {
+void put_capacitor(Screen& s, const Module& st, const RectifierPage& page) {
   s.put_image({342, page.capacitor_y - 14}, st.capacitor_image, PutAction::Xor);
 }
 
-void advance_smoothing(Screen& s, PowerState& st, const RectifierPage& page) {
+void advance_smoothing(Screen& s, Module& st, const RectifierPage& page) {
   s.set_colour(11);
   int next = (static_cast<int>(st.smoothing_state) + 1) & 3;
   if (next == 3) next = 0;
@@ -122,7 +122,7 @@ void advance_smoothing(Screen& s, PowerState& st, const RectifierPage& page) {
   print_state_texts(s, page, st.smoothing_state);
 }
 
-void redraw_waveforms(Screen& s, PowerState& st, const RectifierPage& page) {
+void redraw_waveforms(Screen& s, Module& st, const RectifierPage& page) {
   int previous_x = 15;
   for (int i = 1; i <= 89; ++i) {
     const float w = sine_step(st) * kAmplitude + kOffset;
@@ -181,18 +181,18 @@ void dc_voltage_calc(Screen& s, const RectifierPage& page, float volts) {
 namespace {
 // M and Escape leave; any key not in the table shifts the waveforms, Space is the one offered.
 constexpr std::array<KeyButton, 8> kRectifierKeys = {
-    KeyButton{"C", "C", "Capacitor",
+    KeyButton{Key::of('C'), "Capacitor",
               "changes the smoothing capacitor: none, ideal, too small, in turn"},
     keys::with(keys::kPlus, "Volts up", "raises the calculator's AC voltage by 1 V"),
     keys::with(keys::kMinus, "Volts down", "lowers the calculator's AC voltage by 1 V"),
     keys::with(keys::kTimes, "Volts up 10", "raises the calculator's AC voltage by 10 V"),
     keys::with(keys::kDivide, "Volts down 10", "lowers the calculator's AC voltage by 10 V"),
-    KeyButton{" ", "Space", "Step", "moves the waveforms on by one pixel", Repeat::WhileHeld},
+    KeyButton{Key::of(' '), "Step", "moves the waveforms on by one pixel", Repeat::WhileHeld},
     keys::kSubmenu,
     keys::kSubmenuEscape};
 }  // namespace
 
-void show_rectifier_page(Runtime& rt, PowerState& st, const RectifierPage& page) {
+void show_rectifier_page(Runtime& rt, Module& st, const RectifierPage& page) {
   Screen& s = rt.screen;
   clear_inner_area(s);
   float volts = kStartVolts;
@@ -224,15 +224,15 @@ void show_rectifier_page(Runtime& rt, PowerState& st, const RectifierPage& page)
 
   rt.show_page({page.title, kRectifierKeys, page.about});
   for (;;) {
-    const std::string key = rt.wait_key();
-    if (key == "M" || key == "m" || key == "\x1b") return;
-    if (key == "C" || key == "c") advance_smoothing(s, st, page);
-    if (key == "+" || key == "-" || key == "*" || key == "/") {
-      if (key == "+")
+    const Key key = rt.wait_key();
+    if (is_leave_key(key)) return;
+    if (key.is_letter('C')) advance_smoothing(s, st, page);
+    if (key.is_char('+') || key.is_char('-') || key.is_char('*') || key.is_char('/')) {
+      if (key.is_char('+'))
         volts += 1;
-      else if (key == "-")
+      else if (key.is_char('-'))
         volts -= 1;
-      else if (key == "*")
+      else if (key.is_char('*'))
         volts += 10;
       else
         volts -= 10;

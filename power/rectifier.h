@@ -8,7 +8,7 @@
 
 #include "common/page_drawing.h"
 #include "common/runtime.h"
-#include "power/state.h"
+#include "power/module.h"
 
 namespace voltwise::power {
 
@@ -42,11 +42,11 @@ struct RectifierPage {
   // The page's own texts, printed after the common ones.
   std::span<const TextCell> texts;
   // Drawn before the capacitor is prepared: the transformer and its labels.
-  void (*draw_transformer_part)(Screen&, PowerState&) = nullptr;
+  void (*draw_transformer_part)(Screen&, Module&) = nullptr;
   // Drawn after the capacitor is prepared and before the boxes; may be empty.
-  void (*draw_after_capacitor)(Screen&, PowerState&) = nullptr;
+  void (*draw_after_capacitor)(Screen&, Module&) = nullptr;
   // Diodes, load, wires and junction dots.
-  void (*draw_circuit)(Screen&, PowerState&) = nullptr;
+  void (*draw_circuit)(Screen&, Module&) = nullptr;
 };
 
 // Each page's parameters and drawing.
@@ -55,13 +55,13 @@ const RectifierPage& bi_phase_page();
 const RectifierPage& bridge_page();
 
 // Runs a rectifier page until M or m.
-void show_rectifier_page(Runtime& rt, PowerState& st, const RectifierPage& page);
+void show_rectifier_page(Runtime& rt, Module& st, const RectifierPage& page);
 
 // The steps of the frame, for the pages' tests and the benchmarks.
-void prepare_capacitor_image(Screen& s, PowerState& st);
-void put_capacitor(Screen& s, const PowerState& st, const RectifierPage& page);
-void advance_smoothing(Screen& s, PowerState& st, const RectifierPage& page);
-void redraw_waveforms(Screen& s, PowerState& st, const RectifierPage& page);
+void prepare_capacitor_image(Screen& s, Module& st);
+void put_capacitor(Screen& s, const Module& st, const RectifierPage& page);
+void advance_smoothing(Screen& s, Module& st, const RectifierPage& page);
+void redraw_waveforms(Screen& s, Module& st, const RectifierPage& page);
 void dc_voltage_calc(Screen& s, const RectifierPage& page, float volts);
 // The calculation line of row 9 for `volts`, cut to the page's width.
 std::string calculation_line(const RectifierPage& page, float volts);

@@ -3,21 +3,31 @@
 // hand-off file.
 #include "power/startup.h"
 
+#include <array>
 #include <memory>
 
 #include "common/page_drawing.h"
 #include "common/runtime.h"
-#include "power/pages.h"
-#include "power/state.h"
+#include "common/topic_pages.h"
+#include "power/module.h"
 
-namespace voltwise {
+namespace voltwise::power {
 
-void run_power_supply_module(Runtime& rt) {
+namespace {
+
+// The page of each topic number of the sub-menu's table.
+constexpr std::array<PageFunction<Module>, 6> kTopicPages = {
+    show_transformer_page, show_half_wave_page,  show_bi_phase_page,
+    show_bridge_page,      show_miscellany_page, show_negative_dual_page};
+
+}  // namespace
+
+void run_module(Runtime& rt) {
   Screen& s = rt.screen;
   s.screen_init();
   s.set_colour(15, 1);
   // The list and the images are large enough to keep off the stack.
-  auto st = std::make_unique<power::PowerState>();
+  auto st = std::make_unique<Module>();
   st->version = "V1.1";
   clear_inner_area(s);
 
@@ -30,19 +40,14 @@ void run_power_supply_module(Runtime& rt) {
   print_at(s, 10, 35, 15, "SETTING UP");
   draw_frame(s);
   print_at(s, 10, 35, 15, "          ");
-  st->submenu.emplace(power::kSubmenuTable);
+  st->submenu.emplace(kSubmenuTable);
 
+  // The "MAIN MENU" entry's topic is none of the pages'.
   for (;;) {
-    switch (power::show_submenu(rt, *st)) {
-      case 0: power::show_transformer_page(rt, *st); break;
-      case 1: power::show_half_wave_page(rt, *st); break;
-      case 2: power::show_bi_phase_page(rt, *st); break;
-      case 3: power::show_bridge_page(rt, *st); break;
-      case 4: power::show_miscellany_page(rt, *st); break;
-      case 5: power::show_negative_dual_page(rt, *st); break;
-      default: rt.switch_program("ZEMOMENU");
-    }
+    const auto page = page_of_topic(kTopicPages, static_cast<float>(show_submenu(rt, *st)));
+    if (page == nullptr) rt.switch_program("ZEMOMENU");
+    page(rt, *st);
   }
 }
 
-}  // namespace voltwise
+}  // namespace voltwise::power

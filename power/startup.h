@@ -2,6 +2,9 @@
 
 namespace voltwise {
 class Runtime;
+}
+
+namespace voltwise::power {
 // ZEMOJ001
-void run_power_supply_module(Runtime& rt);
-}  // namespace voltwise
+void run_module(Runtime& rt);
+}  // namespace voltwise::power

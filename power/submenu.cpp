@@ -1,11 +1,10 @@
 // The power-supply sub-menu: the shared two-column list with this module's title and bottom
 // line; M, Q and the "MAIN MENU" entry go back to ZEMOMENU.
 #include <array>
-#include <cctype>
 
 #include "common/page_drawing.h"
 #include "common/selection_list.h"
-#include "power/pages.h"
+#include "power/module.h"
 
 namespace voltwise::power {
 
@@ -23,8 +22,6 @@ constexpr ListStyle kSubmenuStyle{
     .bottom_tail = "ALSO CALL MAIN MENU",
 };
 
-constexpr int kMainMenuTopic = 6;
-
 // Escape goes back to the main menu, as M and Q do.
 constexpr std::array<KeyButton, 5> kSubmenuKeys = {
     keys::with(keys::kUp, "Up", "moves the bar up one page"),
@@ -37,7 +34,7 @@ constexpr std::string_view kSubmenuAbout =
 
 }  // namespace
 
-int show_submenu(Runtime& rt, PowerState& st) {
+int show_submenu(Runtime& rt, Module& st) {
   Screen& s = rt.screen;
   SelectionList& list = *st.submenu;
   clear_inner_area(s);
@@ -48,16 +45,12 @@ int show_submenu(Runtime& rt, PowerState& st) {
   rt.show_page({"Power supplies", kSubmenuKeys, kSubmenuAbout});
   if (list.run(rt, SelectionList::Escape::Leaves) == SelectionList::Outcome::Leave)
     rt.switch_program("ZEMOMENU");
-  const int topic = list.topic_of(list.selection());
-  if (topic < 0 || topic >= kMainMenuTopic) rt.switch_program("ZEMOMENU");
-  return topic;
+  return list.topic_of(list.selection());
 }
 
 void wait_for_menu_key(Runtime& rt) {
   for (;;) {
-    const std::string key = rt.poll_key();
-    if (key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'M') return;
-    if (key.size() == 1 && key[0] == kEscape) return;
+    if (is_leave_key(rt.poll_key())) return;
   }
 }
 

@@ -8,7 +8,7 @@
 #include "common/numbers.h"
 #include "common/page_drawing.h"
 #include "power/drawing.h"
-#include "power/pages.h"
+#include "power/module.h"
 
 namespace voltwise::power {
 
@@ -55,7 +55,7 @@ void plot_segment(Screen& s, int previous_x, float previous_value, int x, float 
   s.draw_line({previous_x, plot_y(previous_value)}, {x, plot_y(value)}, 10);
 }
 
-void draw_page(Screen& s, PowerState& st, const TransformerValues& v) {
+void draw_page(Screen& s, Module& st, const TransformerValues& v) {
   clear_inner_area(s);
   print_cells(s, kTitleTexts);
   s.set_colour(14);
@@ -82,7 +82,7 @@ void draw_page(Screen& s, PowerState& st, const TransformerValues& v) {
 }
 
 // Redraws the windings for the regime of the new ratio, and the texts that change.
-void apply_change(Screen& s, PowerState& st, TransformerValues& v) {
+void apply_change(Screen& s, Module& st, TransformerValues& v) {
   s.set_colour(14);
   v.vp = std::clamp(v.vp, 1.0f, 500.0f);
   v.ratio = static_cast<float>(v.secondary_part) / static_cast<float>(v.primary_part);
@@ -140,7 +140,7 @@ void set_parts(TransformerValues& v) {
 
 }  // namespace
 
-void transformer_pass(Screen& s, PowerState& st, TransformerValues& v) {
+void transformer_pass(Screen& s, Module& st, TransformerValues& v) {
   const float a1 = std::min(v.vp / kVoltsPerPixel, kMaxAmplitude);
   const float a2 = std::min(v.vs / kVoltsPerPixel, kMaxAmplitude);
   print_at(s, 3, 59, a2 == kMaxAmplitude ? 13 : 0, "MAX SCREEN ALLOWS");
@@ -179,7 +179,7 @@ constexpr std::string_view kTransformerAbout =
     "decides whether the secondary voltage is lower, the same or higher than the primary's.";
 }  // namespace
 
-void show_transformer_page(Runtime& rt, PowerState& st) {
+void show_transformer_page(Runtime& rt, Module& st) {
   Screen& s = rt.screen;
   TransformerValues v;
   draw_page(s, st, v);
@@ -191,21 +191,21 @@ void show_transformer_page(Runtime& rt, PowerState& st) {
   for (;;) {
     transformer_pass(s, st, v);
     rt.pace();
-    const std::string key = rt.poll_key();
-    if (key.empty()) continue;
-    if (key == "M" || key == "m" || key == "\x1b") return;
-    if (key == "+")
+    const Key key = rt.poll_key();
+    if (!key) continue;
+    if (is_leave_key(key)) return;
+    if (key.is_char('+'))
       v.vp += 1;
-    else if (key == "-")
+    else if (key.is_char('-'))
       v.vp -= 1;
-    else if (key == "*")
+    else if (key.is_char('*'))
       v.vp += 10;
-    else if (key == "/")
+    else if (key.is_char('/'))
       v.vp -= 10;
-    else if (key == extended(kUp)) {
+    else if (key == Key::Up) {
       if (--v.ratio_step == 0) v.ratio_step = -1;
       set_parts(v);
-    } else if (key == extended(kDown)) {
+    } else if (key == Key::Down) {
       if (++v.ratio_step == 0) v.ratio_step = 1;
       set_parts(v);
     } else {

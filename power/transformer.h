@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/screen.h"
-#include "power/state.h"
+#include "power/module.h"
 
 namespace voltwise::power {
 
@@ -19,6 +19,6 @@ struct TransformerValues {
 };
 
 // One pass of the frame loop: the clamp notices and both waves, one pixel column a sample.
-void transformer_pass(Screen& s, PowerState& st, TransformerValues& v);
+void transformer_pass(Screen& s, Module& st, TransformerValues& v);
 
 }  // namespace voltwise::power

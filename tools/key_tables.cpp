@@ -5,16 +5,17 @@
 // The tables stand between "<!-- keys PROGRAM -->" and "<!-- end keys -->" lines.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "app/page_catalogue.h"
 #include "common/display/output_file.h"
 #include "common/host_keys.h"
 #include "platform/headless/runner.h"
-#include "tools/page_routes.h"
 
 namespace voltwise {
 namespace {
@@ -31,22 +32,39 @@ std::string shown_labels(const std::string& labels) {
   return out;
 }
 
-// One table: a row a page of `program`, in the order of the routes.
+// A list the program's pages go back to (the main menu, the power-supply menu).
+bool is_a_menu(const PageRoute& page) {
+  const auto pages = page_catalogue();
+  return std::any_of(pages.begin(), pages.end(),
+                     [&](const PageRoute& p) { return p.back_to == page.title; });
+}
+
+// The pages of `program` in the catalogue's order, its menu after its pages.
+std::vector<const PageRoute*> pages_of(const std::string& program) {
+  std::vector<const PageRoute*> pages;
+  for (const PageRoute& p : page_catalogue())
+    if (p.program == program) pages.push_back(&p);
+  std::stable_partition(pages.begin(), pages.end(),
+                        [](const PageRoute* p) { return !is_a_menu(*p); });
+  return pages;
+}
+
+// One table: a row a page of `program`.
 std::optional<std::string> table_for(const std::string& program, const std::string& dir,
                                      std::string& error) {
   std::string out = "| page | keys |\n|---|---|\n";
   bool any = false;
-  for (const PageVisit& p : kPages) {
-    if (p.program != program) continue;
+  for (const PageRoute* page : pages_of(program)) {
+    const PageRoute& p = *page;
     const std::filesystem::path run_dir = std::filesystem::path(dir) / "run";
     std::filesystem::remove_all(run_dir);
     std::filesystem::create_directories(run_dir);
     for (const auto& e : std::filesystem::directory_iterator(dir))
       if (e.is_regular_file()) std::filesystem::copy_file(e.path(), run_dir / e.path().filename());
-    if (p.handoff) std::ofstream(run_dir / "ZEMOPATH.TXT") << p.handoff;
+    if (!p.handoff.empty()) std::ofstream(run_dir / "ZEMOPATH.TXT") << p.handoff;
     HeadlessOptions o;
     o.dir = run_dir.string();
-    o.program = p.program;
+    o.program = std::string(p.program);
     o.keys = std::string(p.keys) + "{IDLE 3}";
     const HeadlessResult r = run_headless(o);
     if (r.exit_status != 0 || r.page_titles.empty() || r.page_titles.back() != p.title) {

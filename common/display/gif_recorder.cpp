@@ -1,7 +1,5 @@
 #include "common/display/gif_recorder.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <charconv>
 
@@ -16,11 +14,6 @@ namespace {
 constexpr int kTransparent = 16;
 constexpr int kTableSize = 32;
 constexpr int kMaxDelayCs = 65535;
-
-int write_out(GifFileType* gif, const GifByteType* data, int size) {
-  auto* file = static_cast<OutputFile*>(gif->UserData);
-  return file->write(data, static_cast<std::size_t>(size)) ? size : 0;
-}
 
 // For each of `out` positions the source position it shows: whole pixels, nearest by centre.
 std::vector<int> source_map(int out, int source) {
@@ -77,19 +70,18 @@ std::optional<GifSize> GifRecorder::parse_size(std::string_view text, std::strin
   return GifSize{*w, *h};
 }
 
-GifRecorder::GifRecorder() = default;
+GifRecorder::GifRecorder() : GifRecorder(default_gif_writer()) {}
+
+GifRecorder::GifRecorder(std::unique_ptr<GifWriter> writer) : writer_(std::move(writer)) {}
 
 GifRecorder::~GifRecorder() { abandon(); }
 
 std::optional<std::string> GifRecorder::start(const std::string& path, GifSize size) {
   abandon();
-  if (auto e = file_.open(path, "the recording")) return e;
-  int error = 0;
-  gif_ = EGifOpen(&file_, write_out, &error);
-  if (!gif_) {
-    file_.abandon();
-    return path + ": cannot write the recording: " + GifErrorString(error);
-  }
+  std::array<Rgb, kTableSize> colours{};
+  std::copy(kEgaPalette.begin(), kEgaPalette.end(), colours.begin());
+  if (auto e = writer_->open(path, size.width, size.height, colours)) return e;
+  open_ = true;
   size_ = size;
   column_source_ = source_map(size.width, kScreenWidth);
   row_source_ = source_map(size.height, kScreenHeight);
@@ -101,26 +93,6 @@ std::optional<std::string> GifRecorder::start(const std::string& path, GifSize s
   pending_cs_ = frames_written_ = 0;
   next_us_ = 0;
   pending_background_ = -1;
-
-  GifColorType colours[kTableSize] = {};
-  for (int i = 0; i < 16; ++i) colours[i] = {kEgaPalette[i].r, kEgaPalette[i].g, kEgaPalette[i].b};
-  ColorMapObject* map = GifMakeMapObject(kTableSize, colours);
-  EGifSetGifVersion(gif_, true);
-  bool ok = map && EGifPutScreenDesc(gif_, size.width, size.height, 8, 0, map) == GIF_OK;
-  GifFreeMapObject(map);
-  // Loops for ever.
-  static const GifByteType kNetscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-  static const GifByteType kLoop[] = {1, 0, 0};
-  ok = ok && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-       EGifPutExtensionBlock(gif_, sizeof kNetscape, kNetscape) == GIF_OK &&
-       EGifPutExtensionBlock(gif_, sizeof kLoop, kLoop) == GIF_OK &&
-       EGifPutExtensionTrailer(gif_) == GIF_OK;
-  if (!ok) {
-    stop();
-    std::string e = file_.write_error().value_or(path + ": cannot write the recording");
-    file_.abandon();
-    return e;
-  }
   return std::nullopt;
 }
 
@@ -131,7 +103,7 @@ void GifRecorder::capture(const Screen& screen, Frame& into) const {
 }
 
 void GifRecorder::offer(const Screen& screen, std::int64_t t_us) {
-  if (!gif_ || failed_ || t_us < next_us_) return;
+  if (!open_ || failed_ || t_us < next_us_) return;
   const std::int64_t due = (t_us - next_us_) / kFrameUs + 1;
   next_us_ += due * kFrameUs;
   take(screen, static_cast<int>(std::min<std::int64_t>(due, kMaxDelayCs)));
@@ -178,15 +150,8 @@ bool GifRecorder::put_frame(const Frame& frame, int delay_cs) {
   // The changed rectangle in the file's pixels; a frame with no change is one transparent pixel.
   const bool unchanged = reached.empty();
   const PixelRect out = unchanged ? PixelRect{0, 0, 1, 1} : reached.front();
-  GraphicsControlBlock gcb{};
-  gcb.DisposalMode = DISPOSE_DO_NOT;
-  gcb.UserInputFlag = false;
-  gcb.DelayTime = std::clamp(delay_cs, 0, kMaxDelayCs);
-  gcb.TransparentColor = first ? NO_TRANSPARENT_COLOR : kTransparent;
-  GifByteType extension[4];
-  const std::size_t n = EGifGCBToExtension(&gcb, extension);
-  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), extension) != GIF_OK ||
-      EGifPutImageDesc(gif_, out.x, out.y, out.w, out.h, false, nullptr) != GIF_OK)
+  if (!writer_->begin_frame(out.x, out.y, out.w, out.h, std::clamp(delay_cs, 0, kMaxDelayCs),
+                            first ? -1 : kTransparent))
     return false;
   int built_row = -1;
   for (int oy = out.y; oy < out.y + out.h; ++oy) {
@@ -203,14 +168,14 @@ bool GifRecorder::put_frame(const Frame& frame, int delay_cs) {
       }
       built_row = sy;
     }
-    if (EGifPutLine(gif_, line_.data(), out.w) != GIF_OK) return false;
+    if (!writer_->put_line(line_.data(), out.w)) return false;
   }
   shown_.keep(frame.data(), 0);
   return true;
 }
 
 std::optional<std::string> GifRecorder::finish(const Screen& screen) {
-  if (!gif_) return std::nullopt;
+  if (!open_) return std::nullopt;
   if (!failed_) {
     // The screen as it stands at the end is the last frame.
     capture(screen, scratch_);
@@ -226,31 +191,22 @@ std::optional<std::string> GifRecorder::finish(const Screen& screen) {
 }
 
 std::optional<std::string> GifRecorder::finish() {
-  if (!gif_) return std::nullopt;
+  if (!open_) return std::nullopt;
   return close();
 }
 
 std::optional<std::string> GifRecorder::close() {
   if (!failed_ && has_pending_) write_pending();
-  stop();
-  if (failed_) {
-    std::string e = file_.write_error().value_or(file_.path() + ": writing the recording failed");
-    file_.abandon();
-    return e;
-  }
-  return file_.commit();
-}
-
-void GifRecorder::stop() {
-  if (!gif_) return;
-  int error = 0;
-  EGifCloseFile(gif_, &error);
-  gif_ = nullptr;
+  open_ = false;
+  // After a failed write the writer says why and keeps nothing.
+  auto e = writer_->finish();
+  if (failed_ && !e) e = writer_->path() + ": writing the recording failed";
+  return e;
 }
 
 void GifRecorder::abandon() {
-  stop();
-  file_.abandon();
+  open_ = false;
+  writer_->abandon();
 }
 
 }  // namespace voltwise

@@ -1,7 +1,8 @@
 // Animated GIF recordings of the screen: the picture as shown, taken 25 times a second on the
 // caller's clock, scaled with whole pixels to the recording's size (so it keeps the 16 colours),
 // looping. A frame that does not change lengthens the one before; each frame holds only the
-// rectangle that changed, with the pixels that did not change in it transparent.
+// rectangle that changed, with the pixels that did not change in it transparent. The file itself
+// is written by a GifWriter (gif_writer.h).
 #pragma once
 
 #include <array>
@@ -12,11 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/display/output_file.h"
+#include "common/display/gif_writer.h"
 #include "common/display/shown_picture.h"
 #include "common/screen.h"
-
-struct GifFileType;
 
 namespace voltwise {
 
@@ -33,12 +32,17 @@ class GifRecorder {
   // frame stays within a few megabytes.
   static constexpr int kMinWidth = kScreenWidth, kMaxWidth = 2560;
   static constexpr int kMinHeight = kScreenHeight, kMaxHeight = 1920;
+  // A recording made from the keyboard stops by itself after this long on its clock (at about
+  // 15 MB a minute on a moving page).
+  static constexpr std::int64_t kLongestUs = 10 * 60 * std::int64_t{1000000};
 
   // "WxH" within the limits, or nothing with an error line naming `option`.
   static std::optional<GifSize> parse_size(std::string_view text, std::string& error,
                                            std::string_view option = "--gif-size");
 
+  // With this build's writer (default_gif_writer), or the one given.
   GifRecorder();
+  explicit GifRecorder(std::unique_ptr<GifWriter> writer);
   ~GifRecorder();
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
@@ -56,10 +60,10 @@ class GifRecorder {
   // Ends the recording and removes what was written.
   void abandon();
 
-  bool recording() const { return gif_ != nullptr; }
+  bool recording() const { return open_; }
   // True once a write has failed: the recording can only be finished (which reports why).
   bool failed() const { return failed_; }
-  const std::string& path() const { return file_.path(); }
+  const std::string& path() const { return writer_->path(); }
   // Frames in the file so far, the pending one left out.
   int frames_written() const { return frames_written_; }
 
@@ -69,11 +73,10 @@ class GifRecorder {
   void take(const Screen& screen, int frames);
   bool write_pending();
   bool put_frame(const Frame& frame, int delay_cs);
-  void stop();
   std::optional<std::string> close();
 
-  ::GifFileType* gif_ = nullptr;
-  OutputFile file_;
+  std::unique_ptr<GifWriter> writer_;
+  bool open_ = false;
   GifSize size_{};
   std::vector<int> column_source_, row_source_;  // the screen column / row each one shows
   ShownPicture shown_;                           // the picture as the file shows it so far

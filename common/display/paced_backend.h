@@ -23,7 +23,7 @@ class PacedBackend : public Backend, protected TimeCore::Platform {
   void forget_port() override { time_.use_time_base(time_base_, nullptr); }
   std::uint64_t clock_jumps() const override { return time_.jumps(); }
   double now_s() override { return time_.now_s(); }
-  double real_now_s() override { return bench_count.origin_s + real_s(); }
+  double real_now_s() override { return bench_count_.origin_s + real_s(); }
   void spend_us(double us) override { time_.spend_us(us); }
   double spend_us_then_now_s(double us) override {
     time_.spend_us(us);
@@ -32,7 +32,7 @@ class PacedBackend : public Backend, protected TimeCore::Platform {
 
  protected:
   explicit PacedBackend(const TimeConfig& config)
-      : time_(config, *this, bench_count, quiet_polls_) {}
+      : time_(config, *this, bench_count_, quiet_polls()) {}
 
   TimeCore time_;
 };

@@ -5,7 +5,7 @@
 namespace voltwise {
 
 TimeCore::TimeCore(const TimeConfig& config, Platform& platform, BusClock::BenchCount& count,
-                   int& quiet_polls)
+                   QuietPolls& quiet_polls)
     : config_(config), platform_(platform), count_(count), quiet_polls_(quiet_polls) {}
 
 void TimeCore::use_time_base(TimeBase base, Port* port) {
@@ -19,7 +19,7 @@ void TimeCore::use_time_base(TimeBase base, Port* port) {
   else
     resume(platform_.real_s());
   // On the real clock every poll looks.
-  if (!keeps_page()) quiet_polls_ = 0;
+  if (!keeps_page()) quiet_polls_.end();
 }
 
 void TimeCore::spend_us(double us) {
@@ -75,7 +75,10 @@ void TimeCore::resume(double now) {
   mark_count_s_ = count_.s;
   next_check_count_s_ = count_.s + config_.check_every_s;
   // Until the next look nothing can come in: busy polls are answered at once.
-  quiet_polls_ = keeps_page() && !waits_end() ? config_.check_every_calls : 0;
+  if (keeps_page() && !waits_end())
+    quiet_polls_.allow(config_.check_every_calls);
+  else
+    quiet_polls_.end();
   set_spend_limit();
 }
 
@@ -100,12 +103,12 @@ void TimeCore::set_spend_limit() {
 }
 
 bool TimeCore::check_due() {
-  return !keeps_page() || --quiet_polls_ < 0 || count_.s >= next_check_count_s_;
+  return !keeps_page() || !quiet_polls_.take() || count_.s >= next_check_count_s_;
 }
 
 void TimeCore::advance(double s) {
   count_.s += s;
-  if (count_.s >= next_check_count_s_) quiet_polls_ = 0;
+  if (count_.s >= next_check_count_s_) quiet_polls_.end();
 }
 
 void TimeCore::checkpoint(const Screen& screen) {
@@ -232,7 +235,7 @@ void TimeCore::key_taken() { next_frame_s_ = std::min(next_frame_s_, platform_.r
 void TimeCore::toggle_pause() {
   want_pause_ = !want_pause_;
   // The page's next call looks.
-  quiet_polls_ = 0;
+  quiet_polls_.end();
 }
 
 void TimeCore::hold_if_paused(const Screen& screen) {

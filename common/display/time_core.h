@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/display/quiet_polls.h"
 #include "common/screen.h"
 #include "port/port.h"
 
@@ -101,7 +102,7 @@ class TimeCore {
   // the backend's count of busy polls it may answer "no key" without looking. The platform is
   // first asked at use_time_base, so a backend may make the core before it is whole.
   TimeCore(const TimeConfig& config, Platform& platform, BusClock::BenchCount& count,
-           int& quiet_polls);
+           QuietPolls& quiet_polls);
 
   const TimeConfig& config() const { return config_; }
   void set_frame_period_s(double s) { config_.frame_s = s; }
@@ -164,7 +165,7 @@ class TimeCore {
   TimeConfig config_;
   Platform& platform_;
   BusClock::BenchCount& count_;
-  int& quiet_polls_;
+  QuietPolls& quiet_polls_;
   TimeBase base_ = TimeBase::Real;
   Port* port_ = nullptr;
 

@@ -42,7 +42,7 @@ void check_quit_signal() {
 }
 }  // namespace
 
-std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
+Key HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
   check_quit_signal();
   ++polls_;
   elapsed_us_ += kPollUs;
@@ -68,7 +68,7 @@ std::string HeadlessBackend::poll_key(const Screen& screen, bool /*idle*/) {
     const ScriptStep& step = steps_[next_++];
     switch (step.kind) {
       case ScriptStep::Kind::Key:
-        if (is_pointer_key(step.key) && entries_ == 0) break;
+        if (step.key.is_pointer() && entries_ == 0) break;
         paused_ = false;  // a key for the page ends the pause
         return step.key;
       case ScriptStep::Kind::Idle:
@@ -96,7 +96,7 @@ bool HeadlessBackend::key_waiting() {
   for (std::size_t i = next_; i < steps_.size(); ++i) {
     const ScriptStep& step = steps_[i];
     if (step.kind != ScriptStep::Kind::Key) return false;
-    if (!(is_pointer_key(step.key) && entries_ == 0)) return true;
+    if (!(step.key.is_pointer() && entries_ == 0)) return true;
   }
   return false;
 }

@@ -24,7 +24,7 @@ class HeadlessBackend : public Backend {
   HeadlessBackend(std::vector<ScriptStep> steps, double start_s,
                   std::function<void(const Screen&, const std::string&)> take_shot);
 
-  std::string poll_key(const Screen& screen, bool idle) override;
+  Key poll_key(const Screen& screen, bool idle) override;
   // A key is waiting when the next poll would take one from the script at once.
   bool key_waiting() override;
   void pace(const Screen& screen) override;

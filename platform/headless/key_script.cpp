@@ -7,37 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-
-#include "common/host_keys.h"
-#include "common/page_keys.h"
 
 namespace voltwise {
 
 std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
                                                         std::string& error) {
-  static const std::map<std::string_view, std::string> kNamed = {
-      {"ENTER", "\r"},
-      {"ESC", "\x1b"},
-      {"TAB", "\t"},
-      {"BS", "\b"},
-      {"UP", std::string("\0H", 2)},
-      {"DOWN", std::string("\0P", 2)},
-      {"LEFT", std::string("\0K", 2)},
-      {"RIGHT", std::string("\0M", 2)},
-      {"HOME", std::string("\0G", 2)},
-      {"END", std::string("\0O", 2)},
-      {"PGUP", std::string("\0I", 2)},
-      {"PGDN", std::string("\0Q", 2)},
-      {"LBRACE", "{"},
-      {"RBRACE", "}"},
-      // The host's keys: help, read the page, save its measured data.
-      {"F1", std::string(host_keys::kHelp)},
-      {"F2", std::string(host_keys::kRead)},
-      {"F8", std::string(host_keys::kSaveData)},
-      {"WHEELUP", pointer_key_text({PointerKey::Kind::WheelUp, 0})},
-      {"WHEELDOWN", pointer_key_text({PointerKey::Kind::WheelDown, 0})},
-  };
   std::vector<ScriptStep> steps;
   std::size_t i = 0;
   while (i < script.size()) {
@@ -51,7 +25,7 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
         error = "key script: unexpected character at position " + std::to_string(i + 1);
         return std::nullopt;
       }
-      steps.push_back({ScriptStep::Kind::Key, std::string(1, c), 0, {}});
+      steps.push_back({ScriptStep::Kind::Key, Key::of(c), 0, {}});
       ++i;
       continue;
     }
@@ -62,22 +36,33 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
     }
     const std::string_view token = script.substr(i + 1, close - i - 1);
     i = close + 1;
-    if (auto it = kNamed.find(token); it != kNamed.end()) {
-      steps.push_back({ScriptStep::Kind::Key, it->second, 0, {}});
+    const std::optional<KeyName> named = key_from_script(token);
+    if (named == Key::F9 || named == Key::Pause || token == "RESUME") {
+      // F9 does either, as the Pause key does.
+      steps.push_back({ScriptStep::Kind::Pause,
+                       {},
+                       named == Key::Pause ? 1
+                       : named == Key::F9  ? -1
+                                           : 0,
+                       {}});
+    } else if (named) {
+      steps.push_back({ScriptStep::Kind::Key, *named, 0, {}});
+    } else if (token == "LBRACE" || token == "RBRACE") {
+      steps.push_back({ScriptStep::Kind::Key, Key::of(token == "LBRACE" ? '{' : '}'), 0, {}});
+    } else if (token == "WHEELUP" || token == "WHEELDOWN") {
+      steps.push_back({ScriptStep::Kind::Key, Key::wheel(token == "WHEELUP" ? -1 : 1), 0, {}});
     } else if (token.size() == 5 && token.substr(0, 4) == "EXT ") {
-      steps.push_back({ScriptStep::Kind::Key, std::string(1, '\0') + token[4], 0, {}});
+      steps.push_back({ScriptStep::Kind::Key, Key::extended(token[4]), 0, {}});
     } else if (token.substr(0, 5) == "PICK ") {
       const std::string n(token.substr(5));
       char* end = nullptr;
       const long entry = std::strtol(n.c_str(), &end, 10);
-      if (n.empty() || *end != '\0' || entry < 0 || entry > 127) {
-        error = "key script: {" + std::string(token) + "} needs an entry from 0 to 127";
+      if (n.empty() || *end != '\0' || entry < 0 || entry > Key::kMaxEntry) {
+        error = "key script: {" + std::string(token) + "} needs an entry from 0 to " +
+                std::to_string(Key::kMaxEntry);
         return std::nullopt;
       }
-      steps.push_back({ScriptStep::Kind::Key,
-                       pointer_key_text({PointerKey::Kind::Pick, static_cast<int>(entry)}),
-                       0,
-                       {}});
+      steps.push_back({ScriptStep::Kind::Key, Key::pick(static_cast<int>(entry)), 0, {}});
     } else if (token.substr(0, 5) == "IDLE ") {
       const std::string n(token.substr(5));
       char* end = nullptr;
@@ -89,13 +74,6 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
         return std::nullopt;
       }
       steps.push_back({ScriptStep::Kind::Idle, {}, count, {}});
-    } else if (token == "PAUSE" || token == "RESUME" || token == "F9") {
-      steps.push_back({ScriptStep::Kind::Pause,
-                       {},
-                       token == "PAUSE" ? 1
-                       : token == "F9"  ? -1
-                                        : 0,
-                       {}});
     } else if (token == "WAIT" || token.substr(0, 5) == "WAIT ") {
       const std::string n(token.substr(std::min<std::size_t>(token.size(), 5)));
       char* end = nullptr;
@@ -145,7 +123,7 @@ std::optional<std::string> read_keys_file(const std::string& path, std::string& 
   return error;
 }
 
-std::optional<std::vector<std::string>> lesson_keys(std::string_view script, std::string& error) {
+std::optional<std::vector<Key>> lesson_keys(std::string_view script, std::string& error) {
   if (script.size() > kMaxLessonBytes) {
     error = "the lesson's keys are longer than " + std::to_string(kMaxLessonBytes) + " bytes";
     return std::nullopt;
@@ -156,7 +134,7 @@ std::optional<std::vector<std::string>> lesson_keys(std::string_view script, std
     error = "the lesson's keys are not a key script (" + why + ")";
     return std::nullopt;
   }
-  std::vector<std::string> keys;
+  std::vector<Key> keys;
   for (const ScriptStep& step : *steps) {
     if (step.kind == ScriptStep::Kind::Shot || step.kind == ScriptStep::Kind::Text) {
       error = "the lesson's keys may not write files ({SHOT} and {TEXT} are the headless runner's)";

@@ -15,12 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/keys.h"
+
 namespace voltwise {
 
 struct ScriptStep {
   enum class Kind { Key, Idle, Wait, Shot, Text, Pause };
   Kind kind = Kind::Key;
-  std::string key;  // Key: the key text as poll_key gives it
+  Key key;  // Key
   // Idle: polls that find no key; Wait: microseconds of the run's clock; Pause: 1 hold, 0 go on,
   // -1 either
   long count = 0;
@@ -41,7 +43,7 @@ std::optional<std::string> read_keys_file(const std::string& path, std::string& 
 // most kMaxLessonBytes of it; waits are dropped, and a step that writes a file is refused, so a
 // link someone sends cannot write to the student's disk. Nothing, with one sentence in `error`.
 inline constexpr std::size_t kMaxLessonBytes = 4096;
-std::optional<std::vector<std::string>> lesson_keys(std::string_view script, std::string& error);
+std::optional<std::vector<Key>> lesson_keys(std::string_view script, std::string& error);
 
 // The steps, or nothing with an error naming the bad token.
 std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,

@@ -17,36 +17,11 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/outputs.h"
+#include "platform/headless/recording_port.h"
 
 namespace voltwise {
 
 namespace {
-
-// Records every write, for the log file and for the caller.
-class RecordingPort : public Port {
- public:
-  RecordingPort(Port& inner, OutputFile* log, std::vector<std::pair<int, int>>& record,
-                std::size_t limit)
-      : inner_(inner), log_(log), record_(record), limit_(limit) {}
-  std::uint8_t read(int address) override { return inner_.read(address); }
-  void write(int address, std::uint8_t value) override {
-    inner_.write(address, value);
-    if (record_.size() < limit_) record_.emplace_back(address, value);
-    if (log_) {
-      // A log that cannot be written ends the run: a test reading it would see too little.
-      char line[32];
-      const int n = std::snprintf(line, sizeof line, "%d %d\n", address, value);
-      if (!log_->write(line, static_cast<std::size_t>(n)))
-        throw ProgramFailure{*log_->write_error()};
-    }
-  }
-
- private:
-  Port& inner_;
-  OutputFile* log_;
-  std::vector<std::pair<int, int>>& record_;
-  std::size_t limit_;
-};
 
 // A picture goes to a file whose name says it is a PNG, or straight to a device or a pipe
 // (/dev/stdout).

@@ -1,13 +1,14 @@
-// What one SDL event means to the suite: key texts as poll_key gives them, or a command for the
-// window itself. Symbols come from text input, so + - * / and the digits work on any keyboard
-// layout and from the keypad; key codes give only the keys that have no text (Enter, Escape, the
-// arrows and the rest), so no key is delivered twice.
+// What one SDL event means to the suite: keys, or a command for the window itself. Symbols come
+// from text input, so + - * / and the digits work on any keyboard layout and from the keypad; key
+// codes give only the keys that have no text (Enter, Escape, the arrows and the rest), so no key is
+// delivered twice.
 #pragma once
 
 #include <SDL.h>
 
-#include <string>
 #include <vector>
+
+#include "common/keys.h"
 
 namespace voltwise {
 
@@ -22,7 +23,7 @@ enum class WindowCommand {
 };
 
 struct EventEffect {
-  std::vector<std::string> keys;
+  std::vector<Key> keys;
   WindowCommand command = WindowCommand::None;
 };
 

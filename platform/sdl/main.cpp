@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     if (!keys)
       std::fprintf(stderr, "%s: --keys: %s; the page opens without them.\n", program.c_str(),
                    why.c_str());
-    session.set_lesson(keys.value_or(std::vector<std::string>{}), stay);
+    session.set_lesson(keys.value_or(std::vector<voltwise::Key>{}), stay);
   }
   std::string error;
   auto backend = voltwise::SdlBackend::open("Voltwise", error);

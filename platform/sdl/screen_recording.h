@@ -1,6 +1,6 @@
 // F10: an animated GIF of the picture as shown (gif_recorder.h), in the pictures folder, on the
-// steady clock from its start. It stops by itself after 10 minutes (at about 15 MB a minute on a
-// moving page), and a recording that cannot go on (a full disk) ends at once and says why.
+// steady clock from its start. It stops by itself after the recorder's longest time, and a
+// recording that cannot go on (a full disk) ends at once and says why.
 #pragma once
 
 #include <chrono>
@@ -14,7 +14,7 @@ namespace voltwise {
 class ScreenRecording {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr auto kLongest = std::chrono::minutes(10);
+  static constexpr auto kLongest = std::chrono::microseconds(GifRecorder::kLongestUs);
 
   ScreenRecording() = default;
   // A recording still running when the window closes is kept, and the terminal says where.

@@ -38,7 +38,7 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::stri
 SdlBackend::SdlBackend(std::unique_ptr<SdlWindow> window)
     : PacedBackend(time_config()), window_(std::move(window)) {
   start_steady_ = Clock::now();
-  bench_count.origin_s = local_seconds_since_midnight();
+  bench_count_.origin_s = local_seconds_since_midnight();
   update_frame_period();
 }
 
@@ -50,7 +50,7 @@ void SdlBackend::handle(const SDL_Event& event, const Screen& screen) {
   if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET)
     window_->presenter().lost();
   const WindowCommand command = input_.handle(event, *window_);
-  if (input_.key_waiting()) quiet_polls_ = 0;  // the page's next poll takes it
+  if (input_.key_waiting()) quiet_polls().end();  // the page's next poll takes it
   switch (command) {
     case WindowCommand::None: break;
     case WindowCommand::Redraw: window_->presenter().redraw(); break;
@@ -63,7 +63,7 @@ void SdlBackend::handle(const SDL_Event& event, const Screen& screen) {
     case WindowCommand::TogglePause: time_.toggle_pause(); break;
     case WindowCommand::Quit:
       quit_ = true;
-      quiet_polls_ = 0;
+      quiet_polls().end();
       break;
   }
 }
@@ -145,7 +145,7 @@ void SdlBackend::take_quit_signal() {
   // A signal ends the suite as closing the window does (it also cuts SDL's wait short).
   if (quit_signal() != 0 && !quit_) {
     quit_ = true;
-    quiet_polls_ = 0;
+    quiet_polls().end();
   }
 }
 
@@ -154,7 +154,7 @@ void SdlBackend::check_quit() {
   if (quit_) throw QuitRequested{};
 }
 
-std::string SdlBackend::poll_key(const Screen& screen, bool idle) {
+Key SdlBackend::poll_key(const Screen& screen, bool idle) {
   check_quit();
   if (!input_.key_waiting()) {
     if (idle)
@@ -163,10 +163,10 @@ std::string SdlBackend::poll_key(const Screen& screen, bool idle) {
       time_.busy_poll(screen);
     check_quit();
   }
-  std::optional<std::string> key = input_.take_key();
+  const std::optional<Key> key = input_.take_key();
   if (!key) return {};
   time_.key_taken();
-  return std::move(*key);
+  return *key;
 }
 
 void SdlBackend::pace(const Screen& screen) {

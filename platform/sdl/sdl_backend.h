@@ -26,7 +26,7 @@ class SdlBackend : public PacedBackend {
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
 
-  std::string poll_key(const Screen& screen, bool idle) override;
+  Key poll_key(const Screen& screen, bool idle) override;
   bool key_waiting() override { return input_.key_waiting(); }
   void pace(const Screen& screen) override;
   void service(const Screen& screen) override;
@@ -71,7 +71,7 @@ class SdlBackend : public PacedBackend {
   TitleBar title_;
   ScreenRecording recording_;
   bool quit_ = false;
-  // The real clock counts from here; bench_count.origin_s is the time of day then.
+  // The real clock counts from here; bench_count_.origin_s is the time of day then.
   Clock::time_point start_steady_ = Clock::now();
 };
 

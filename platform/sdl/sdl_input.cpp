@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/page_keys.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace voltwise {
@@ -14,19 +13,19 @@ WindowCommand SdlInput::handle(const SDL_Event& event, const SdlWindow& window) 
     return WindowCommand::None;
   }
   const EventEffect effect = translate_event(event);
-  for (const std::string& key : effect.keys) push_key(key);
+  for (const Key key : effect.keys) push_key(key);
   return effect.command;
 }
 
-std::optional<std::string> SdlInput::take_key() {
+std::optional<Key> SdlInput::take_key() {
   if (keys_.empty()) return std::nullopt;
-  std::string key = std::move(keys_.front());
+  const Key key = keys_.front();
   keys_.pop_front();
   return key;
 }
 
-void SdlInput::push_key(std::string key) {
-  if (keys_.size() < kKeyBufferSize) keys_.push_back(std::move(key));
+void SdlInput::push_key(Key key) {
+  if (keys_.size() < kKeyBufferSize) keys_.push_back(key);
 }
 
 void SdlInput::handle_pointer(const SDL_Event& event, const SdlWindow& window) {
@@ -34,9 +33,8 @@ void SdlInput::handle_pointer(const SDL_Event& event, const SdlWindow& window) {
   if (event.type == SDL_MOUSEWHEEL) {
     int steps = event.wheel.y;
     if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-    const PointerKey::Kind kind =
-        steps > 0 ? PointerKey::Kind::WheelUp : PointerKey::Kind::WheelDown;
-    for (int i = 0; i < std::min(std::abs(steps), 3); ++i) push_key(pointer_key_text({kind, 0}));
+    // The wheel turned away from the user (y > 0) moves the bar up.
+    for (int i = 0; i < std::min(std::abs(steps), 3); ++i) push_key(Key::wheel(steps > 0 ? -1 : 1));
     return;
   }
   if (event.button.button != SDL_BUTTON_LEFT) return;
@@ -50,12 +48,12 @@ void SdlInput::handle_pointer(const SDL_Event& event, const SdlWindow& window) {
                                             static_cast<double>(r.w), static_cast<double>(r.h)},
                                   static_cast<double>(event.button.timestamp), event.button.clicks};
   if (const auto entry = pointer_.press(press))
-    push_key(pointer_key_text({PointerKey::Kind::Pick, *entry}));
+    push_key(Key::pick(*entry));
 }
 
 void SdlInput::set_entries(std::span<const PixelRect> entries) {
   pointer_.set_entries(entries);
-  std::erase_if(keys_, [](const std::string& key) { return is_pointer_key(key); });
+  std::erase_if(keys_, [](Key key) { return key.is_pointer(); });
 }
 
 }  // namespace voltwise

@@ -9,7 +9,6 @@
 #include <deque>
 #include <optional>
 #include <span>
-#include <string>
 
 #include "common/display/entry_pointer.h"
 #include "platform/sdl/key_translation.h"
@@ -27,15 +26,15 @@ class SdlInput {
   WindowCommand handle(const SDL_Event& event, const SdlWindow& window);
 
   bool key_waiting() const { return !keys_.empty(); }
-  std::optional<std::string> take_key();
+  std::optional<Key> take_key();
   // The selection list waiting for keys; pointer keys still queued from the one before go.
   void set_entries(std::span<const PixelRect> entries);
 
  private:
-  void push_key(std::string key);
+  void push_key(Key key);
   void handle_pointer(const SDL_Event& event, const SdlWindow& window);
 
-  std::deque<std::string> keys_;
+  std::deque<Key> keys_;
   EntryPointer pointer_;
 };
 

@@ -17,14 +17,15 @@ Module.voltwiseKeybar = (function () {
   const kButtonPx = 48;  // at least 44 CSS pixels each way
   const kRepeatDelayMs = 400, kRepeatEveryMs = 90;
   const kWheelStepPx = 100;
-  // Pointer key codes (see web_backend.cpp): 512 + entry, 512 + 0xFE wheel up, 512 + 0xFF down.
-  const kPointerBase = 512, kWheelUp = 512 + 0xfe, kWheelDown = 512 + 0xff;
-  // The host's keys, as extended codes (common/host_keys.h; F12 is the browser backend's own).
+  // The numbers of clicks, the wheel and the host's keys (keys.js, made from the key table;
+  // common/host_keys.h; F12 is the browser backend's own).
+  const kKeys = Module.voltwiseKeys;
+  const kPointerBase = kKeys.pick, kWheelUp = kKeys.wheelUp, kWheelDown = kKeys.wheelDown;
   const kHostKeys = [
-    { code: 256 + 59, label: 'F1', word: '?', name: 'Help' },
-    { code: 256 + 60, label: 'F2', word: 'Read', name: 'Read the page' },
-    { code: 256 + 66, label: 'F8', word: 'Save data', name: 'Save data' },
-    { code: 256 + 134, label: 'F12', word: 'Save picture', name: 'Save picture' },
+    { code: kKeys.help, label: 'F1', word: '?', name: 'Help' },
+    { code: kKeys.read, label: 'F2', word: 'Read', name: 'Read the page' },
+    { code: kKeys.saveData, label: 'F8', word: 'Save data', name: 'Save data' },
+    { code: kKeys.picture, label: 'F12', word: 'Save picture', name: 'Save picture' },
   ];
 
   const state = {
@@ -213,7 +214,7 @@ Module.voltwiseKeybar = (function () {
     const r = state.canvas.getBoundingClientRect();
     const entry = Module._voltwise_pointer_press(state.pointer, e.clientX, e.clientY, r.left, r.top,
       r.width, r.height, performance.now(), second ? 2 : 1);
-    if (entry < 0) return;
+    if (entry < 0 || entry > kKeys.maxEntry) return;
     e.preventDefault();
     state.push(kPointerBase + entry);
   }

@@ -165,7 +165,7 @@ int run() {
       opening = SuiteSession(page->choices);
       // A lesson link: &keys= played on the page, &stay=1 keeps the student on it. Bad keys
       // get one sentence and the page opens without them.
-      std::vector<std::string> keys;
+      std::vector<Key> keys;
       if (js_has_address_setting("keys")) {
         std::string why;
         if (auto lesson = lesson_keys(address_setting("keys"), why))

@@ -5,13 +5,10 @@
 Module.voltwise = (function () {
   'use strict';
   const kWidth = 640, kHeight = 350;
-  // Extended keys: the code after character 0.
-  const kExtended = {
-    ArrowUp: 'H', ArrowDown: 'P', ArrowLeft: 'K', ArrowRight: 'M',
-    Home: 'G', End: 'O', PageUp: 'I', PageDown: 'Q',
-  };
-  // The host's keys (common/host_keys.h), and F12 (the picture, the browser backend's own).
-  const kFunctionKeys = { F1: 256 + 59, F2: 256 + 60, F8: 256 + 66, F12: 256 + 134 };
+  // The numbers of the keys the suite takes (keys.js, made from the key table): the named keys
+  // (among them the host's, and F12, the picture, the browser backend's own), and a printable
+  // character as its own code.
+  const kKeys = Module.voltwiseKeys;
   const kKeyQueueLimit = 64;
   // takeKey's code for "a board was connected" (web_serial.js): the program leaves its page.
   const kBoardChosen = -1;
@@ -28,10 +25,7 @@ Module.voltwise = (function () {
     // systems) types characters on many layouts and counts as none.
     const altGraph = e.getModifierState && e.getModifierState('AltGraph');
     if ((e.ctrlKey || e.altKey || e.metaKey) && !altGraph) return 0;
-    if (Object.prototype.hasOwnProperty.call(kExtended, e.key)) return 256 + kExtended[e.key].charCodeAt(0);
-    if (Object.prototype.hasOwnProperty.call(kFunctionKeys, e.key)) return kFunctionKeys[e.key];
-    if (e.key === 'Enter') return 13;
-    if (e.key === 'Escape') return 27;
+    if (Object.prototype.hasOwnProperty.call(kKeys.byKey, e.key)) return kKeys.byKey[e.key];
     if (e.key.length === 1) {
       const c = e.key.charCodeAt(0);
       if (c >= 32 && c < 127) return c;
@@ -62,13 +56,13 @@ Module.voltwise = (function () {
 
   function onKeyDown(e) {
     if (ownsKey(e)) return;
-    if ((e.key === 'Pause' || e.key === 'F9') && !e.ctrlKey && !e.altKey && !e.metaKey) {
+    const code = keyCode(e);
+    if (code === 0) return;
+    if (kKeys.pause.includes(code)) {
       e.preventDefault();
       if (!e.repeat) hostKey('pause');
       return;
     }
-    const code = keyCode(e);
-    if (code === 0) return;
     e.preventDefault();
     Module.voltwiseKeybar.keyboardKey();
     pushKey(code);

@@ -56,19 +56,6 @@ EM_JS(void, js_show_paused, (bool paused), { Module.voltwise.showPaused(paused);
 
 }  // namespace
 
-std::string key_text(int code) {
-  if (code <= 0 || code >= 768) return {};
-  if (code < 256) return std::string(1, static_cast<char>(code));
-  if (code < 512) return std::string(1, '\0') + static_cast<char>(code - 256);
-  return std::string("\0\1", 2) + static_cast<char>(code - 512);
-}
-
-int key_code(std::string_view key) {
-  if (key.size() == 1) return static_cast<unsigned char>(key[0]);
-  if (key.size() == 2 && key[0] == '\0') return 256 + static_cast<unsigned char>(key[1]);
-  return 0;
-}
-
 namespace {
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
@@ -94,12 +81,12 @@ std::string page_json(const PageKeys& page) {
   out += ",\"keys\":[";
   bool first = true;
   for (const KeyButton& k : page.keys) {
-    const int code = key_code(k.key);
+    const int code = k.key.code();
     if (code == 0) continue;
     if (!first) out += ',';
     first = false;
     out += "{\"code\":" + std::to_string(code) + ",\"label\":";
-    append_json_string(out, k.label);
+    append_json_string(out, k.label());
     out += ",\"word\":";
     append_json_string(out, k.word);
     out += ",\"does\":";
@@ -162,7 +149,7 @@ TimeConfig WebBackend::time_config() {
 }
 
 WebBackend::WebBackend() : PacedBackend(time_config()) {
-  bench_count.origin_s = js_time_of_day_s() - wall_s();
+  bench_count_.origin_s = js_time_of_day_s() - wall_s();
   last_yield_s_ = wall_s();
 }
 
@@ -208,7 +195,7 @@ void WebBackend::paused_changed(bool paused) {
   show_title();
 }
 
-std::string WebBackend::poll_key(const Screen& screen, bool idle) {
+Key WebBackend::poll_key(const Screen& screen, bool idle) {
   if (!key_seen_) {
     if (idle)
       time_.idle_poll(screen);
@@ -224,11 +211,12 @@ std::string WebBackend::poll_key(const Screen& screen, bool idle) {
   key_seen_ = js_key_waiting();
   if (code == kBoardChosenCode) throw BoardChosen{};
   if (code != 0) time_.key_taken();
-  if (code == kPictureKeyCode) {
+  const Key key = Key::from_code(code);
+  if (key == Key::F12) {
     save_picture(screen);
     return {};
   }
-  return key_text(code);
+  return key;
 }
 
 void WebBackend::save_picture(const Screen& screen) {
@@ -241,11 +229,11 @@ void WebBackend::save_picture(const Screen& screen) {
   js_save_picture(pixels.data(), kPictureWidth, kPictureHeight);
 }
 
-std::string WebBackend::wait_key() {
+Key WebBackend::wait_key() {
   for (;;) {
     const int code = js_take_key();
     if (code == kBoardChosenCode) throw BoardChosen{};
-    if (std::string key = key_text(code); !key.empty()) return key;
+    if (const Key key = Key::from_code(code)) return key;
     js_note_idle();
     js_wait_key_or(kIdleWaitMs);
   }

@@ -27,7 +27,7 @@ class WebBackend : public PacedBackend {
 
   WebBackend();
 
-  std::string poll_key(const Screen& screen, bool idle) override;
+  Key poll_key(const Screen& screen, bool idle) override;
   bool key_waiting() override { return key_seen_; }
   void pace(const Screen& screen) override { time_.pace(screen); }
   void service(const Screen& screen) override { time_.service(screen); }
@@ -40,12 +40,11 @@ class WebBackend : public PacedBackend {
 
   // F12 (and the key bar's "Save picture"): the picture as the window's F12 saves it.
   static constexpr int kPictureWidth = 1280, kPictureHeight = 960;
-  static constexpr int kPictureKeyCode = 256 + 134;
   void save_picture(const Screen& screen);
   // Shows the picture now.
   void present(const Screen& screen) override;
   // Waits for a key and takes it (used between runs of the suite).
-  std::string wait_key();
+  Key wait_key();
 
  private:
   static TimeConfig time_config();
@@ -78,11 +77,6 @@ class WebBackend : public PacedBackend {
 // The page's code for "a board was connected" in place of a key.
 inline constexpr int kBoardChosenCode = -1;
 
-// A key code from the page (see platform/web/page.js) as poll_key gives it: 0 none, 1 to 255 a
-// character, 256 + c the extended key c, 512 + c the pointer key c (keybar.js).
-std::string key_text(int code);
-// And back: the page's code of a key text (0 for one the page cannot give).
-int key_code(std::string_view key);
 // The page and its keys as JSON for the page side.
 std::string page_json(const PageKeys& page);
 

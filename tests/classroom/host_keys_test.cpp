@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "app/page_catalogue.h"
 #include "common/display/screen_text.h"
 #include "platform/headless/key_script.h"
 #include "support/suite_fixture.h"
-#include "tools/page_routes.h"
 
 namespace voltwise {
 namespace {
@@ -23,23 +23,24 @@ std::string upper(std::string text) {
 }
 
 TEST(Help, OpensOverEveryPageAndGivesThePageBackWithNoKeyPassed) {
-  for (const auto& p : kPages) {
+  for (const PageRoute& p : page_catalogue()) {
     SCOPED_TRACE(p.title);
     SuiteDir d;
-    if (p.handoff) d.write("ZEMOPATH.TXT", p.handoff);
+    if (!p.handoff.empty()) d.write("ZEMOPATH.TXT", std::string(p.handoff));
     const auto during = (d.path() / "during.txt").string();
     const std::string to_page = std::string(p.keys) + "{IDLE 3}";
     // M closes the help; were it passed on, the page would be left.
-    const auto r = d.run(p.program, to_page + "{F1}{IDLE 3}{TEXT " + during + "}M{IDLE 3}");
+    const auto r =
+        d.run(std::string(p.program), to_page + "{F1}{IDLE 3}{TEXT " + during + "}M{IDLE 3}");
     ASSERT_EQ(r.exit_status, 0) << r.message;
     EXPECT_EQ(r.page_titles.back(), p.title);
     const std::string shown = d.read("during.txt");
-    EXPECT_NE(shown.find("HELP: " + upper(p.title)), std::string::npos) << shown;
+    EXPECT_NE(shown.find("HELP: " + upper(std::string(p.title))), std::string::npos) << shown;
     EXPECT_NE(shown.find("PRESS ANY KEY TO GO BACK TO THE PAGE"), std::string::npos);
     EXPECT_EQ(screen_text(*r.screen).find("HELP:"), std::string::npos);
     // A page that stands still between keys comes back pixel for pixel.
-    const auto still = d.run(p.program, to_page);
-    const auto later = d.run(p.program, to_page + "{IDLE 20}");
+    const auto still = d.run(std::string(p.program), to_page);
+    const auto later = d.run(std::string(p.program), to_page + "{IDLE 20}");
     if (still.screen->pixels() == later.screen->pixels()) {
       EXPECT_TRUE(r.screen->pixels() == still.screen->pixels());
     }
@@ -153,7 +154,7 @@ TEST(Lesson, KeysFromALinkAreCheckedBeforeTheyArePlayed) {
   std::string error;
   const auto keys = lesson_keys("{DOWN}++{WAIT 1}*", error);
   ASSERT_TRUE(keys);
-  EXPECT_EQ(*keys, (std::vector<std::string>{std::string("\0P", 2), "+", "+", "*"}));
+  EXPECT_EQ(*keys, (std::vector<Key>{Key::Down, Key::of('+'), Key::of('+'), Key::of('*')}));
   struct Bad {
     std::string script;
     const char* says;

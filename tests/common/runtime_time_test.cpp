@@ -13,7 +13,7 @@ namespace {
 // A clock that moves only when time is spent or slept away.
 class StillBackend : public Backend {
  public:
-  std::string poll_key(const Screen&, bool) override { return {}; }
+  Key poll_key(const Screen&, bool) override { return {}; }
   bool key_waiting() override { return false; }
   void pace(const Screen&) override {}
   void service(const Screen&) override {}

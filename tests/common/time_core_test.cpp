@@ -83,7 +83,7 @@ struct Bench {
   }
   FakePlatform platform;
   BusClock::BenchCount count;
-  int quiet_polls = 0;
+  QuietPolls quiet_polls;
   CountingPort port;
   TimeCore core;
   Screen screen;
@@ -100,10 +100,7 @@ struct Bench {
       const int now_level = std::fmod(core.page_s() * hz, 1.0) < 0.5 ? 1 : 0;
       if (level >= 0 && now_level != level) ++edges;
       level = now_level;
-      if (quiet_polls > 0)
-        --quiet_polls;
-      else
-        core.busy_poll(screen);
+      if (!quiet_polls.take()) core.busy_poll(screen);
       if (i % 256 == 255) core.service(screen);
     }
     return edges;

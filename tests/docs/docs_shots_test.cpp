@@ -1,16 +1,19 @@
 // The pictures of the README: each is rendered again by the headless runner from its line in
-// docs/shots.tsv and compared, colour number by colour number, with the committed PNG. A missing
-// picture is written and the test fails, so a picture is committed only on purpose; a mismatch
-// writes NAME-ACTUAL.png into the build folder. To render them all anew after a deliberate
+// docs/shots.tsv (a page of the catalogue, reached from its program's start as the catalogue says,
+// then the line's own keys) and compared, colour number by colour number, with the committed PNG. A
+// missing picture is written and the test fails, so a picture is committed only on purpose; a
+// mismatch writes NAME-ACTUAL.png into the build folder. To render them all anew after a deliberate
 // change: VOLTWISE_UPDATE_DOCS=1 build/tests/test_docs
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "app/page_catalogue.h"
 #include "common/display/png_shot.h"
 #include "support/suite_fixture.h"
 
@@ -20,7 +23,9 @@ namespace {
 using testing::SuiteDir;
 
 struct Shot {
-  std::string file, program, handoff, sim, keys;
+  std::string file;
+  const PageRoute* page = nullptr;  // nothing: the line names no page of the catalogue
+  std::string page_name, handoff, sim, keys;
 };
 
 std::vector<Shot> manifest() {
@@ -34,10 +39,15 @@ std::vector<Shot> manifest() {
     std::string field;
     while (std::getline(s, field, '\t')) f.push_back(field);
     f.resize(5);
+    const PageRoute* page = nullptr;
+    for (const PageRoute& p : page_catalogue())
+      if (page_name(p.title) == f[1]) page = &p;
     std::string handoff = f[2];
     for (char& c : handoff)
       if (c == '|') c = '\n';
-    shots.push_back({f[0], f[1], handoff, f[3] == "-" ? "" : f[3], f[4]});
+    if (handoff == "-") handoff = page ? std::string(page->handoff) : "";
+    shots.push_back({f[0], page, f[1], handoff, f[3] == "-" ? "" : f[3],
+                     (page ? std::string(page->keys) : "") + f[4]});
   }
   return shots;
 }
@@ -47,10 +57,14 @@ TEST(DocsShots, EveryPictureIsCurrent) {
   const auto shots = manifest();
   ASSERT_FALSE(shots.empty());
   for (const Shot& shot : shots) {
+    ASSERT_NE(shot.page, nullptr) << shot.file << ": \"" << shot.page_name
+                                  << "\" is not the name of a page of the catalogue";
     SuiteDir d;
-    if (!shot.handoff.empty() && shot.handoff != "-") d.write("ZEMOPATH.TXT", shot.handoff);
-    const auto r = d.run(shot.program, shot.keys, shot.sim);
+    if (!shot.handoff.empty()) d.write("ZEMOPATH.TXT", shot.handoff);
+    const auto r = d.run(std::string(shot.page->program), shot.keys, shot.sim);
     ASSERT_EQ(r.exit_status, 0) << shot.file << ": " << r.message;
+    ASSERT_FALSE(r.page_titles.empty()) << shot.file;
+    EXPECT_EQ(r.page_titles.back(), shot.page->title) << shot.file << " shows another page";
     const std::string path = std::string(VOLTWISE_SOURCE_DIR) + "/" + shot.file;
     std::string error;
     const auto committed =
@@ -70,6 +84,15 @@ TEST(DocsShots, EveryPictureIsCurrent) {
                                std::filesystem::path(shot.file).stem().string() + "-ACTUAL.png";
     write_png_shot(*r.screen, actual);
     ADD_FAILURE() << shot.file << " is not current; the picture as it is now: " << actual;
+  }
+}
+
+TEST(DocsShots, EveryPageOfTheCatalogueHasAPicture) {
+  const auto shots = manifest();
+  for (const PageRoute& page : page_catalogue()) {
+    const bool pictured =
+        std::any_of(shots.begin(), shots.end(), [&](const Shot& s) { return s.page == &page; });
+    EXPECT_TRUE(pictured) << page.title << " has no line in docs/shots.tsv";
   }
 }
 

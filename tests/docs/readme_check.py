@@ -4,7 +4,8 @@
 Every headless example in the README runs twice in one folder, first in the README's order and
 then in reverse: each gives the same files both times (a worksheet command repeats whatever ran
 before it) and leaves the hand-off file as it was. And every environment variable and option the
-README documents for users appears in the manual page.
+README documents for users appears in the manual page, and the README's layout names every
+top-level folder of the tree.
 
     readme_check.py SUITE_DIR SOURCE_DIR
 """
@@ -119,6 +120,18 @@ class ManualPage(unittest.TestCase):
         missing = sorted(n for n in variables | options if not re.search(re.escape(n) + r"(?![\w-])", man))
         self.assertEqual(missing, [], "in the README but not in packaging/voltwise.6")
         self.assertIn("MIT", man)
+
+
+class Layout(unittest.TestCase):
+    def test_the_developers_layout_names_every_top_level_folder(self):
+        # The folders git keeps files in; a tree without git (a source package) has no list.
+        listed = subprocess.run(["git", "-C", SOURCE, "ls-files"], capture_output=True, text=True)
+        if listed.returncode != 0:
+            self.skipTest("the source tree is not a git checkout")
+        folders = {path.split("/", 1)[0] for path in listed.stdout.splitlines() if "/" in path}
+        layout = readme().split("\n## For developers", 1)[1].split("\n- Builds:", 1)[0]
+        missing = sorted(f for f in folders if "`%s/`" % f not in layout)
+        self.assertEqual(missing, [], "top-level folders the README's layout does not name")
 
 
 if __name__ == "__main__":

@@ -58,7 +58,8 @@ TEST(FrequencyCounter, GateFrequencyIsEdgesOverTheGatesLength) {
   };
   for (const Case c : {Case{0, 19, 0}, Case{200, 19, 96}, Case{209, 19, 100}, Case{2088, 19, 1000},
                        Case{3, 19, 1.5f}, Case{2, 19, 1}, Case{10, 0, 0}}) {
-    EXPECT_EQ(gate_frequency_hz(Gate{c.edges, c.ticks}), c.hz) << c.edges << " in " << c.ticks;
+    EXPECT_EQ(interface::gate_frequency_hz(interface::Gate{c.edges, c.ticks}), c.hz)
+        << c.edges << " in " << c.ticks;
   }
 }
 
@@ -160,7 +161,7 @@ class GappyBench : public SimBench {
       : SimBench(SimSettings::defaults(), clock), gap_every_(gap_every), once_(once) {}
   std::uint8_t read(int address) override {
     if (++reads_ % gap_every_ == 0 && !(once_ && gaps_ > 0)) ++gaps_;
-    held_.address = -1;  // every read is counted
+    hold_nothing();  // every read is counted
     return SimBench::read(address);
   }
   std::uint64_t gaps() const override { return gaps_; }

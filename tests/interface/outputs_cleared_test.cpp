@@ -25,9 +25,10 @@ using testing::SuiteDir;
 // Keys, then the window is closed.
 class ClosingBackend : public Backend {
  public:
-  explicit ClosingBackend(std::vector<std::string> keys) : keys_(std::move(keys)) {}
-  std::string poll_key(const Screen&, bool) override {
-    if (next_ < keys_.size()) return keys_[next_++];
+  // One key a character.
+  explicit ClosingBackend(std::string keys) : keys_(std::move(keys)) {}
+  Key poll_key(const Screen&, bool) override {
+    if (next_ < keys_.size()) return Key::of(keys_[next_++]);
     if (idle_ < 20) {
       ++idle_;
       return {};
@@ -42,7 +43,7 @@ class ClosingBackend : public Backend {
   void spend_us(double us) override { t_s_ += us / 1e6; }
 
  private:
-  std::vector<std::string> keys_;
+  std::string keys_;
   std::size_t next_ = 0;
   int idle_ = 0;
   double t_s_ = 36000;
@@ -73,7 +74,7 @@ class FailingPort : public LatchPort {
   int reads_left_;
 };
 
-SuiteOutcome run_module(const SuiteDir& d, std::vector<std::string> keys, LatchPort& port) {
+SuiteOutcome run_module(const SuiteDir& d, std::string keys, LatchPort& port) {
   const auto saved = std::filesystem::current_path();
   std::filesystem::current_path(d.path());
   ClosingBackend backend(std::move(keys));
@@ -85,7 +86,7 @@ SuiteOutcome run_module(const SuiteDir& d, std::vector<std::string> keys, LatchP
 }
 
 // Bits set on the first port, then on the second, then the port key again.
-const std::vector<std::string> kSetOnTwoPorts = {"5", "P", "3", "7", "P"};
+const std::string kSetOnTwoPorts = "5P37P";
 
 TEST(OutputsCleared, WhenTheWindowIsClosed) {
   SuiteDir d;
@@ -104,7 +105,7 @@ TEST(OutputsCleared, WhenThePortFails) {
   SuiteDir d;
   d.write("ZEMOPATH.TXT", handoff(0));
   FailingPort port(3);
-  const auto out = run_module(d, {"5"}, port);
+  const auto out = run_module(d, "5", port);
   EXPECT_EQ(out.kind, SuiteOutcome::Kind::Failed);
   EXPECT_EQ(out.message, "ZEMOE001: /dev/parport0: the device went away");
   EXPECT_EQ(port.latched.at(kBase0), 0);
@@ -124,7 +125,7 @@ TEST(OutputsCleared, WhenTheHandoffFileCannotBeWritten) {
     setrlimit(RLIMIT_FSIZE, &rl);
     LatchPort port;
     auto keys = kSetOnTwoPorts;
-    keys.push_back("M");
+    keys += 'M';
     const auto out = run_module(d, keys, port);
     std::string report = out.message + "\n";
     for (const auto& [address, value] : port.latched) report += std::to_string(value) + " ";

@@ -253,14 +253,14 @@ TEST(SimBench, ReadsTheLinesAsTheyAreAtEveryAccess) {
 class CountClock : public BusClock {
  public:
   explicit CountClock(double every_s) : every_s_(every_s) {
-    bench_count.origin_s = 36000;
-    bench_count.limit_s = every_s_;
+    bench_count_.origin_s = 36000;
+    bench_count_.limit_s = every_s_;
   }
-  double now_s() override { return bench_count.origin_s + bench_count.s; }
+  double now_s() override { return bench_count_.origin_s + bench_count_.s; }
   void spend_us(double us) override {
     ++calls;
-    bench_count.s += us * 1e-6;
-    if (bench_count.s >= bench_count.limit_s) bench_count.limit_s = bench_count.s + every_s_;
+    bench_count_.s += us * 1e-6;
+    if (bench_count_.s >= bench_count_.limit_s) bench_count_.limit_s = bench_count_.s + every_s_;
   }
   int calls = 0;
 

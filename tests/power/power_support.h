@@ -6,18 +6,19 @@
 
 #include <string>
 
+#include "app/page_catalogue.h"
 #include "common/font.h"
 #include "support/suite_fixture.h"
 
 namespace voltwise::testing {
 
-// Sub-menu keys that open each page.
-inline constexpr const char* kOpenTransformer = "{ENTER}";
-inline constexpr const char* kOpenHalfWave = "{DOWN}{ENTER}";
-inline constexpr const char* kOpenBiPhase = "{DOWN}{DOWN}{ENTER}";
-inline constexpr const char* kOpenBridge = "{PGDN}{ENTER}";
-inline constexpr const char* kOpenNegativeDual = "{RIGHT}{ENTER}";
-inline constexpr const char* kOpenMiscellany = "{RIGHT}{DOWN}{ENTER}";
+// Sub-menu keys that open each page, from the page catalogue.
+inline const std::string kOpenTransformer{page_titled("Transformer principle").keys};
+inline const std::string kOpenHalfWave{page_titled("Half-wave rectifier").keys};
+inline const std::string kOpenBiPhase{page_titled("Full-wave bi-phase rectifier").keys};
+inline const std::string kOpenBridge{page_titled("Full-wave bridge rectifier").keys};
+inline const std::string kOpenNegativeDual{page_titled("Negative and dual-rail supplies").keys};
+inline const std::string kOpenMiscellany{page_titled("Power supply miscellany").keys};
 
 inline HeadlessResult run_power(const std::string& keys) {
   SuiteDir d;

@@ -11,7 +11,7 @@ using namespace testing;
 
 struct Page {
   const char* name;
-  const char* open;
+  std::string open;
   int calc_column, cut_width;
   int capacitor_y;
   Colour rail_colour;  // the rails under the capacitor's end dots

@@ -10,7 +10,7 @@ using namespace testing;
 bool same_picture(const Screen& a, const Screen& b) { return a.pixels() == b.pixels(); }
 
 TEST(StaticPages, OnlyPlainMAndEscapeLeave) {
-  for (const char* open : {kOpenMiscellany, kOpenNegativeDual}) {
+  for (const std::string& open : {kOpenMiscellany, kOpenNegativeDual}) {
     const auto drawn = run_power(std::string(open) + "{IDLE 1}");
     for (const char* key : {"{ENTER}", "7", "x", "q", "{RIGHT}", "{EXT m}", "{UP}", "{PGDN}"}) {
       const auto r = run_power(std::string(open) + "{IDLE 1}" + key + "{IDLE 5}");

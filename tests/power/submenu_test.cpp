@@ -69,7 +69,7 @@ TEST(PowerSubmenu, MQAndMainMenuSwitchToTheMainMenuAndLeaveTheHandoffFile) {
 
 TEST(PowerSubmenu, EachEntryOpensItsTopicAndTheSelectionIsKeptOnReturn) {
   const struct {
-    const char* keys;
+    std::string keys;
     int row, column;
     const char* heading;
     int selection;

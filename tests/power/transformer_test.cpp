@@ -5,7 +5,7 @@
 
 #include "common/screen.h"
 #include "power/drawing.h"
-#include "power/state.h"
+#include "power/module.h"
 #include "power_support.h"
 
 namespace voltwise {
@@ -174,7 +174,7 @@ TEST(TransformerPage, StandsStillWhilePaused) {
 
 TEST(WindingRoutines, ArcsBulgeTowardsTheCoreAndEraseExactly) {
   Screen s;
-  power::PowerState st;
+  power::Module st;
   st.turns = 3;
   st.winding_colour = 15;
   power::draw_primary_winding(s, st, 42, 9);    // centres (304, 133 + 7j)
@@ -198,7 +198,7 @@ TEST(WindingRoutines, ArcsBulgeTowardsTheCoreAndEraseExactly) {
 }
 
 TEST(WindingRoutines, SineStepAdvancesFourDegreesAndWraps) {
-  power::PowerState st;
+  power::Module st;
   st.phase = 356;
   EXPECT_NEAR(power::sine_step(st), std::sin(356 * 0.01745329f), 1e-6);
   EXPECT_EQ(st.phase, 360);

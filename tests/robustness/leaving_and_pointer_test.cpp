@@ -6,26 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "app/page_catalogue.h"
 #include "support/suite_fixture.h"
-#include "tools/page_routes.h"
 
 namespace voltwise {
 namespace {
 
 using testing::SuiteDir;
 
-bool has_key(const std::vector<KeyButton>& keys, std::string_view key) {
+bool has_key(const std::vector<KeyButton>& keys, Key key) {
   return std::any_of(keys.begin(), keys.end(), [&](const KeyButton& k) { return k.key == key; });
 }
 
 TEST(LeavingKeys, EscapeLeavesEveryPageAsMDoes) {
-  for (const PageVisit& p : kPages) {
-    if (p.back_to == nullptr) continue;  // the main menu: Escape does nothing there
+  for (const PageRoute& p : page_catalogue()) {
+    if (p.back_to.empty()) continue;  // the main menu: Escape does nothing there
     SCOPED_TRACE(p.title);
     const auto leave = [&](const char* key) {
       SuiteDir d;
-      if (p.handoff) d.write("ZEMOPATH.TXT", p.handoff);
-      auto r = d.run(p.program, std::string(p.keys) + "{IDLE 3}" + key + "{IDLE 3}");
+      if (!p.handoff.empty()) d.write("ZEMOPATH.TXT", std::string(p.handoff));
+      auto r = d.run(std::string(p.program), std::string(p.keys) + "{IDLE 3}" + key + "{IDLE 3}");
       return std::pair{std::move(r), d.read("ZEMOPATH.TXT")};
     };
     const auto [by_m, file_m] = leave("M");
@@ -42,22 +42,22 @@ TEST(LeavingKeys, EscapeLeavesEveryPageAsMDoes) {
 }
 
 TEST(PageKeys, EveryPageOffersItsWayOut) {
-  for (const PageVisit& p : kPages) {
+  for (const PageRoute& p : page_catalogue()) {
     SCOPED_TRACE(p.title);
     SuiteDir d;
-    if (p.handoff) d.write("ZEMOPATH.TXT", p.handoff);
-    const auto r = d.run(p.program, std::string(p.keys) + "{IDLE 3}");
+    if (!p.handoff.empty()) d.write("ZEMOPATH.TXT", std::string(p.handoff));
+    const auto r = d.run(std::string(p.program), std::string(p.keys) + "{IDLE 3}");
     ASSERT_FALSE(r.page_titles.empty());
     EXPECT_EQ(r.page_titles.back(), p.title);
-    EXPECT_TRUE(has_key(r.page_keys, "M"));
-    if (p.back_to != nullptr) {
-      EXPECT_TRUE(has_key(r.page_keys, "\x1b"));
+    EXPECT_TRUE(has_key(r.page_keys, Key::of('M')));
+    if (!p.back_to.empty()) {
+      EXPECT_TRUE(has_key(r.page_keys, Key::Escape));
     }
     // Every key has its word and says what it does, and the page says what it shows.
     for (const KeyButton& k : r.page_keys) {
-      EXPECT_FALSE(k.label.empty());
-      EXPECT_FALSE(k.word.empty()) << k.label;
-      EXPECT_FALSE(k.does.empty()) << k.label;
+      EXPECT_FALSE(k.label().empty());
+      EXPECT_FALSE(k.word.empty()) << k.label();
+      EXPECT_FALSE(k.does.empty()) << k.label();
     }
     EXPECT_FALSE(r.page.about.empty());
   }
@@ -69,7 +69,7 @@ TEST(LeavingKeys, EscapeDoesNothingInTheMainMenu) {
   const auto after = d.run("ZEMOMENU", "{DOWN}{IDLE 2}{ESC}{ESC}{IDLE 2}");
   EXPECT_EQ(after.outcome.kind, SuiteOutcome::Kind::ScriptEnded);
   EXPECT_TRUE(before.screen->pixels() == after.screen->pixels());
-  EXPECT_FALSE(has_key(after.page_keys, "\x1b"));
+  EXPECT_FALSE(has_key(after.page_keys, Key::Escape));
 }
 
 TEST(PointerKeys, ClickMovesTheBarAndASecondClickOpens) {
@@ -98,15 +98,16 @@ TEST(PointerKeys, ClickMovesTheBarAndASecondClickOpens) {
 }
 
 TEST(PointerKeys, PagesNeverSeeThem) {
-  for (const PageVisit& p : kPages) {
+  for (const PageRoute& p : page_catalogue()) {
     // The menus take clicks and the wheel.
-    if (p.back_to == nullptr || std::string(p.title) == "Power supplies") continue;
+    if (p.back_to.empty() || p.title == "Power supplies") continue;
     SCOPED_TRACE(p.title);
     SuiteDir d;
-    if (p.handoff) d.write("ZEMOPATH.TXT", p.handoff);
-    const auto plain = d.run(p.program, std::string(p.keys) + "{IDLE 6}");
-    const auto clicked = d.run(
-        p.program, std::string(p.keys) + "{IDLE 3}{PICK 0}{WHEELUP}{PICK 3}{WHEELDOWN}{IDLE 3}");
+    if (!p.handoff.empty()) d.write("ZEMOPATH.TXT", std::string(p.handoff));
+    const auto plain = d.run(std::string(p.program), std::string(p.keys) + "{IDLE 6}");
+    const auto clicked =
+        d.run(std::string(p.program),
+              std::string(p.keys) + "{IDLE 3}{PICK 0}{WHEELUP}{PICK 3}{WHEELDOWN}{IDLE 3}");
     EXPECT_TRUE(plain.screen->pixels() == clicked.screen->pixels());
     EXPECT_EQ(clicked.page_titles.back(), p.title);
   }

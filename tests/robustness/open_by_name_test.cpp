@@ -48,7 +48,7 @@ TEST(OpenByName, EveryPageOpensAndMLeadsBackAsFromTheMenu) {
     EXPECT_EQ(handoff_item(d.read("ZEMOPATH.TXT"), 1), std::to_string(page.choices.front()));
     const HeadlessResult back = open_page(d, name, "M");
     ASSERT_EQ(back.exit_status, 0) << back.message;
-    EXPECT_EQ(back.page_titles.back(), page.choices.size() == 2 ? "Power supplies" : "Main menu");
+    EXPECT_EQ(back.page_titles.back(), page.back_to);
   }
 }
 

@@ -10,8 +10,14 @@
 #include <string>
 
 #include "common/font.h"
+#include "common/keys.h"
 #include "common/screen.h"
 #include "platform/headless/runner.h"
+
+namespace voltwise {
+// A key in a failure message, as a key script writes it.
+inline void PrintTo(const Key& key, std::ostream* os) { *os << key_script_text(key); }
+}  // namespace voltwise
 
 namespace voltwise::testing {
 

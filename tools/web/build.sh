@@ -2,8 +2,8 @@
 # Builds the suite for the web browser into build-web/site/ (index.html, the service worker sw.js,
 # and the program voltwise.HASH.js/.wasm/.data, loader, style, manifest and icons, each named by
 # its contents; see README.md for hosting it). A native build (build-webhost) comes first:
-# it makes the font table the browser build compiles in, and the headless runner the browser
-# test compares against.
+# it makes the font table the browser build compiles in, the key numbers it bundles, and the
+# headless runner the browser test compares against.
 #   tools/web/build.sh            both builds
 #   serve:  python3 -m http.server -d build-web/site 8000   then open http://localhost:8000/
 #           (from the site folder itself: python3 -m http.server -d . 8000)
@@ -23,7 +23,7 @@ if ! command -v emcmake >/dev/null; then
 fi
 
 cmake -S "$root" -B "$host" -G Ninja -DVOLTWISE_WINDOW=OFF -DVOLTWISE_TESTS=OFF -DVOLTWISE_BENCH=OFF
-cmake --build "$host" -j "$jobs" --target voltwise-headless default_handoff
+cmake --build "$host" -j "$jobs" --target voltwise-headless default_handoff voltwise_web_keys
 
 emcmake cmake -S "$root" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVOLTWISE_FONT_CPP="$host/generated/font_cp437.cpp"

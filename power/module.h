@@ -1,11 +1,16 @@
-// The values the power-supply module keeps for the life of the program: the sub-menu's list and
-// highlight, the images its pages put, and the shared drawing and waveform values.
+// ZEMOJ001, the power-supply module: its state (the values it keeps for the life of the program:
+// the sub-menu's list and highlight, the images its pages put, and the shared drawing and
+// waveform values), the sub-menu and the pages. One Module is made for each program start.
+// Each page draws itself inside the frame, runs its own key loop and returns when M, m or
+// Escape is pressed, so that the sub-menu is shown again.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <string_view>
 
+#include "common/page_keys.h"
+#include "common/runtime.h"
 #include "common/selection_list.h"
 #include "common/types.h"
 
@@ -28,7 +33,7 @@ inline constexpr std::array<std::string_view, 8> kSubmenuTable = {
 // The rectifier pages' demonstration states; `Start` is the state before the first one is shown.
 enum class Smoothing { Unsmoothed = 0, Ideal = 1, Under = 2, Start = 3 };
 
-struct PowerState {
+struct Module {
   std::string_view version;
   // Loaded from kSubmenuTable during start-up, while "SETTING UP" is shown.
   std::optional<SelectionList> submenu;
@@ -61,6 +66,24 @@ struct PowerState {
 };
 
 // The sine of the phase; the phase then advances 4 degrees. Keeps the sample as well.
-float sine_step(PowerState& st);
+float sine_step(Module& st);
+
+// The sub-menu: returns the topic number of the chosen entry; switches to ZEMOMENU itself for
+// M, Q and Escape.
+int show_submenu(Runtime& rt, Module& st);
+
+void show_transformer_page(Runtime& rt, Module& st);
+void show_half_wave_page(Runtime& rt, Module& st);
+void show_bi_phase_page(Runtime& rt, Module& st);
+void show_bridge_page(Runtime& rt, Module& st);
+void show_miscellany_page(Runtime& rt, Module& st);
+void show_negative_dual_page(Runtime& rt, Module& st);
+
+// Waits for a plain M or m, or Escape; every other key, extended keys included, is read and
+// ignored.
+void wait_for_menu_key(Runtime& rt);
+// What the reference pages answer: wait_for_menu_key's keys.
+inline constexpr std::array<KeyButton, 2> kReferencePageKeys = {keys::kSubmenu,
+                                                                keys::kSubmenuEscape};
 
 }  // namespace voltwise::power
