@@ -47,8 +47,7 @@ void SdlInput::handle_pointer(const SDL_Event& event, const SdlWindow& window) {
                                   ShownArea{static_cast<double>(r.x), static_cast<double>(r.y),
                                             static_cast<double>(r.w), static_cast<double>(r.h)},
                                   static_cast<double>(event.button.timestamp), event.button.clicks};
-  if (const auto entry = pointer_.press(press))
-    push_key(Key::pick(*entry));
+  if (const auto entry = pointer_.press(press)) push_key(Key::pick(*entry));
 }
 
 void SdlInput::set_entries(std::span<const PixelRect> entries) {
