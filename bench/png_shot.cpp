@@ -35,7 +35,7 @@ void BM_HeadlessShot640x350(benchmark::State& state) {
   const Screen& screen = transformer_screen();
   const std::string path = shot_path("voltwise-bench-shot.png");
   for (auto _ : state)
-    if (auto e = write_png_shot(screen, path)) state.SkipWithError(e->c_str());
+    if (auto r = write_png_shot(screen, path); !r) state.SkipWithError(r.error().c_str());
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_HeadlessShot640x350)->Unit(benchmark::kMillisecond);
@@ -52,7 +52,8 @@ void BM_WindowShot1280x960(benchmark::State& state) {
               (std::uint32_t{palette[i].g} << 8) | std::uint32_t{palette[i].b};
   scale_picture(screen.pixels().data(), argb, pixels.data(), kW, kW, kH);
   for (auto _ : state)
-    if (auto e = write_png_rgb(pixels.data(), kW, kH, path)) state.SkipWithError(e->c_str());
+    if (auto r = write_png_rgb(pixels.data(), kW, kH, path); !r)
+      state.SkipWithError(r.error().c_str());
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_WindowShot1280x960)->Unit(benchmark::kMillisecond);

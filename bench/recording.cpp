@@ -88,9 +88,9 @@ void BM_StartAndStopRecordingOnTheMenu(benchmark::State& state) {
   const std::string path = (folder.path / "menu.gif").string();
   for (auto _ : state) {
     GifRecorder recorder;
-    if (recorder.start(path)) state.SkipWithError("cannot write");
+    if (!recorder.start(path)) state.SkipWithError("cannot write");
     recorder.offer(*r.screen, 0);
-    if (recorder.finish(*r.screen)) state.SkipWithError("cannot finish");
+    if (!recorder.finish(*r.screen)) state.SkipWithError("cannot finish");
   }
 }
 BENCHMARK(BM_StartAndStopRecordingOnTheMenu)->Unit(benchmark::kMillisecond);

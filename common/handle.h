@@ -2,8 +2,6 @@
 // every way out of a scope, and a guard for a clean-up that is not a single handle.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <utility>
 
@@ -44,12 +42,7 @@ class UniqueHandle {
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
-struct FdCloser {
-  void operator()(int fd) const { ::close(fd); }
-};
-
 using UniqueFile = UniqueHandle<std::FILE*, FileCloser>;
-using UniqueFd = UniqueHandle<int, FdCloser, -1>;
 
 // Runs `f` when the scope ends, unless dismissed.
 template <typename F>

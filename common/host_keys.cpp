@@ -148,14 +148,14 @@ void draw_help(Screen& s, const PageKeys& page) {
       print_at(s, row++, text_column, kText, part);
     }
   }
-  print_at(s, kBottom - 2, kTextLeft, kHeading, "F1");
+  print_at(s, kBottom - 2, kTextLeft, kHeading, key_label(host_keys::kHelp));
   print_at(s, kBottom - 2, kTextLeft + 3, kText, "help  ");
   s.set_colour(kHeading);
-  s.print_text("F2");
+  s.print_text(key_label(host_keys::kRead));
   s.set_colour(kText);
   s.print_text(" read the page aloud  ");
   s.set_colour(kHeading);
-  s.print_text("F8");
+  s.print_text(key_label(host_keys::kSaveData));
   s.set_colour(kText);
   s.print_text(" save its measured data");
   constexpr std::string_view kBack = "PRESS ANY KEY TO GO BACK TO THE PAGE";

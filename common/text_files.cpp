@@ -11,7 +11,9 @@
 #include <system_error>
 
 #include "common/program.h"
+#include "common/result.h"
 #include "common/session.h"
+#include "common/unique_fd.h"
 
 namespace voltwise {
 
@@ -26,45 +28,35 @@ std::string folder_of(const std::string& name) {
   return ec ? std::string("the current folder") : p.parent_path().string();
 }
 
-// Reads a whole regular file into `data`, never blocking on a pipe or device and never more than
-// kMaxTextFileBytes; the message on failure names the file.
-std::optional<std::string> read_regular_file(const std::string& name, std::string& data) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+// Reads a whole regular file, never blocking on a pipe or device and never more than
+// kMaxTextFileBytes; the error line names the file.
+Result<std::string> read_regular_file(const std::string& name) {
+  const UniqueFd fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
     const int e = errno;
     if (e == ENOENT)
-      return name + ": cannot open for reading: no such file in " + folder_of(name) +
-             " (start the suite with the command voltwise, or from the folder that holds its "
-             "programs and files)";
-    return name + ": cannot open for reading: " + std::strerror(e);
+      return fail(name + ": cannot open for reading: no such file in " + folder_of(name) +
+                  " (start the suite with the command voltwise, or from the folder that holds its "
+                  "programs and files)");
+    return fail(name + ": cannot open for reading: " + std::strerror(e));
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const bool folder = S_ISDIR(st.st_mode);
-    ::close(fd);
-    return name + ": cannot open for reading: " +
-           (folder ? "it is a folder, not a file" : "not a regular file");
-  }
-  data.clear();
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    return fail(name + ": cannot open for reading: " +
+                (S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "not a regular file"));
+  std::string data;
   char buf[8192];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      ::close(fd);
-      return name + ": cannot read: " + std::strerror(e);
-    }
+    if (n < 0) return fail(name + ": cannot read: " + std::strerror(errno));
     if (n == 0) break;
-    if (data.size() + static_cast<std::size_t>(n) > kMaxTextFileBytes) {
-      ::close(fd);
-      return name + ": cannot read: larger than " + std::to_string(kMaxTextFileBytes) +
-             " bytes, which no file of this suite is";
-    }
+    if (data.size() + static_cast<std::size_t>(n) > kMaxTextFileBytes)
+      return fail(name + ": cannot read: larger than " + std::to_string(kMaxTextFileBytes) +
+                  " bytes, which no file of this suite is");
     data.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
-  return std::nullopt;
+  return data;
 }
 
 }  // namespace
@@ -73,10 +65,13 @@ void TextFiles::open_text_file(std::string_view name, FileMode mode) {
   const std::string n(name);
   const auto* kept = session_ ? session_->kept(n) : nullptr;
   if (mode == FileMode::Read) {
-    if (kept && kept->has_value())
+    if (kept && kept->has_value()) {
       data_ = **kept;
-    else if (auto error = read_regular_file(n, data_))
-      throw ProgramFailure{std::move(*error)};
+    } else {
+      auto read = read_regular_file(n);
+      if (!read) throw ProgramFailure{read.error()};
+      data_ = std::move(*read);
+    }
     pos_ = 0;
     items_read_ = 0;
     read_name_ = n;
@@ -96,8 +91,8 @@ void TextFiles::open_text_file(std::string_view name, FileMode mode) {
   const std::string dir = slash == std::string::npos ? std::string() : n.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? n : n.substr(slash + 1);
   std::string temp = dir + "." + base + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw ProgramFailure{n + ": cannot write: " + std::strerror(errno)};
+  UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (!fd) throw ProgramFailure{n + ": cannot write: " + std::strerror(errno)};
   // The new file keeps the old one's permission bits (a group-shared file stays shared); a first
   // file gets what the user's umask gives.
   struct stat old {};
@@ -109,12 +104,14 @@ void TextFiles::open_text_file(std::string_view name, FileMode mode) {
     ::umask(mask);
     perms = 0666 & ~mask;
   }
-  if (::fchmod(fd, perms) != 0 || (out_ = ::fdopen(fd, "wb")) == nullptr) {
+  if (::fchmod(fd.get(), perms) == 0) out_.reset(::fdopen(fd.get(), "wb"));
+  if (!out_) {
     const int e = errno;
-    ::close(fd);
+    fd.reset();
     ::unlink(temp.c_str());
     throw ProgramFailure{n + ": cannot write: " + std::strerror(e)};
   }
+  (void)fd.release();  // the stream owns it now
   temp_name_ = std::move(temp);
   write_name_ = n;
 }
@@ -150,9 +147,9 @@ void TextFiles::write_line(std::string_view text) {
     kept_text_.append(text).push_back('\n');
     return;
   }
-  if (out_ == nullptr) throw ProgramFailure{"write_line: no file is open for writing"};
-  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() ||
-      std::fputc('\n', out_) == EOF) {
+  if (!out_) throw ProgramFailure{"write_line: no file is open for writing"};
+  if (std::fwrite(text.data(), 1, text.size(), out_.get()) != text.size() ||
+      std::fputc('\n', out_.get()) == EOF) {
     const std::string name = write_name_;
     const int e = errno;
     abandon();
@@ -170,19 +167,19 @@ void TextFiles::close_files() {
     kept_text_.clear();
     return;
   }
-  if (out_ == nullptr) return;
+  if (!out_) return;
   const std::string name = write_name_;
-  bool ok = std::fflush(out_) == 0;
+  bool ok = std::fflush(out_.get()) == 0;
   int e = errno;
-  if (ok && ::fsync(::fileno(out_)) != 0) {
+  if (ok && ::fsync(::fileno(out_.get())) != 0) {
     ok = false;
     e = errno;
   }
-  if (std::fclose(out_) != 0 && ok) {
+  // Closed here, not by the handle: a failed close is a failed write.
+  if (std::fclose(out_.release()) != 0 && ok) {
     ok = false;
     e = errno;
   }
-  out_ = nullptr;
   if (ok && std::rename(temp_name_.c_str(), write_name_.c_str()) != 0) {
     ok = false;
     e = errno;
@@ -191,10 +188,8 @@ void TextFiles::close_files() {
     // The rename itself reaches the disk with the folder.
     const auto slash = write_name_.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : write_name_.substr(0, slash + 1);
-    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
+    if (const UniqueFd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); folder)
+      ::fsync(folder.get());
   }
   if (!ok) {
     ::unlink(temp_name_.c_str());
@@ -205,9 +200,8 @@ void TextFiles::close_files() {
 
 void TextFiles::abandon() {
   writing_kept_ = false;
-  if (out_ != nullptr) {
-    std::fclose(out_);
-    out_ = nullptr;
+  if (out_) {
+    out_.reset();
     ::unlink(temp_name_.c_str());
   }
 }

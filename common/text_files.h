@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/handle.h"
+
 namespace voltwise {
 
 class SuiteSession;
@@ -54,7 +56,7 @@ class TextFiles {
   bool reading_ = false;
   std::string write_name_;
   std::string temp_name_;
-  std::FILE* out_ = nullptr;
+  UniqueFile out_;
 };
 
 }  // namespace voltwise

@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
               << ": the key tables differ from the pages' own; run voltwise-key-tables --write\n";
     return 1;
   }
-  if (auto e = write_text_file(readme_path, out, "the README")) {
-    std::cerr << *e << "\n";
+  if (auto written = write_text_file(readme_path, out, "the README"); !written) {
+    std::cerr << written.error() << "\n";
     return 2;
   }
   return 0;

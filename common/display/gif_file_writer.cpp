@@ -6,6 +6,7 @@
 
 #include "common/display/gif_writer.h"
 #include "common/display/output_file.h"
+#include "common/handle.h"
 
 namespace voltwise {
 
@@ -22,39 +23,39 @@ class GifFileWriter final : public GifWriter {
  public:
   ~GifFileWriter() override { abandon(); }
 
-  std::optional<std::string> open(const std::string& path, int width, int height,
-                                  std::span<const Rgb> colours) override {
+  Result<void> open(const std::string& path, int width, int height,
+                    std::span<const Rgb> colours) override {
     abandon();
-    if (auto e = file_.open(path, "the recording")) return e;
+    if (auto opened = file_.open(path, "the recording"); !opened) return opened;
     int error = 0;
-    gif_ = EGifOpen(&file_, write_out, &error);
+    gif_.reset(EGifOpen(&file_, write_out, &error));
     if (!gif_) {
       file_.abandon();
-      return path + ": cannot write the recording: " + GifErrorString(error);
+      return fail(path + ": cannot write the recording: " + GifErrorString(error));
     }
     failed_ = false;
     std::vector<GifColorType> table(colours.size());
     std::transform(colours.begin(), colours.end(), table.begin(), [](const Rgb& c) {
       return GifColorType{c.r, c.g, c.b};
     });
-    ColorMapObject* map = GifMakeMapObject(static_cast<int>(table.size()), table.data());
-    EGifSetGifVersion(gif_, true);
-    bool ok = map && EGifPutScreenDesc(gif_, width, height, 8, 0, map) == GIF_OK;
-    GifFreeMapObject(map);
+    const UniqueHandle<ColorMapObject*, MapFreer> map(
+        GifMakeMapObject(static_cast<int>(table.size()), table.data()));
+    EGifSetGifVersion(gif_.get(), true);
+    bool ok = map && EGifPutScreenDesc(gif_.get(), width, height, 8, 0, map.get()) == GIF_OK;
     // Loops for ever.
     static const GifByteType kNetscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
     static const GifByteType kLoop[] = {1, 0, 0};
-    ok = ok && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-         EGifPutExtensionBlock(gif_, sizeof kNetscape, kNetscape) == GIF_OK &&
-         EGifPutExtensionBlock(gif_, sizeof kLoop, kLoop) == GIF_OK &&
-         EGifPutExtensionTrailer(gif_) == GIF_OK;
+    ok = ok && EGifPutExtensionLeader(gif_.get(), APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif_.get(), sizeof kNetscape, kNetscape) == GIF_OK &&
+         EGifPutExtensionBlock(gif_.get(), sizeof kLoop, kLoop) == GIF_OK &&
+         EGifPutExtensionTrailer(gif_.get()) == GIF_OK;
     if (!ok) {
-      close_gif();
+      gif_.reset();
       std::string e = file_.write_error().value_or(path + ": cannot write the recording");
       file_.abandon();
-      return e;
+      return fail(std::move(e));
     }
-    return std::nullopt;
+    return {};
   }
 
   bool begin_frame(int x, int y, int w, int h, int delay_cs, int transparent) override {
@@ -66,9 +67,9 @@ class GifFileWriter final : public GifWriter {
     gcb.TransparentColor = transparent < 0 ? NO_TRANSPARENT_COLOR : transparent;
     GifByteType extension[4];
     const std::size_t n = EGifGCBToExtension(&gcb, extension);
-    failed_ =
-        EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), extension) != GIF_OK ||
-        EGifPutImageDesc(gif_, x, y, w, h, false, nullptr) != GIF_OK;
+    failed_ = EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n),
+                               extension) != GIF_OK ||
+              EGifPutImageDesc(gif_.get(), x, y, w, h, false, nullptr) != GIF_OK;
     return !failed_;
   }
 
@@ -76,38 +77,43 @@ class GifFileWriter final : public GifWriter {
     if (!gif_ || failed_) return false;
     // giflib masks the line in place: it gets a copy.
     line_.assign(line, line + w);
-    failed_ = EGifPutLine(gif_, line_.data(), w) != GIF_OK;
+    failed_ = EGifPutLine(gif_.get(), line_.data(), w) != GIF_OK;
     return !failed_;
   }
 
-  std::optional<std::string> finish() override {
-    if (!gif_) return std::nullopt;
-    close_gif();
+  Result<void> finish() override {
+    if (!gif_) return {};
+    gif_.reset();
     if (failed_) {
       std::string e = file_.write_error().value_or(file_.path() + ": writing the recording failed");
       file_.abandon();
-      return e;
+      return fail(std::move(e));
     }
     return file_.commit();
   }
 
   void abandon() override {
-    close_gif();
+    gif_.reset();
     file_.abandon();
   }
 
   const std::string& path() const override { return file_.path(); }
 
  private:
-  void close_gif() {
-    if (!gif_) return;
-    int error = 0;
-    EGifCloseFile(gif_, &error);
-    gif_ = nullptr;
-  }
+  // Writes the file's end (through write_out) and frees the writer.
+  struct GifCloser {
+    void operator()(GifFileType* gif) const {
+      int error = 0;
+      EGifCloseFile(gif, &error);
+    }
+  };
+  struct MapFreer {
+    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+  };
 
-  ::GifFileType* gif_ = nullptr;
   OutputFile file_;
+  // After the file: giflib writes the file's end into it when it closes.
+  UniqueHandle<GifFileType*, GifCloser> gif_;
   std::vector<GifPixelType> line_;
   bool failed_ = false;
 };

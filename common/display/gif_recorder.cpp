@@ -50,23 +50,19 @@ std::optional<int> parse_int(std::string_view text) {
 
 }  // namespace
 
-std::optional<GifSize> GifRecorder::parse_size(std::string_view text, std::string& error,
-                                               std::string_view option) {
+Result<GifSize> GifRecorder::parse_size(std::string_view text, std::string_view option) {
   const std::string limits = "width " + std::to_string(kMinWidth) + " to " +
                              std::to_string(kMaxWidth) + ", height " + std::to_string(kMinHeight) +
                              " to " + std::to_string(kMaxHeight);
   const auto x = text.find_first_of("xX");
   const auto w = x == std::string_view::npos ? std::nullopt : parse_int(text.substr(0, x));
   const auto h = x == std::string_view::npos ? std::nullopt : parse_int(text.substr(x + 1));
-  if (!w || !h) {
-    error =
-        std::string(option) + " \"" + std::string(text) + "\" is not WIDTHxHEIGHT (" + limits + ")";
-    return std::nullopt;
-  }
-  if (*w < kMinWidth || *w > kMaxWidth || *h < kMinHeight || *h > kMaxHeight) {
-    error = std::string(option) + " " + std::string(text) + " is out of range (" + limits + ")";
-    return std::nullopt;
-  }
+  if (!w || !h)
+    return fail(std::string(option) + " \"" + std::string(text) + "\" is not WIDTHxHEIGHT (" +
+                limits + ")");
+  if (*w < kMinWidth || *w > kMaxWidth || *h < kMinHeight || *h > kMaxHeight)
+    return fail(std::string(option) + " " + std::string(text) + " is out of range (" + limits +
+                ")");
   return GifSize{*w, *h};
 }
 
@@ -76,11 +72,11 @@ GifRecorder::GifRecorder(std::unique_ptr<GifWriter> writer) : writer_(std::move(
 
 GifRecorder::~GifRecorder() { abandon(); }
 
-std::optional<std::string> GifRecorder::start(const std::string& path, GifSize size) {
+Result<void> GifRecorder::start(const std::string& path, GifSize size) {
   abandon();
   std::array<Rgb, kTableSize> colours{};
   std::copy(kEgaPalette.begin(), kEgaPalette.end(), colours.begin());
-  if (auto e = writer_->open(path, size.width, size.height, colours)) return e;
+  if (auto opened = writer_->open(path, size.width, size.height, colours); !opened) return opened;
   open_ = true;
   size_ = size;
   column_source_ = source_map(size.width, kScreenWidth);
@@ -93,7 +89,7 @@ std::optional<std::string> GifRecorder::start(const std::string& path, GifSize s
   pending_cs_ = frames_written_ = 0;
   next_us_ = 0;
   pending_background_ = -1;
-  return std::nullopt;
+  return {};
 }
 
 void GifRecorder::capture(const Screen& screen, Frame& into) const {
@@ -174,8 +170,8 @@ bool GifRecorder::put_frame(const Frame& frame, int delay_cs) {
   return true;
 }
 
-std::optional<std::string> GifRecorder::finish(const Screen& screen) {
-  if (!open_) return std::nullopt;
+Result<void> GifRecorder::finish(const Screen& screen) {
+  if (!open_) return {};
   if (!failed_) {
     // The screen as it stands at the end is the last frame.
     capture(screen, scratch_);
@@ -190,18 +186,18 @@ std::optional<std::string> GifRecorder::finish(const Screen& screen) {
   return close();
 }
 
-std::optional<std::string> GifRecorder::finish() {
-  if (!open_) return std::nullopt;
+Result<void> GifRecorder::finish() {
+  if (!open_) return {};
   return close();
 }
 
-std::optional<std::string> GifRecorder::close() {
+Result<void> GifRecorder::close() {
   if (!failed_ && has_pending_) write_pending();
   open_ = false;
   // After a failed write the writer says why and keeps nothing.
-  auto e = writer_->finish();
-  if (failed_ && !e) e = writer_->path() + ": writing the recording failed";
-  return e;
+  auto finished = writer_->finish();
+  if (failed_ && finished) return fail(writer_->path() + ": writing the recording failed");
+  return finished;
 }
 
 void GifRecorder::abandon() {

@@ -8,13 +8,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/display/gif_writer.h"
 #include "common/display/shown_picture.h"
+#include "common/result.h"
 #include "common/screen.h"
 
 namespace voltwise {
@@ -36,9 +36,8 @@ class GifRecorder {
   // 15 MB a minute on a moving page).
   static constexpr std::int64_t kLongestUs = 10 * 60 * std::int64_t{1000000};
 
-  // "WxH" within the limits, or nothing with an error line naming `option`.
-  static std::optional<GifSize> parse_size(std::string_view text, std::string& error,
-                                           std::string_view option = "--gif-size");
+  // "WxH" within the limits; the error line names `option`.
+  static Result<GifSize> parse_size(std::string_view text, std::string_view option = "--gif-size");
 
   // With this build's writer (default_gif_writer), or the one given.
   GifRecorder();
@@ -47,16 +46,16 @@ class GifRecorder {
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
 
-  // Opens the file; an error line naming it, or nothing. The recording's clock starts at 0.
-  std::optional<std::string> start(const std::string& path, GifSize size = {});
+  // Opens the file (the error line names it). The recording's clock starts at 0.
+  Result<void> start(const std::string& path, GifSize size = {});
   // The screen as shown at t_us on the recording's clock (never going back): takes a frame for
   // each 1/25 s passed since the last one.
   void offer(const Screen& screen, std::int64_t t_us);
-  // Ends the recording with the screen as it stands, and puts the file in place; an error line
-  // naming the file, or nothing. Nothing is left behind on failure.
-  std::optional<std::string> finish(const Screen& screen);
+  // Ends the recording with the screen as it stands, and puts the file in place (the error line
+  // names the file). Nothing is left behind on failure.
+  Result<void> finish(const Screen& screen);
   // The same, ending with the last frame taken.
-  std::optional<std::string> finish();
+  Result<void> finish();
   // Ends the recording and removes what was written.
   void abandon();
 
@@ -73,7 +72,7 @@ class GifRecorder {
   void take(const Screen& screen, int frames);
   bool write_pending();
   bool put_frame(const Frame& frame, int delay_cs);
-  std::optional<std::string> close();
+  Result<void> close();
 
   std::unique_ptr<GifWriter> writer_;
   bool open_ = false;

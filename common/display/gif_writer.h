@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "common/palette.h"
+#include "common/result.h"
 
 namespace voltwise {
 
@@ -21,17 +21,17 @@ class GifWriter {
   GifWriter& operator=(const GifWriter&) = delete;
 
   // Starts the file `path`: width x height pixels, the colour table (a power of two entries),
-  // looping for ever. An error line naming the file, or nothing.
-  virtual std::optional<std::string> open(const std::string& path, int width, int height,
-                                          std::span<const Rgb> colours) = 0;
+  // looping for ever. The error line names the file.
+  virtual Result<void> open(const std::string& path, int width, int height,
+                            std::span<const Rgb> colours) = 0;
   // A frame of w x h pixels at (x, y), shown for delay_cs hundredths of a second and left in
   // place; pixels of colour `transparent` (none: -1) leave what is under them. Its h lines of w
   // colour numbers follow. False once writing has failed.
   virtual bool begin_frame(int x, int y, int w, int h, int delay_cs, int transparent) = 0;
   virtual bool put_line(const std::uint8_t* line, int w) = 0;
-  // Ends the file and puts it in place; an error line naming it (a write that failed on the
-  // way), or nothing. Nothing is left behind on failure.
-  virtual std::optional<std::string> finish() = 0;
+  // Ends the file and puts it in place; the error line names it (a write that failed on the
+  // way). Nothing is left behind on failure.
+  virtual Result<void> finish() = 0;
   // Ends the file and removes what was written.
   virtual void abandon() = 0;
   virtual const std::string& path() const = 0;

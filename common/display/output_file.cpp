@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/unique_fd.h"
+
 namespace voltwise {
 
 namespace {
@@ -25,16 +27,20 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
 
 constexpr std::time_t kStaleScratchS = 60;
 
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
 }  // namespace
 
 void remove_stale_scratch(const std::string& path) {
   const auto [dir, base] = split_path(path);
   if (base.empty()) return;
   const std::string prefix = "." + base + ".";
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  const UniqueHandle<DIR*, DirCloser> d(::opendir(dir.empty() ? "." : dir.c_str()));
   if (!d) return;
   const std::time_t now = std::time(nullptr);
-  while (const dirent* e = ::readdir(d)) {
+  while (const dirent* e = ::readdir(d.get())) {
     const std::string name = e->d_name;
     // mkostemp's six letters or digits after the file's own name.
     if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -48,24 +54,23 @@ void remove_stale_scratch(const std::string& path) {
       continue;
     if (now - st.st_mtime > kStaleScratchS) ::unlink(scratch.c_str());
   }
-  ::closedir(d);
 }
 
 OutputFile::~OutputFile() { abandon(); }
 
-std::optional<std::string> OutputFile::check(const std::string& path, const std::string& what) {
+Result<void> OutputFile::check(const std::string& path, const std::string& what) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
-  if (fs::is_directory(st)) return path + ": cannot write " + what + ": it is a folder";
-  if (fs::exists(st) && !fs::is_regular_file(st)) return std::nullopt;
+  if (fs::is_directory(st)) return fail(path + ": cannot write " + what + ": it is a folder");
+  if (fs::exists(st) && !fs::is_regular_file(st)) return {};
   const std::string dir = split_path(path).first;
   if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0)
-    return path + ": cannot write " + what + ": " + std::strerror(errno);
-  return std::nullopt;
+    return fail(path + ": cannot write " + what + ": " + std::strerror(errno));
+  return {};
 }
 
-std::optional<std::string> OutputFile::open(const std::string& path, const std::string& what) {
+Result<void> OutputFile::open(const std::string& path, const std::string& what) {
   abandon();
   path_ = path;
   what_ = what;
@@ -73,41 +78,44 @@ std::optional<std::string> OutputFile::open(const std::string& path, const std::
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
-  if (fs::is_directory(st)) return path + ": cannot write " + what + ": it is a folder";
+  if (fs::is_directory(st)) return fail(path + ": cannot write " + what + ": it is a folder");
   const bool special = fs::exists(st) && !fs::is_regular_file(st);
   if (special) {
     errno = 0;
-    file_ = std::fopen(path.c_str(), "wb");
+    file_.reset(std::fopen(path.c_str(), "wb"));
     if (!file_) {
       const int e = errno;
-      return path + ": cannot write " + what + (e ? std::string(": ") + std::strerror(e) : "");
+      return fail(path + ": cannot write " + what +
+                  (e ? std::string(": ") + std::strerror(e) : ""));
     }
-    return std::nullopt;
+    return {};
   }
   // A scratch file of a unique name beside the file, made exclusively (no link is followed, no
   // other file is touched), with the permission bits the user's umask gives a new file.
   remove_stale_scratch(path);
   const auto [dir, base] = split_path(path);
   std::string scratch = dir + "." + base + ".XXXXXX";
-  const int fd = ::mkostemp(scratch.data(), O_CLOEXEC);
-  if (fd < 0) return path + ": cannot write " + what + ": " + std::strerror(errno);
+  UniqueFd fd(::mkostemp(scratch.data(), O_CLOEXEC));
+  if (!fd) return fail(path + ": cannot write " + what + ": " + std::strerror(errno));
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0 || (file_ = ::fdopen(fd, "wb")) == nullptr) {
+  if (::fchmod(fd.get(), 0666 & ~mask) == 0) file_.reset(::fdopen(fd.get(), "wb"));
+  if (!file_) {
     const int e = errno;
-    ::close(fd);
+    fd.reset();
     ::unlink(scratch.c_str());
-    return path + ": cannot write " + what + ": " + std::strerror(e);
+    return fail(path + ": cannot write " + what + ": " + std::strerror(e));
   }
+  (void)fd.release();  // the stream owns it now
   scratch_ = std::move(scratch);
-  return std::nullopt;
+  return {};
 }
 
 bool OutputFile::write(const void* data, std::size_t size) {
   if (!file_ || error_number_ != 0) return false;
   if (size == 0) return true;
   errno = 0;
-  if (std::fwrite(data, 1, size, file_) != size) {
+  if (std::fwrite(data, 1, size, file_.get()) != size) {
     error_number_ = errno ? errno : EIO;
     return false;
   }
@@ -119,24 +127,23 @@ std::optional<std::string> OutputFile::write_error() const {
   return path_ + ": writing " + what_ + " failed: " + std::strerror(error_number_);
 }
 
-std::optional<std::string> OutputFile::fail(const std::string& doing, int error_number) {
+Error OutputFile::failed_with(const std::string& doing, int error_number) {
   abandon();
-  return path_ + ": " + doing + " " + what_ + " failed: " + std::strerror(error_number);
+  return fail(path_ + ": " + doing + " " + what_ + " failed: " + std::strerror(error_number));
 }
 
-std::optional<std::string> OutputFile::commit() {
-  if (!file_) return path_ + ": " + what_ + " was not written";
-  if (error_number_ != 0) return fail("writing", error_number_);
+Result<void> OutputFile::commit() {
+  if (!file_) return fail(path_ + ": " + what_ + " was not written");
+  if (error_number_ != 0) return failed_with("writing", error_number_);
   errno = 0;
-  if (std::fflush(file_) != 0) return fail("writing", errno ? errno : EIO);
-  std::FILE* f = file_;
-  file_ = nullptr;
+  if (std::fflush(file_.get()) != 0) return failed_with("writing", errno ? errno : EIO);
   errno = 0;
-  if (std::fclose(f) != 0) {
+  // Closed here, not by the handle: a failed close is a failed write (NFS, a full quota).
+  if (std::fclose(file_.release()) != 0) {
     const int e = errno ? errno : EIO;
     if (!scratch_.empty()) std::remove(scratch_.c_str());
     scratch_.clear();
-    return path_ + ": writing " + what_ + " failed: " + std::strerror(e);
+    return fail(path_ + ": writing " + what_ + " failed: " + std::strerror(e));
   }
   if (!scratch_.empty()) {
     std::error_code ec;
@@ -144,28 +151,25 @@ std::optional<std::string> OutputFile::commit() {
     if (ec) {
       std::remove(scratch_.c_str());
       scratch_.clear();
-      return path_ + ": cannot write " + what_ + ": " + ec.message();
+      return fail(path_ + ": cannot write " + what_ + ": " + ec.message());
     }
     scratch_.clear();
   }
-  return std::nullopt;
+  return {};
 }
 
 void OutputFile::abandon() {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  file_.reset();
   if (!scratch_.empty()) {
     std::remove(scratch_.c_str());
     scratch_.clear();
   }
 }
 
-std::optional<std::string> write_text_file(const std::string& path, const std::string& text,
-                                           const std::string& what) {
+Result<void> write_text_file(const std::string& path, const std::string& text,
+                             const std::string& what) {
   OutputFile file;
-  if (auto e = file.open(path, what)) return e;
+  if (auto opened = file.open(path, what); !opened) return opened;
   file.write(text.data(), text.size());
   return file.commit();
 }

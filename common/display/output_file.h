@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "common/handle.h"
+#include "common/result.h"
+
 namespace voltwise {
 
 // Scratch files of `path` (".NAME.XXXXXX" beside it, ours, a regular file) left by a run that was
@@ -21,38 +24,38 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Whether `path` can be written, without writing anything: an error line naming it, as open
-  // would give, or nothing (a device or a pipe is taken as it is, untouched).
-  static std::optional<std::string> check(const std::string& path, const std::string& what);
+  // Whether `path` can be written, without writing anything: the error line naming it that
+  // open would give (a device or a pipe is taken as it is, untouched).
+  static Result<void> check(const std::string& path, const std::string& what);
 
   // `what` names the contents in messages ("the text", "the recording").
-  std::optional<std::string> open(const std::string& path, const std::string& what);
+  Result<void> open(const std::string& path, const std::string& what);
   // False once a write has failed; later writes are ignored.
   bool write(const void* data, std::size_t size);
-  // Finishes the file; an error line naming it, or nothing.
-  std::optional<std::string> commit();
+  // Finishes the file; the error line names it.
+  Result<void> commit();
   // Gives up: the scratch file is removed.
   void abandon();
 
   // The error line of a failed write, if one failed.
   std::optional<std::string> write_error() const;
 
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return static_cast<bool>(file_); }
   const std::string& path() const { return path_; }
 
  private:
-  std::optional<std::string> fail(const std::string& doing, int error_number);
+  Error failed_with(const std::string& doing, int error_number);
 
-  std::FILE* file_ = nullptr;
+  UniqueFile file_;
   std::string path_;
   std::string scratch_;  // empty when writing directly
   std::string what_;
   int error_number_ = 0;
 };
 
-// Writes `text` as the whole of the file at `path` (as OutputFile does); an error line naming
-// it, or nothing.
-std::optional<std::string> write_text_file(const std::string& path, const std::string& text,
-                                           const std::string& what);
+// Writes `text` as the whole of the file at `path` (as OutputFile does); the error line names
+// it.
+Result<void> write_text_file(const std::string& path, const std::string& text,
+                             const std::string& what);
 
 }  // namespace voltwise

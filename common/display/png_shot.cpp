@@ -4,21 +4,15 @@
 
 #include <array>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "common/display/output_file.h"
 #include "common/display/packed_palette.h"
 #include "common/display/picture_scaling.h"
+#include "common/handle.h"
 #include "common/palette.h"
 
 namespace voltwise {
-
-namespace {
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-}  // namespace
 
 namespace {
 
@@ -45,22 +39,22 @@ void png_flush_bytes(png_structp) {}
 // Writes the PNG to a scratch file beside `path` that takes its name only when it is complete,
 // so a failed write (a full disk, a folder in the way) never leaves anything behind.
 template <typename Fill>
-std::optional<std::string> write_png(const std::string& path, Fill fill) {
+Result<void> write_png(const std::string& path, Fill fill) {
   OutputFile out;
-  if (auto e = out.open(path, "the picture")) return e;
+  if (auto opened = out.open(path, "the picture"); !opened) return opened;
   WriteTarget target{&out, {}};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, png_failed, png_warned);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
+  // Made before the jump point: a longjmp back to it leaves the guard in place.
+  const ScopeGuard destroy([&] { png_destroy_write_struct(&png, &info); });
   if (!png || !info) {
-    png_destroy_write_struct(&png, &info);
     out.abandon();
-    return path + ": cannot write the picture: out of memory";
+    return fail(path + ": cannot write the picture: out of memory");
   }
   if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
     auto e = out.write_error();
     out.abandon();
-    return e ? *e : path + ": writing the picture failed: " + target.error;
+    return fail(e ? *e : path + ": writing the picture failed: " + target.error);
   }
   png_set_write_fn(png, &target, png_write_bytes, png_flush_bytes);
   // The suite's pictures are long runs of a few flat colours: the fastest level takes under half
@@ -69,13 +63,12 @@ std::optional<std::string> write_png(const std::string& path, Fill fill) {
   png_set_compression_level(png, 1);
   fill(png, info);
   png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
   return out.commit();
 }
 
 }  // namespace
 
-std::optional<std::string> write_png_shot(const Screen& screen, const std::string& path) {
+Result<void> write_png_shot(const Screen& screen, const std::string& path) {
   return write_png(path, [&](png_structp png, png_infop info) {
     png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -92,8 +85,7 @@ std::optional<std::string> write_png_shot(const Screen& screen, const std::strin
   });
 }
 
-std::optional<std::string> write_png_scaled(const Screen& screen, int w, int h,
-                                            const std::string& path) {
+Result<void> write_png_scaled(const Screen& screen, int w, int h, const std::string& path) {
   // Red, green and blue in the low bytes, as write_png_rgb takes them.
   const auto colours = packed_palette(screen.background(), kArgbLayout);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
@@ -101,8 +93,7 @@ std::optional<std::string> write_png_scaled(const Screen& screen, int w, int h,
   return write_png_rgb(pixels.data(), w, h, path);
 }
 
-std::optional<std::string> write_png_rgb(const std::uint32_t* pixels, int w, int h,
-                                         const std::string& path) {
+Result<void> write_png_rgb(const std::uint32_t* pixels, int w, int h, const std::string& path) {
   // Made out here: libpng leaves the writer by longjmp on a failure.
   std::vector<png_byte> row(static_cast<std::size_t>(w) * 3);
   return write_png(path, [&](png_structp png, png_infop info) {
@@ -122,39 +113,24 @@ std::optional<std::string> write_png_rgb(const std::uint32_t* pixels, int w, int
   });
 }
 
-std::optional<ShotPixels> read_png_shot(const std::string& path, std::string& error) {
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
-    error = path + ": cannot open";
-    return std::nullopt;
-  }
+Result<ShotPixels> read_png_shot(const std::string& path) {
+  const UniqueFile f(std::fopen(path.c_str(), "rb"));
+  if (!f) return fail(path + ": cannot open");
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    error = path + ": out of memory";
-    return std::nullopt;
-  }
+  const ScopeGuard destroy([&] { png_destroy_read_struct(&png, &info, nullptr); });
+  if (!png || !info) return fail(path + ": out of memory");
   ShotPixels out;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    error = path + ": not a readable PNG";
-    return std::nullopt;
-  }
+  if (setjmp(png_jmpbuf(png))) return fail(path + ": not a readable PNG");
   png_init_io(png, f.get());
   png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
-      png_get_bit_depth(png, info) != 8) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    error = path + ": not an 8-bit palette PNG";
-    return std::nullopt;
-  }
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8)
+    return fail(path + ": not an 8-bit palette PNG");
   out.width = static_cast<int>(png_get_image_width(png, info));
   out.height = static_cast<int>(png_get_image_height(png, info));
   out.pixels.resize(static_cast<std::size_t>(out.width * out.height));
   for (int y = 0; y < out.height; ++y)
     png_read_row(png, &out.pixels[static_cast<std::size_t>(y * out.width)], nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
   return out;
 }
 

@@ -3,29 +3,28 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <vector>
 
+#include "common/result.h"
 #include "common/screen.h"
 
 namespace voltwise {
 
-// Returns an error text, or nothing on success.
-std::optional<std::string> write_png_shot(const Screen& screen, const std::string& path);
+// The error line names the file.
+Result<void> write_png_shot(const Screen& screen, const std::string& path);
 
 // The screen as shown, scaled to w x h as the window shows it (sharp-bilinear), as an RGB PNG.
-std::optional<std::string> write_png_scaled(const Screen& screen, int w, int h,
-                                            const std::string& path);
+Result<void> write_png_scaled(const Screen& screen, int w, int h, const std::string& path);
 
 // Writes w x h pixels of 0x00RRGGBB colours, row by row, as an RGB PNG (the picture as shown).
-std::optional<std::string> write_png_rgb(const std::uint32_t* pixels, int w, int h,
-                                         const std::string& path);
+Result<void> write_png_rgb(const std::uint32_t* pixels, int w, int h, const std::string& path);
 
-// Reads a shot back: colour numbers row by row, or nothing with an error text.
+// Reads a shot back: colour numbers row by row.
 struct ShotPixels {
   int width = 0, height = 0;
   std::vector<Colour> pixels;
 };
-std::optional<ShotPixels> read_png_shot(const std::string& path, std::string& error);
+Result<ShotPixels> read_png_shot(const std::string& path);
 
 }  // namespace voltwise

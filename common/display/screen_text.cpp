@@ -152,9 +152,9 @@ std::string screen_text(const Screen& screen) {
   return out;
 }
 
-std::optional<std::string> write_screen_text(const Screen& screen, const std::string& path) {
+Result<void> write_screen_text(const Screen& screen, const std::string& path) {
   OutputFile file;
-  if (auto e = file.open(path, "the text")) return e;
+  if (auto opened = file.open(path, "the text"); !opened) return opened;
   const std::string text = screen_text(screen);
   file.write(text.data(), text.size());
   return file.commit();

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/result.h"
 #include "common/screen.h"
 
 namespace voltwise {
@@ -52,7 +53,7 @@ std::string screen_text(const Screen& screen);
 std::string pc_char_utf8(std::uint8_t ch);
 
 // Writes screen_text to a file, replacing it as a whole: nothing is left behind on failure.
-// Returns an error line naming the file, or nothing.
-std::optional<std::string> write_screen_text(const Screen& screen, const std::string& path);
+// The error line names the file.
+Result<void> write_screen_text(const Screen& screen, const std::string& path);
 
 }  // namespace voltwise

@@ -182,8 +182,8 @@ void HeadlessBackend::save_data(std::string_view page, const std::string& csv) {
        std::find(data_files_.begin(), data_files_.end(), name + ".csv") != data_files_.end(); ++n)
     name = "voltwise-" + std::string(page) + "-" + stamp + "-" + std::to_string(n);
   name += ".csv";
-  if (auto e = write_text_file(name, csv, "the measured data"); e) {
-    if (data_error_.empty()) data_error_ = *e;
+  if (auto written = write_text_file(name, csv, "the measured data"); !written) {
+    if (data_error_.empty()) data_error_ = written.error();
     return;
   }
   data_files_.push_back(name);

@@ -5,22 +5,20 @@
 
 namespace voltwise {
 
-std::optional<std::string> HeadlessOutputs::start(const std::string& gif,
-                                                  const std::string& gif_size,
-                                                  const std::string& text, HeadlessBackend& backend,
-                                                  const SuiteSession* opening) {
+Result<void> HeadlessOutputs::start(const std::string& gif, const std::string& gif_size,
+                                    const std::string& text, HeadlessBackend& backend,
+                                    const SuiteSession* opening) {
   text_ = text;
   if (!text.empty())
-    if (auto e = OutputFile::check(text, "the text")) return e;
+    if (auto checked = OutputFile::check(text, "the text"); !checked) return checked;
   GifSize size;
   if (!gif_size.empty()) {
-    std::string error;
-    const auto parsed = GifRecorder::parse_size(gif_size, error);
-    if (!parsed) return "voltwise-headless: " + error;
+    const auto parsed = GifRecorder::parse_size(gif_size);
+    if (!parsed) return fail("voltwise-headless: " + parsed.error());
     size = *parsed;
   }
   if (!gif.empty()) {
-    if (auto e = recorder_.start(gif, size)) return e;
+    if (auto started = recorder_.start(gif, size); !started) return started;
     if (!opening) {
       origin_us_ = 0;
     } else {
@@ -34,17 +32,20 @@ std::optional<std::string> HeadlessOutputs::start(const std::string& gif,
     });
   }
   backend.on_text([this](const Screen& screen, const std::string& path) {
-    if (auto e = write_screen_text(screen, path); e && !error_) error_ = e;
+    keep_first(write_screen_text(screen, path));
   });
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> HeadlessOutputs::finish(const Screen& screen) {
-  if (!text_.empty())
-    if (auto e = write_screen_text(screen, text_); e && !error_) error_ = e;
-  if (recorder_.recording())
-    if (auto e = recorder_.finish(screen); e && !error_) error_ = e;
-  return error_;
+void HeadlessOutputs::keep_first(const Result<void>& written) {
+  if (!written && !error_) error_ = written.error_value();
+}
+
+Result<void> HeadlessOutputs::finish(const Screen& screen) {
+  if (!text_.empty()) keep_first(write_screen_text(screen, text_));
+  if (recorder_.recording()) keep_first(recorder_.finish(screen));
+  if (error_) return *error_;
+  return {};
 }
 
 }  // namespace voltwise

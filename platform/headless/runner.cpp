@@ -33,7 +33,7 @@ bool is_png_name(const std::string& path) {
          !std::filesystem::is_directory(st);
 }
 
-std::optional<std::string> write_kept_file(const std::string& name, const std::string& contents) {
+Result<void> write_kept_file(const std::string& name, const std::string& contents) {
   try {
     TextFiles file;
     file.open_text_file(name, FileMode::Write);
@@ -45,9 +45,9 @@ std::optional<std::string> write_kept_file(const std::string& name, const std::s
     }
     file.close_files();
   } catch (const ProgramFailure& f) {
-    return f.message;
+    return fail(f.message);
   }
-  return std::nullopt;
+  return {};
 }
 
 std::string absolute(const std::string& path) {
@@ -124,8 +124,9 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   }
   std::optional<GifSize> shot_size;
   if (!options.shot_size.empty()) {
-    shot_size = GifRecorder::parse_size(options.shot_size, error, "--shot-size");
-    if (!shot_size) return usage("voltwise-headless: " + error);
+    auto parsed = GifRecorder::parse_size(options.shot_size, "--shot-size");
+    if (!parsed) return usage("voltwise-headless: " + parsed.error());
+    shot_size = *parsed;
   }
   if (!options.shot.empty() && !is_png_name(options.shot))
     return usage("voltwise-headless: --shot " + options.shot + ": a picture's name ends in .png");
@@ -141,9 +142,9 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
 
   std::string shot_error;
   const auto write_shot = [&](const Screen& s, const std::string& path) {
-    const auto e = shot_size ? write_png_scaled(s, shot_size->width, shot_size->height, path)
-                             : write_png_shot(s, path);
-    if (e && shot_error.empty()) shot_error = *e;
+    const auto written = shot_size ? write_png_scaled(s, shot_size->width, shot_size->height, path)
+                                   : write_png_shot(s, path);
+    if (!written && shot_error.empty()) shot_error = written.error();
   };
   HeadlessBackend backend(std::move(*steps), start_s, write_shot);
   backend.keep_measured(options.keep_measured || !options.csv.empty());
@@ -157,14 +158,17 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   if (!options.dir.empty() && !std::filesystem::is_directory(options.dir))
     return bad_output("voltwise-headless: " + options.dir + ": no such directory");
   if (!shot.empty())
-    if (auto e = OutputFile::check(shot, "the picture")) return bad_output(*e);
+    if (auto checked = OutputFile::check(shot, "the picture"); !checked)
+      return bad_output(checked.error());
   HeadlessOutputs outputs;
-  if (auto e = outputs.start(absolute(options.gif), options.gif_size, absolute(options.text),
-                             backend, options.open ? &session : nullptr))
-    return bad_output(*e);
+  if (auto started = outputs.start(absolute(options.gif), options.gif_size, absolute(options.text),
+                                   backend, options.open ? &session : nullptr);
+      !started)
+    return bad_output(started.error());
   OutputFile log;
   if (!log_path.empty()) {
-    if (auto e = log.open(log_path, "the port log")) return bad_output("voltwise-headless: " + *e);
+    if (auto opened = log.open(log_path, "the port log"); !opened)
+      return bad_output("voltwise-headless: " + opened.error());
   }
 
   bool source_failed = false;
@@ -195,13 +199,13 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     // from the hand-off file: what the run kept goes there first.
     if (result.outcome.kind == SuiteOutcome::Kind::External)
       if (const auto* kept = session.kept(kHandoffFile); kept && kept->has_value())
-        if (auto e = write_kept_file(kHandoffFile, **kept)) {
+        if (auto written = write_kept_file(kHandoffFile, **kept); !written) {
           result.outcome.kind = SuiteOutcome::Kind::Failed;
-          result.outcome.message = *e;
+          result.outcome.message = written.error();
         }
   }
-  std::optional<std::string> log_error;
-  if (!log_path.empty()) log_error = log.commit();
+  Result<void> log_written;
+  if (!log_path.empty()) log_written = log.commit();
   result.elapsed_us = backend.elapsed_us();
   result.page_titles = backend.page_titles();
   result.page_keys = backend.page_keys();
@@ -211,16 +215,17 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   if (!csv_path.empty()) {
     // A page that measured nothing gives a file with no rows at all; one that had not measured
     // yet, its header alone.
-    if (auto e = write_text_file(csv_path, result.measured_csv, "the measured data");
-        e && shot_error.empty())
-      shot_error = *e;
+    if (auto written = write_text_file(csv_path, result.measured_csv, "the measured data");
+        !written && shot_error.empty())
+      shot_error = written.error();
   }
   if (!backend.data_error().empty() && shot_error.empty()) shot_error = backend.data_error();
   result.exit_status = result.outcome.exit_status();
   result.message = result.outcome.message;
   if (!shot.empty()) write_shot(*result.screen, shot);
-  if (auto e = outputs.finish(*result.screen); e && shot_error.empty()) shot_error = *e;
-  if (log_error && shot_error.empty()) shot_error = *log_error;
+  if (auto finished = outputs.finish(*result.screen); !finished && shot_error.empty())
+    shot_error = finished.error();
+  if (!log_written && shot_error.empty()) shot_error = log_written.error();
   if (!shot_error.empty() && result.exit_status == 0) {
     result.exit_status = 1;
     result.message = shot_error;

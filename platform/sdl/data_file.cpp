@@ -22,7 +22,8 @@ std::string save_measured_data(std::string_view page, const std::string& csv) {
   std::error_code ec;
   for (int n = 2; std::filesystem::exists(path, ec) && n < 1000; ++n)
     path = folder / (stem + "-" + std::to_string(n) + ".csv");
-  if (auto e = write_text_file(path.string(), csv, "the measured data")) return *e;
+  if (auto written = write_text_file(path.string(), csv, "the measured data"); !written)
+    return written.error();
   return "saved " + path.string();
 }
 

@@ -11,7 +11,8 @@ constexpr int kShotWidth = 1280, kShotHeight = 960;
 
 std::string save_screenshot(const Screen& screen) {
   const std::filesystem::path path = new_picture_path(".png");
-  if (auto e = write_png_scaled(screen, kShotWidth, kShotHeight, path.string())) return *e;
+  if (auto written = write_png_scaled(screen, kShotWidth, kShotHeight, path.string()); !written)
+    return written.error();
   return "saved " + path.string();
 }
 

@@ -2,31 +2,14 @@
 // the next tick, and the backend learns which clock the port follows.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "common/runtime.h"
 #include "port/sim.h"
+#include "support/stub_backend.h"
 
 namespace voltwise {
 namespace {
 
-// A clock that moves only when time is spent or slept away.
-class StillBackend : public Backend {
- public:
-  Key poll_key(const Screen&, bool) override { return {}; }
-  bool key_waiting() override { return false; }
-  void pace(const Screen&) override {}
-  void service(const Screen&) override {}
-  void sleep_until_s(const Screen&, double t_s) override {
-    ++sleeps;
-    now = std::max(now, t_s);
-  }
-  double now_s() override { return now; }
-  void spend_us(double us) override { now += us / 1e6; }
-  TimeBase base() const { return time_base_; }
-  double now = 36000.01;
-  int sleeps = 0;
-};
+using testing::StubBackend;
 
 class PlainPort : public Port {
  public:
@@ -36,7 +19,7 @@ class PlainPort : public Port {
 
 TEST(RuntimeTimer, ALoopThatOnlyWatchesTheTimerSleepsToTheNextTick) {
   Screen screen;
-  StillBackend backend;
+  StubBackend backend;
   PlainPort port;
   Runtime rt("ZEMOE001", screen, backend, port);
   // Read twice in a row, as a loop that has just seen a new tick does: no rest yet.
@@ -63,13 +46,13 @@ TEST(RuntimeTimer, ALoopThatOnlyWatchesTheTimerSleepsToTheNextTick) {
 
 TEST(RuntimeTimer, TheBackendFollowsThePortsClock) {
   Screen screen;
-  StillBackend backend;
+  StubBackend backend;
   PlainPort device;
   Runtime on_device("ZEMOE001", screen, backend, device);
-  EXPECT_EQ(backend.base(), TimeBase::Real);
+  EXPECT_EQ(backend.time_base(), TimeBase::Real);
   SimBench bench(SimSettings::defaults(), backend);
   Runtime on_bench("ZEMOE001", screen, backend, bench);
-  EXPECT_EQ(backend.base(), TimeBase::Bench);
+  EXPECT_EQ(backend.time_base(), TimeBase::Bench);
 }
 
 }  // namespace

@@ -66,9 +66,9 @@ TEST(DocsShots, EveryPictureIsCurrent) {
     ASSERT_FALSE(r.page_titles.empty()) << shot.file;
     EXPECT_EQ(r.page_titles.back(), shot.page->title) << shot.file << " shows another page";
     const std::string path = std::string(VOLTWISE_SOURCE_DIR) + "/" + shot.file;
-    std::string error;
-    const auto committed =
-        std::filesystem::exists(path) ? read_png_shot(path, error) : std::nullopt;
+    std::optional<ShotPixels> committed;
+    if (std::filesystem::exists(path))
+      if (auto read = read_png_shot(path); read) committed = std::move(*read);
     const auto& px = r.screen->pixels();
     const bool same = committed && committed->width == kScreenWidth &&
                       committed->height == kScreenHeight &&
@@ -76,13 +76,13 @@ TEST(DocsShots, EveryPictureIsCurrent) {
     if (same) continue;
     if (update || !committed) {
       std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-      ASSERT_FALSE(write_png_shot(*r.screen, path));
+      ASSERT_TRUE(write_png_shot(*r.screen, path).ok());
       if (!update) ADD_FAILURE() << shot.file << " was missing: written, look at it and commit it";
       continue;
     }
     const std::string actual = std::string(VOLTWISE_BINARY_DIR) + "/" +
                                std::filesystem::path(shot.file).stem().string() + "-ACTUAL.png";
-    write_png_shot(*r.screen, actual);
+    (void)write_png_shot(*r.screen, actual);
     ADD_FAILURE() << shot.file << " is not current; the picture as it is now: " << actual;
   }
 }

@@ -6,12 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <map>
 
 #include "app/programs.h"
 #include "common/suite_runner.h"
 #include "interface/interface_support.h"
+#include "support/stub_backend.h"
 
 namespace voltwise {
 namespace {
@@ -20,34 +20,8 @@ using testing::handoff;
 using testing::kBase0;
 using testing::kBase1;
 using testing::kBase2;
+using testing::StubBackend;
 using testing::SuiteDir;
-
-// Keys, then the window is closed.
-class ClosingBackend : public Backend {
- public:
-  // One key a character.
-  explicit ClosingBackend(std::string keys) : keys_(std::move(keys)) {}
-  Key poll_key(const Screen&, bool) override {
-    if (next_ < keys_.size()) return Key::of(keys_[next_++]);
-    if (idle_ < 20) {
-      ++idle_;
-      return {};
-    }
-    throw QuitRequested{};
-  }
-  bool key_waiting() override { return next_ < keys_.size(); }
-  void pace(const Screen&) override { t_s_ += 1.0 / 60; }
-  void sleep_until_s(const Screen&, double t_s) override { t_s_ = std::max(t_s_, t_s); }
-  void service(const Screen&) override {}
-  double now_s() override { return t_s_; }
-  void spend_us(double us) override { t_s_ += us / 1e6; }
-
- private:
-  std::string keys_;
-  std::size_t next_ = 0;
-  int idle_ = 0;
-  double t_s_ = 36000;
-};
 
 // The data registers as the lines would show them.
 class LatchPort : public Port {
@@ -77,7 +51,9 @@ class FailingPort : public LatchPort {
 SuiteOutcome run_module(const SuiteDir& d, std::string keys, LatchPort& port) {
   const auto saved = std::filesystem::current_path();
   std::filesystem::current_path(d.path());
-  ClosingBackend backend(std::move(keys));
+  // Keys, then the window is closed.
+  StubBackend backend(keys);
+  backend.close_after_idle_polls(20);
   Screen screen;
   const auto out =
       run_suite(suite_programs(), "ZEMOE001", screen, backend, port, std::vector<std::string>{});
