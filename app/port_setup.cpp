@@ -1,6 +1,7 @@
 #include "app/port_setup.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 
@@ -30,6 +31,16 @@ void show_board_connecting(Screen& s, const std::string& text) {
   print_at(s, 12, 25, 11, "THE BOARD STARTS IN ABOUT 2 SECONDS");
 }
 
+std::function<void(const std::string&)> board_wait(ConnectView view) {
+  return [view, shown = std::string()](const std::string& text) mutable {
+    if (text != shown) {
+      show_board_connecting(view.screen, text);
+      shown = text;
+    }
+    view.backend.pace(view.screen);
+  };
+}
+
 namespace {
 #ifndef __EMSCRIPTEN__
 
@@ -47,15 +58,7 @@ std::optional<PortSetup> make_firmata_port(BusClock& clock, std::string& error, 
             " is not a serial speed this system sets (" + list + ")";
     return std::nullopt;
   }
-  std::string shown;
-  auto on_wait = [&](const std::string& text) {
-    if (!view) return;
-    if (text != shown) {
-      show_board_connecting(view->screen, text);
-      shown = text;
-    }
-    view->backend.pace(view->screen);
-  };
+  const auto on_wait = view ? board_wait(*view) : [](const std::string&) {};
   auto board = connect_firmata_board(*settings, "/dev", &clock, on_wait, error);
   if (!board) {
     if (board_failed) *board_failed = true;
@@ -108,7 +111,6 @@ std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::str
                                                  std::string& error, const AudioOpener& open_audio,
                                                  bool* source_failed,
                                                  [[maybe_unused]] ConnectView* view) {
-  PortSetup setup;
   const std::string kind = env("VOLTWISE_PORT");
 #ifndef __EMSCRIPTEN__  // the browser has no parallel port
   if (kind == "ppdev") {
@@ -118,6 +120,7 @@ std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::str
       if (!parsed) return std::nullopt;
       map = *parsed;
     }
+    PortSetup setup;
     setup.system = make_linux_ppdev_system();
     setup.port = std::make_unique<PpdevPort>(*setup.system, std::move(map));
     return setup;
@@ -130,8 +133,15 @@ std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::str
     error = "VOLTWISE_PORT: \"" + kind + "\" is none of sim, ppdev, firmata";
     return std::nullopt;
   }
+  const std::array<std::string, 2> texts{env("VOLTWISE_SIM"), sim_text};
+  return make_sim_port(clock, texts, error, open_audio, source_failed);
+}
+
+std::optional<PortSetup> make_sim_port(BusClock& clock, std::span<const std::string> texts,
+                                       std::string& error, const AudioOpener& open_audio,
+                                       bool* source_failed) {
   SimSettings settings = SimSettings::defaults();
-  for (const std::string& text : {env("VOLTWISE_SIM"), sim_text}) {
+  for (const std::string& text : texts) {
     if (auto bad = settings.apply(text)) {
       error = *bad;
       return std::nullopt;
@@ -142,6 +152,7 @@ std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::str
     if (source_failed) *source_failed = true;
     return std::nullopt;
   }
+  PortSetup setup;
   auto bench = std::make_unique<SimBench>(settings, clock);
   setup.bench = bench.get();
   setup.real_clock = bench->live();  // a live sound input runs on the real clock

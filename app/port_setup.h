@@ -3,8 +3,10 @@
 // bench; VOLTWISE_FIRMATA names the board's serial device and its options.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "common/backend.h"
@@ -31,6 +33,17 @@ struct ConnectView {
 
 // The suite's frame with `text` in it, while a board starts.
 void show_board_connecting(Screen& screen, const std::string& text);
+
+// What a board's connection calls while it waits: the view shows the wait (drawn again only
+// when the text changes) and its backend paces, so that the picture is shown and keys are taken.
+std::function<void(const std::string&)> board_wait(ConnectView view);
+
+// The simulated bench with the settings `texts` applied in order (a later one overrides), and
+// the recordings and sound inputs they name opened (a failure to open one sets *source_failed,
+// if given, besides the error).
+std::optional<PortSetup> make_sim_port(BusClock& clock, std::span<const std::string> texts,
+                                       std::string& error, const AudioOpener& open_audio = {},
+                                       bool* source_failed = nullptr);
 
 // sim_text: bench settings given on the command line (they override VOLTWISE_SIM), may be empty.
 // open_audio opens live sound inputs; without it a setting that names one is an error. When a

@@ -59,8 +59,8 @@ lint_tidy() {
   return "${PIPESTATUS[1]}"
 }
 
-# The messages before this commit were written before the rule; they are history and stay.
-commits_from=3dcf91b
+# The messages up to the commit that brought this check are history and stay.
+commits_from=c41e5ec
 
 lint_commits() {
   local git=(git -C "${VOLTWISE_LINT_GIT:-$root}") range=$1 found=0 sha subject second

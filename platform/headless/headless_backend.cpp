@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <thread>
 
+#include "common/display/local_time.h"
 #include "common/display/output_file.h"
 #include "common/display/quit_signals.h"
 #include "common/program.h"
@@ -21,10 +21,7 @@ void HeadlessBackend::use_real_clock() {
   real_clock_ = true;
   real_start_ = std::chrono::steady_clock::now();
   busy_until_ = real_start_;
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  real_start_local_s_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+  real_start_local_s_ = local_seconds_since_midnight();
   start_s_ = real_start_local_s_;
   elapsed_us_ = 0;
 }

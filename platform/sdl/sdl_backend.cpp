@@ -1,10 +1,10 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <cmath>
-#include <ctime>
 #include <limits>
 #include <optional>
 
+#include "common/display/local_time.h"
 #include "common/display/quit_signals.h"
 #include "common/program.h"
 #include "platform/sdl/data_file.h"
@@ -13,14 +13,6 @@
 namespace voltwise {
 
 namespace {
-
-double local_seconds_since_midnight() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
-}
 
 // Waits here are cheap and the backend shows frames itself, so the core's own numbers hold: the
 // page rests once it leads the real clock by 10 ms (each rest a wake-up of the process), an

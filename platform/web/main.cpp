@@ -19,10 +19,10 @@
 #include "common/runtime.h"
 #include "common/suite_runner.h"
 #include "platform/headless/key_script.h"
+#include "platform/web/page_messages.h"
 #include "platform/web/sound_input.h"
 #include "platform/web/web_backend.h"
 #include "platform/web/web_serial.h"
-#include "port/sim.h"
 
 namespace voltwise {
 namespace {
@@ -61,13 +61,6 @@ EM_JS(int, js_has_address_setting, (const char* name), {
   return new URLSearchParams(location.search).has(UTF8ToString(name)) ? 1 : 0;
 });
 // clang-format on
-
-// A line for the status line: a NUL (from %00 in the address) would end the text there.
-std::string status_text(std::string text) {
-  for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at))
-    text.replace(at, 1, "\\x00");
-  return text;
-}
 
 std::string address_setting(const char* name) {
   std::string text(256, '\0');
@@ -137,17 +130,13 @@ int run() {
   }
 
   WebBackend backend;
-  SimSettings settings = SimSettings::defaults();
-  const std::string sim_text = address_setting("sim");
-  if (auto bad = settings.apply(sim_text)) {
-    js_show_status(status_text("Bench settings (?sim=): " + *bad).c_str());
+  std::string bench_error;
+  const std::array<std::string, 1> sim_text{address_setting("sim")};
+  const auto bench = make_sim_port(backend, sim_text, bench_error, open_web_sound_input);
+  if (!bench) {
+    js_show_status(status_text("Bench settings (?sim=): " + bench_error).c_str());
     return 1;
   }
-  if (auto bad = open_sound_sources(settings, open_web_sound_input)) {
-    js_show_status(status_text("Bench settings (?sim=): " + *bad).c_str());
-    return 1;
-  }
-  SimBench bench(settings, backend);
   Screen screen;
   if (suite_programs().size() != kProgramCount) {
     js_show_status("The suite's program table does not match this page.");
@@ -182,15 +171,8 @@ int run() {
   std::unique_ptr<FirmataBoard> board;
   auto connect = [&] {
     js_keep_files();
-    std::string shown;
-    auto on_wait = [&](const std::string& text) {
-      if (text != shown) {
-        show_board_connecting(screen, text);
-        shown = text;
-      }
-      backend.pace(screen);
-    };
-    board = connect_web_board(address_setting("board"), &backend, on_wait, notice);
+    board = connect_web_board(address_setting("board"), &backend, board_wait({screen, backend}),
+                              notice);
     if (!board) notice += ". The simulated bench stays the port.";
     screen.screen_init();
   };
@@ -198,7 +180,7 @@ int run() {
     js_show_status(status_text(notice).c_str());
     notice.clear();
     try {
-      Port& port = board ? static_cast<Port&>(*board) : bench;
+      Port& port = board ? static_cast<Port&>(*board) : *bench->port;
       SuiteSession session = std::exchange(opening, SuiteSession());
       const SuiteOutcome out = run_suite(programs, "ZEMOMENU", screen, backend, port,
                                          std::vector<std::string>{},  // nothing to start here

@@ -3,13 +3,14 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/display/local_time.h"
 #include "common/display/packed_palette.h"
 #include "common/display/page_title.h"
 #include "common/display/picture_scaling.h"
+#include "platform/web/page_messages.h"
 
 namespace voltwise {
 
@@ -25,10 +26,6 @@ EM_JS(int, js_take_key, (), { return Module.voltwise.takeKey(); });
 EM_JS(bool, js_key_waiting, (), { return Module.voltwise.keyWaiting(); });
 EM_JS(void, js_note_idle, (), { Module.voltwise.noteIdle(); });
 EM_JS(double, js_wall_ms, (), { return performance.now(); });
-EM_JS(double, js_time_of_day_s, (), {
-  const d = new Date();
-  return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() + d.getMilliseconds() / 1000;
-});
 EM_ASYNC_JS(void, js_next_frame, (), {
   await new Promise((resolve) => requestAnimationFrame(() => resolve()));
 });
@@ -56,49 +53,6 @@ EM_JS(void, js_show_paused, (bool paused), { Module.voltwise.showPaused(paused);
 
 }  // namespace
 
-namespace {
-void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-}  // namespace
-
-std::string page_json(const PageKeys& page) {
-  std::string out = "{\"title\":";
-  append_json_string(out, page.title);
-  out += ",\"keys\":[";
-  bool first = true;
-  for (const KeyButton& k : page.keys) {
-    const int code = k.key.code();
-    if (code == 0) continue;
-    if (!first) out += ',';
-    first = false;
-    out += "{\"code\":" + std::to_string(code) + ",\"label\":";
-    append_json_string(out, k.label());
-    out += ",\"word\":";
-    append_json_string(out, k.word);
-    out += ",\"does\":";
-    append_json_string(out, k.does);
-    out += std::string(",\"repeat\":") + (k.repeat == Repeat::WhileHeld ? "true" : "false") + "}";
-  }
-  out += "],\"name\":";
-  append_json_string(out, page_name(page.title));
-  out += "}";
-  return out;
-}
-
 void WebBackend::say_status(const std::string& text) { js_say_status(text.c_str()); }
 
 void WebBackend::show_page(const PageKeys& page) {
@@ -116,15 +70,8 @@ void WebBackend::save_data(std::string_view page, const std::string& csv) {
 }
 
 void WebBackend::set_entries(std::span<const PixelRect> entries) {
-  std::string json = "[";
-  for (const PixelRect& r : entries) {
-    if (json.size() > 1) json += ',';
-    json += "{\"x\":" + std::to_string(r.x) + ",\"y\":" + std::to_string(r.y) +
-            ",\"w\":" + std::to_string(r.w) + ",\"h\":" + std::to_string(r.h) + "}";
-  }
-  json += "]";
   entry_pointer_.set_entries(entries);
-  js_set_entries(json.c_str(), &entry_pointer_);
+  js_set_entries(entries_json(entries).c_str(), &entry_pointer_);
 }
 
 TimeConfig WebBackend::time_config() {
@@ -149,7 +96,7 @@ TimeConfig WebBackend::time_config() {
 }
 
 WebBackend::WebBackend() : PacedBackend(time_config()) {
-  bench_count_.origin_s = js_time_of_day_s() - wall_s();
+  bench_count_.origin_s = local_seconds_since_midnight() - wall_s();
   last_yield_s_ = wall_s();
 }
 

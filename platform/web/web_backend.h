@@ -77,7 +77,4 @@ class WebBackend : public PacedBackend {
 // The page's code for "a board was connected" in place of a key.
 inline constexpr int kBoardChosenCode = -1;
 
-// The page and its keys as JSON for the page side.
-std::string page_json(const PageKeys& page);
-
 }  // namespace voltwise

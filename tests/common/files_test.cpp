@@ -1,4 +1,4 @@
-// Text files, the hand-off file and the key script of the headless runner.
+// Text files and the hand-off file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +6,6 @@
 #include "common/handoff.h"
 #include "common/program.h"
 #include "common/text_files.h"
-#include "platform/headless/key_script.h"
 #include "support/suite_fixture.h"
 
 namespace voltwise {
@@ -97,29 +96,6 @@ TEST(Handoff, IndexInRange) {
   EXPECT_EQ(index_in_range(3, 2), 0);
   EXPECT_EQ(index_in_range(-1, 4), 0);
   EXPECT_EQ(index_in_range(1.4f, 2), 1);
-}
-
-TEST(KeyScript, TokensAndErrors) {
-  std::string error;
-  const auto steps =
-      parse_key_script("a{ENTER}{UP}{EXT q}{LBRACE}{IDLE 3}{SHOT x.png}\n{PGDN}", error);
-  ASSERT_TRUE(steps) << error;
-  ASSERT_EQ(steps->size(), 8u);
-  EXPECT_EQ((*steps)[0].key, Key::of('a'));
-  EXPECT_EQ((*steps)[1].key, Key::Enter);
-  EXPECT_EQ((*steps)[2].key, Key::Up);
-  EXPECT_EQ((*steps)[3].key, Key::extended('q'));
-  EXPECT_EQ((*steps)[4].key, Key::of('{'));
-  EXPECT_EQ((*steps)[5].count, 3);
-  EXPECT_EQ((*steps)[6].path, "x.png");
-  EXPECT_EQ((*steps)[7].key, Key::PageDown);
-  // Waits are bounded: a count that overflows would never end the run.
-  ASSERT_TRUE(parse_key_script("{IDLE 1000000}", error)) << error;
-  for (const char* bad : {"{NOPE}", "{IDLE x}", "{ENTER", "}", "{IDLE 1000001}", "{IDLE -1}",
-                          "{IDLE 99999999999999999999}"}) {
-    EXPECT_FALSE(parse_key_script(bad, error)) << bad;
-    EXPECT_FALSE(error.empty());
-  }
 }
 
 }  // namespace

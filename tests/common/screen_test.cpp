@@ -7,36 +7,31 @@
 #include <string>
 
 #include "common/font.h"
+#include "support/suite_fixture.h"
 
 namespace voltwise {
 namespace {
 
-// Counts pixels of one colour in a rectangle.
-int count(const Screen& s, int x0, int y0, int x1, int y1, Colour c) {
-  int n = 0;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) n += s.pixel(x, y) == c;
-  return n;
-}
+using testing::count_colour;
 
 TEST(DrawLine, CoversBothEndsAndSetsTheLastPoint) {
   Screen s;
   s.draw_line({10, 10}, {20, 15}, 14);
   EXPECT_EQ(s.pixel(10, 10), 14);
   EXPECT_EQ(s.pixel(20, 15), 14);
-  EXPECT_EQ(count(s, 0, 0, 639, 349, 14), 11);  // one pixel a column
+  EXPECT_EQ(count_colour(s, 0, 0, 639, 349, 14), 11);  // one pixel a column
   EXPECT_EQ(s.last_point(), (Point{20, 15}));
   s.draw_line_to({20, 30});  // from the last point, in the current colour
   EXPECT_EQ(s.pixel(20, 30), 15);
-  EXPECT_EQ(count(s, 20, 16, 20, 30, 15), 15);
+  EXPECT_EQ(count_colour(s, 20, 16, 20, 30, 15), 15);
 }
 
 TEST(DrawLine, ClipsAtTheEdgesWithoutWrapping) {
   Screen s;
   s.draw_line({-50, 5}, {700, 5}, 4);
-  EXPECT_EQ(count(s, 0, 5, 639, 5, 4), 640);
-  EXPECT_EQ(count(s, 0, 4, 639, 4, 4), 0);
-  EXPECT_EQ(count(s, 0, 6, 639, 6, 4), 0);
+  EXPECT_EQ(count_colour(s, 0, 5, 639, 5, 4), 640);
+  EXPECT_EQ(count_colour(s, 0, 4, 639, 4, 4), 0);
+  EXPECT_EQ(count_colour(s, 0, 6, 639, 6, 4), 0);
   s.draw_line({-2000000000, -2000000000}, {2000000000, 2000000000}, 2);  // bounded work
   EXPECT_EQ(s.pixel(100, 100), 2);
   EXPECT_GT(s.clipped(), 0u);
@@ -45,10 +40,10 @@ TEST(DrawLine, ClipsAtTheEdgesWithoutWrapping) {
 TEST(Boxes, OutlineAndFill) {
   Screen s;
   s.draw_box({2, 2}, {8, 6}, 15);
-  EXPECT_EQ(count(s, 2, 2, 8, 6, 15), 2 * 7 + 2 * 3);
+  EXPECT_EQ(count_colour(s, 2, 2, 8, 6, 15), 2 * 7 + 2 * 3);
   EXPECT_EQ(s.pixel(5, 4), 0);
   s.fill_box({700, 400}, {630, 340}, 9);  // corners in any order, clipped
-  EXPECT_EQ(count(s, 630, 340, 639, 349, 9), 100);
+  EXPECT_EQ(count_colour(s, 630, 340, 639, 349, 9), 100);
 }
 
 TEST(FloodFill, StopsAtTheBorderAndFillsThroughOtherColours) {
@@ -56,17 +51,17 @@ TEST(FloodFill, StopsAtTheBorderAndFillsThroughOtherColours) {
   s.draw_box({10, 10}, {30, 20}, 15);
   s.draw_line({15, 11}, {15, 19}, 4);  // another colour inside: filled over
   s.flood_fill({12, 12}, 7, 15);
-  EXPECT_EQ(count(s, 11, 11, 29, 19, 7), 19 * 9);
+  EXPECT_EQ(count_colour(s, 11, 11, 29, 19, 7), 19 * 9);
   EXPECT_EQ(s.pixel(9, 15), 0);    // outside untouched
   EXPECT_EQ(s.pixel(10, 15), 15);  // border kept
   // Seed on the border colour, or off the screen: nothing happens.
   s.flood_fill({10, 10}, 2, 15);
   s.flood_fill({-1, 400}, 2, 15);
-  EXPECT_EQ(count(s, 0, 0, 639, 349, 2), 0);
+  EXPECT_EQ(count_colour(s, 0, 0, 639, 349, 2), 0);
   // Default border is the paint colour: the whole open screen fills.
   Screen t;
   t.flood_fill({0, 0}, 3);
-  EXPECT_EQ(count(t, 0, 0, 639, 349, 3), 640 * 350);
+  EXPECT_EQ(count_colour(t, 0, 0, 639, 349, 3), 640 * 350);
 }
 
 TEST(DrawCircle, RadiiFollowTheAspect) {
@@ -100,7 +95,7 @@ TEST(DrawCircle, ArcsRunAnticlockwiseFromEast) {
   EXPECT_EQ(t.pixel(43, 50), 0);
   // Drawing the same arc in colour 0 erases exactly what was drawn.
   t.draw_circle({50, 50}, 7, 0, 0, 90 * deg, 1.0f);
-  EXPECT_EQ(count(t, 0, 0, 639, 349, 15), 0);
+  EXPECT_EQ(count_colour(t, 0, 0, 639, 349, 15), 0);
 }
 
 TEST(CaptureAndPut, EachActionAndASecondComplementRestores) {

@@ -11,10 +11,6 @@
 
 namespace voltwise::testing {
 
-inline std::string handoff_for_topic(int topic) {
-  return " " + std::to_string(topic) + "\n 0\n 0\n 0\n";
-}
-
 // The installed table, one item a line.
 inline std::vector<std::string> table_lines(const std::string& name) {
   std::ifstream in(std::string(VOLTWISE_SUITE_DIR) + "/" + name);
@@ -47,13 +43,6 @@ inline Span trace_span(const Screen& s, int x0, int x1, int y0, int y1, int colo
 }
 inline std::ostream& operator<<(std::ostream& o, const Span& s) {
   return o << s.top << ".." << s.bottom;
-}
-
-inline int count_colour(const Screen& s, int x0, int x1, int y0, int y1, int colour) {
-  int n = 0;
-  for (int x = x0; x <= x1; ++x)
-    for (int y = y0; y <= y1; ++y) n += s.pixel(x, y) == colour;
-  return n;
 }
 
 inline std::string repeat(const std::string& key, int n) {

@@ -10,7 +10,7 @@ using namespace voltwise::testing;
 
 HeadlessResult run_led(const std::string& keys) {
   SuiteDir d;
-  d.write("ZEMOPATH.TXT", handoff_for_topic(1));
+  d.write("ZEMOPATH.TXT", handoff(1));
   auto r = d.run("ZEMOF001", keys);
   EXPECT_EQ(r.exit_status, 0) << r.message;
   return r;
@@ -21,7 +21,7 @@ Span current_trace(const Screen& s) { return trace_span(s, 446, 625, 28, 322, 14
 
 // The burnt-out LED: the grey outline around (327,246) and "DEAD" in white.
 bool shown_dead(const Screen& s) {
-  const int grey = count_colour(s, 300, 355, 225, 268, 7);
+  const int grey = count_colour(s, 300, 225, 355, 268, 7);
   const bool word = screen_text(s, 18, 40, 4, 15) == "DEAD";
   EXPECT_EQ(grey > 0, word);
   return word;
@@ -119,7 +119,7 @@ TEST(Led, BurnOutAndRecovery) {
   // Recovery paints the inside blue (over the word) and wipes the outline.
   const auto r = run_led(repeat("{UP}", 6) + "{DOWN}");
   EXPECT_EQ(r.screen->pixel(327, 246), 1);
-  EXPECT_EQ(count_colour(*r.screen, 312, 343, 238, 251, 15), 0);
+  EXPECT_EQ(count_colour(*r.screen, 312, 238, 343, 251, 15), 0);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ TEST(SimpleDiode, PageAtEntry) {
   EXPECT_EQ(input_trace(s), (Span{91, 231}));
   EXPECT_EQ(output_trace(s), (Span{140, 231}));
   // The markers stand beside the boxes in yellow.
-  EXPECT_EQ(count_colour(s, 195, 205, 28, 322, 14), 11);
-  EXPECT_EQ(count_colour(s, 436, 444, 28, 322, 14), 9);
+  EXPECT_EQ(count_colour(s, 195, 28, 205, 322, 14), 11);
+  EXPECT_EQ(count_colour(s, 436, 28, 444, 322, 14), 9);
 }
 
 TEST(SimpleDiode, RangeAndRefStepsAndCaps) {

@@ -103,7 +103,7 @@ TEST(DiodeStartup, BrokenDataFilesEndTheProgram) {
   };
   for (const auto& c : cases) {
     SuiteDir d;
-    d.write("ZEMOPATH.TXT", handoff_for_topic(2));
+    d.write("ZEMOPATH.TXT", handoff(2));
     if (c.content.empty())
       d.remove(c.file);
     else
@@ -115,7 +115,7 @@ TEST(DiodeStartup, BrokenDataFilesEndTheProgram) {
     const Screen& s = *r.screen;
     EXPECT_EQ(screen_text(s, 10, 35, 10), "SETTING UP");
     EXPECT_EQ(s.pixel(3, 3), 0);
-    EXPECT_EQ(count_colour(s, 0, 639, 0, 349, 0) + count_colour(s, 0, 639, 0, 349, 15), 640 * 350);
+    EXPECT_EQ(count_colour(s, 0, 0, 639, 349, 0) + count_colour(s, 0, 0, 639, 349, 15), 640 * 350);
     EXPECT_TRUE(r.port_writes.empty());
   }
 }
@@ -131,7 +131,7 @@ TEST(DiodeStartup, ResistorNamesAndLongFiles) {
       {"ABC", "ABC         "}, {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKL"}, {"SIXSIX", "SIXSIX      "}};
   for (const auto& c : cases) {
     SuiteDir d;
-    d.write("ZEMOPATH.TXT", handoff_for_topic(1));
+    d.write("ZEMOPATH.TXT", handoff(1));
     auto n = names;
     n[48] = c.item;  // the LED page starts on entry 49
     for (int i = 0; i < 83; ++i) n.push_back("X");

@@ -11,7 +11,7 @@ using namespace voltwise::testing;
 
 HeadlessResult run_zener(const std::string& keys) {
   SuiteDir d;
-  d.write("ZEMOPATH.TXT", handoff_for_topic(2));
+  d.write("ZEMOPATH.TXT", handoff(2));
   auto r = d.run("ZEMOF001", keys);
   EXPECT_EQ(r.exit_status, 0) << r.message;
   return r;

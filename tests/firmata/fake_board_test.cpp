@@ -220,7 +220,7 @@ TEST(FirmataBoardFailures, StartUpEndsWithOneLineNamingTheDevice) {
     FakeBoard fake(c.script);
     BoardSettings settings(fake.device(), ",in1=pin");
     SuiteDir d;
-    const std::string handoff_before = handoff(0);
+    const std::string handoff_before = handoff(0, kFirstEntry);
     const auto start = std::chrono::steady_clock::now();
     auto r = run_topic(d, 0, "{IDLE 100}M");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(7));
@@ -267,7 +267,7 @@ TEST(FirmataBoardFailures, ABoardUnpluggedMidRunEndsTheRun) {
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.message.find(fake.device() + ": the board went away"), std::string::npos)
       << r.message;
-  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0));
+  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0, kFirstEntry));
   EXPECT_LT(r.elapsed_us, 10'000'000);
 }
 

@@ -178,7 +178,7 @@ TEST(FrequencyCounter, AGateWithAGapInTheSignalShowsNoReading) {
   // A gate is about 500000 reads here.
   for (const bool once : {false, true}) {
     SuiteDir d;
-    d.write("ZEMOPATH.TXT", handoff(1));
+    d.write("ZEMOPATH.TXT", handoff(1, kFirstEntry + 1));
     const auto saved = std::filesystem::current_path();
     std::filesystem::current_path(d.path());
     std::string error;

@@ -11,16 +11,13 @@ namespace voltwise::testing {
 
 inline constexpr int kBase0 = 0x378, kBase1 = 0x278, kBase2 = 0x3BC;
 
-// A hand-off file opening `topic` with the given port index and input line.
-inline std::string handoff(int topic, int port = 0, int line = 0) {
-  return " " + std::to_string(topic) + "\n 1" + std::to_string(topic) + "\n " +
-         std::to_string(port) + "\n " + std::to_string(line) + "\n";
-}
+// The main menu's entry of the module's first topic (the port display); topic t is entry 10 + t.
+inline constexpr int kFirstEntry = 10;
 
 inline HeadlessResult run_topic(const SuiteDir& d, int topic, const std::string& keys,
                                 const std::string& sim = "", int port = 0, int line = 0,
                                 std::optional<double> start_s = std::nullopt) {
-  d.write("ZEMOPATH.TXT", handoff(topic, port, line));
+  d.write("ZEMOPATH.TXT", handoff(topic, kFirstEntry + topic, port, line));
   return d.run("ZEMOE001", keys, sim, start_s);
 }
 

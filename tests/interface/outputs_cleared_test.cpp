@@ -20,6 +20,7 @@ using testing::handoff;
 using testing::kBase0;
 using testing::kBase1;
 using testing::kBase2;
+using testing::kFirstEntry;
 using testing::StubBackend;
 using testing::SuiteDir;
 
@@ -66,31 +67,31 @@ const std::string kSetOnTwoPorts = "5P37P";
 
 TEST(OutputsCleared, WhenTheWindowIsClosed) {
   SuiteDir d;
-  d.write("ZEMOPATH.TXT", handoff(0));
+  d.write("ZEMOPATH.TXT", handoff(0, kFirstEntry));
   LatchPort port;
   const auto out = run_module(d, kSetOnTwoPorts, port);
   EXPECT_EQ(out.kind, SuiteOutcome::Kind::Quit) << out.message;
   EXPECT_EQ(port.latched, (std::map<int, int>{{kBase0, 0}, {kBase1, 0}, {kBase2, 0}}));
   // The current port's register is the last one cleared; the hand-off file is not touched.
   EXPECT_EQ(port.writes.back(), (std::pair<int, int>{kBase2, 0}));
-  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0));
+  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0, kFirstEntry));
 }
 
 TEST(OutputsCleared, WhenThePortFails) {
   // The program ends with the port's own words, and what it set is cleared on the way out.
   SuiteDir d;
-  d.write("ZEMOPATH.TXT", handoff(0));
+  d.write("ZEMOPATH.TXT", handoff(0, kFirstEntry));
   FailingPort port(3);
   const auto out = run_module(d, "5", port);
   EXPECT_EQ(out.kind, SuiteOutcome::Kind::Failed);
   EXPECT_EQ(out.message, "ZEMOE001: /dev/parport0: the device went away");
   EXPECT_EQ(port.latched.at(kBase0), 0);
-  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0));
+  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0, kFirstEntry));
 }
 
 TEST(OutputsCleared, WhenTheHandoffFileCannotBeWritten) {
   SuiteDir d;
-  d.write("ZEMOPATH.TXT", handoff(0));
+  d.write("ZEMOPATH.TXT", handoff(0, kFirstEntry));
   int pipe_fd[2];
   ASSERT_EQ(pipe(pipe_fd), 0);
   const pid_t pid = fork();
@@ -119,7 +120,7 @@ TEST(OutputsCleared, WhenTheHandoffFileCannotBeWritten) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
   EXPECT_NE(report.find("ZEMOPATH.TXT: cannot write"), std::string::npos) << report;
   EXPECT_EQ(report.substr(report.find('\n') + 1), "0 0 0 ") << report;
-  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0));
+  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(0, kFirstEntry));
 }
 
 }  // namespace

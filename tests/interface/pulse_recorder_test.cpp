@@ -109,7 +109,7 @@ TEST(PulseRecorder, HoldFreezesUntilAKeyThatDoesNothingElse) {
   EXPECT_EQ(screen_text(*plus.screen, 2, 72, 3), " 5 ");
   const auto menu = run_topic(d, 2, "{IDLE 10}hM{IDLE 10}");
   EXPECT_FALSE(went_to_menu(menu));
-  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(2));
+  EXPECT_EQ(d.read("ZEMOPATH.TXT"), handoff(2, kFirstEntry + 2));
   // Frozen: nothing is drawn while waiting.
   const auto held = run_topic(d, 2, repeat("+", 9) + "{IDLE 5}H{IDLE 500}");
   const auto short_run = run_topic(d, 2, repeat("+", 9) + "{IDLE 5}");

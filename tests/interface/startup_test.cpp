@@ -68,7 +68,7 @@ TEST(InterfaceStartup, PortAndLineOutsideTheirRangesAreTakenAsZero) {
 TEST(InterfaceStartup, MissingBitTableEndsWithTheFileServicesMessage) {
   SuiteDir d;
   d.remove("ZEMOBIN");
-  d.write("ZEMOPATH.TXT", handoff(0));
+  d.write("ZEMOPATH.TXT", handoff(0, kFirstEntry));
   const auto r = d.run("ZEMOE001", "");
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.message.find("ZEMOBIN"), std::string::npos) << r.message;
@@ -80,7 +80,7 @@ TEST(InterfaceStartup, MalformedBitTableEntryIsNamed) {
   std::string text = d.read("ZEMOBIN");
   text.replace(text.find("0 0 0 0 0 1 0 1"), 15, "0 0 0 0 0 1 0 2");  // entry 5, item 6
   d.write("ZEMOBIN", text);
-  d.write("ZEMOPATH.TXT", handoff(0));
+  d.write("ZEMOPATH.TXT", handoff(0, kFirstEntry));
   const auto r = d.run("ZEMOE001", "");
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.message,

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/page_catalogue.h"
-#include "common/font.h"
 #include "support/suite_fixture.h"
 
 namespace voltwise::testing {
@@ -37,19 +36,6 @@ inline int submenu_highlight(const Screen& s) {
       found = found == -1 ? i : -2;
   }
   return found;
-}
-
-// The character whose glyph stands in colour `colour` with its top left at pixel (x0, y0),
-// off the text grid as well as on it; '?' when none matches.
-inline char glyph_at(const Screen& s, int x0, int y0, int colour) {
-  std::array<std::uint8_t, 14> bits{};
-  for (int y = 0; y < 14; ++y)
-    for (int x = 0; x < 8; ++x)
-      if (s.pixel(x0 + x, y0 + y) == colour)
-        bits[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
-  for (int ch = 32; ch < 256; ++ch)
-    if (kPcFont[static_cast<std::size_t>(ch)] == bits) return static_cast<char>(ch);
-  return '?';
 }
 
 // Whether every pixel of columns x0+1..x1 of `after` equals column x-1 of `before` over

@@ -126,7 +126,8 @@ TEST(QuitSignals, TheRunnerOnTheBenchClearsTheOutputsAndFinishesItsPortLog) {
   for (const SignalCase& sig : kSignals) {
     SCOPED_TRACE(sig.name);
     SuiteDir d;
-    const std::string before = handoff(3);  // the converter scope writes all the time
+    const std::string before =
+        handoff(3, kFirstEntry + 3);  // the converter scope writes all the time
     d.write("ZEMOPATH.TXT", before);
     // A scratch file of a killed run, and one of a run still at work.
     d.write(".port.log.Ab3dE9", "");
@@ -176,7 +177,7 @@ TEST(QuitSignals, TheRunnerOnABoardLeavesNoOutputDriven) {
     SimulatedUno uno;
     if (!uno.ready()) GTEST_SKIP() << uno.why_not();
     SuiteDir d;
-    const std::string before = handoff(0);
+    const std::string before = handoff(0, kFirstEntry);
     d.write("ZEMOPATH.TXT", before);
     Child run({kRunner, "--dir", d.path().string(), "--keys", "027" + long_idle(), "ZEMOE001"},
               {"VOLTWISE_PORT=firmata", "VOLTWISE_FIRMATA=" + uno.device()}, d.path());
@@ -238,7 +239,7 @@ TEST(QuitSignals, TheWindowOnABoardEndsAsWhenItIsClosed) {
     SimulatedUno uno;
     if (!uno.ready()) GTEST_SKIP() << uno.why_not();
     SuiteDir d;
-    const std::string before = handoff(0);
+    const std::string before = handoff(0, kFirstEntry);
     d.write("ZEMOPATH.TXT", before);
     Child window({std::string(VOLTWISE_SUITE_DIR) + "/ZEMOE001"},
                  {"DISPLAY=" + x.display(), "VOLTWISE_PORT=firmata",

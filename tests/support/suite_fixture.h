@@ -79,11 +79,17 @@ class SuiteDir {
   std::filesystem::path path_;
 };
 
-// The character shown in one text cell, read back from its pixels: the glyph whose bits match
-// the cell's pixels of colour `colour` (or of any single colour when none is given); ' ' for
-// a cell of colour 0 only, '?' when nothing matches.
-inline char cell_char(const Screen& s, int row, int column, int colour = -1) {
-  const int x0 = 8 * (column - 1), y0 = 14 * (row - 1);
+// A hand-off file: the topic a module opens, the main menu's entry to come back to, the port
+// index and the input line.
+inline std::string handoff(int topic, int menu_entry = 0, int port = 0, int line = 0) {
+  return " " + std::to_string(topic) + "\n " + std::to_string(menu_entry) + "\n " +
+         std::to_string(port) + "\n " + std::to_string(line) + "\n";
+}
+
+// The character whose glyph has its top left at pixel (x0, y0), on the text grid or off it, read
+// back from its pixels: the glyph whose bits match the pixels of colour `colour` (or of any
+// single colour when none is given); ' ' for a cell of colour 0 only, '?' when nothing matches.
+inline char glyph_at(const Screen& s, int x0, int y0, int colour = -1) {
   int fg = colour;
   if (fg < 0) {
     for (int y = 0; y < 14 && fg < 0; ++y)
@@ -106,10 +112,18 @@ inline char cell_char(const Screen& s, int row, int column, int colour = -1) {
   return '?';
 }
 
+// The pixels of colour `colour` in columns x0..x1, rows y0..y1.
+inline int count_colour(const Screen& s, int x0, int y0, int x1, int y1, int colour) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) n += s.pixel(x, y) == colour;
+  return n;
+}
+
 // `length` cells from (row, column), read as above.
 inline std::string screen_text(const Screen& s, int row, int column, int length, int colour = -1) {
   std::string out;
-  for (int i = 0; i < length; ++i) out += cell_char(s, row, column + i, colour);
+  for (int i = 0; i < length; ++i) out += glyph_at(s, 8 * (column + i - 1), 14 * (row - 1), colour);
   return out;
 }
 

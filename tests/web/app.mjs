@@ -4,56 +4,22 @@
 // a frame, and Chrome's installability check.
 //
 //   node app.mjs --site DIR --program DIR --static DIR --worker FILE --stamp FILE [--work DIR]
-//        [--chromium PATH] [--cmake PATH] [--only NAME]
+//        [--chromium PATH] [--cmake PATH]
 //
 // --site: the built site; --program, --static, --worker, --stamp: what the site was made from
 // (the linker's voltwise.js/.wasm/.data, platform/web/site, sw.js, stamp_site.cmake), used to make
 // a second version of the site.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { test } from 'node:test';
 
-import { Server } from './server.mjs';
+import { launchProfile, noFailures, options, screenHash, Server, waitStarted as started, workFolder } from './harness.mjs';
 
 const kWaitMs = 30000;
 const kStrictPolicy = "default-src 'self'";
 // The policy the README gives: the site's own files, and WebAssembly compiled from them.
 const kSuitePolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
-
-function parseArgs(argv) {
-  const args = { chromium: '/usr/bin/chromium', cmake: 'cmake', work: '', only: '' };
-  const required = ['site', 'program', 'static', 'worker', 'stamp'];
-  for (let i = 0; i < argv.length; i += 2) {
-    const name = argv[i].replace(/^--/, '');
-    if (!(name in args) && !required.includes(name)) throw new Error(`bad argument ${argv[i]}`);
-    args[name] = argv[i + 1];
-  }
-  for (const name of required) if (!args[name]) throw new Error(`--${name} is missing`);
-  return args;
-}
-
-// Waits until the suite runs and waits for a key; a failure the loader shows ends the wait.
-async function started(target) {
-  await target.waitForFunction(() => {
-    const loader = window.voltwiseLoader, v = window.Module && window.Module.voltwise;
-    if (loader && loader.failure) return true;
-    return loader && loader.started && v && v.indices() && v.status().keysPending === 0 && v.status().emptyPolls >= 2;
-  }, null, { timeout: kWaitMs, polling: 20 });
-  const failure = await target.evaluate(() => window.voltwiseLoader.failure);
-  if (failure) throw new Error(`the page says "${failure}"`);
-}
-
-// The screen's colour indices, hashed.
-function screenHash(target) {
-  return target.evaluate(() => {
-    const px = window.Module.voltwise.indices();
-    let h = 2166136261;
-    for (let i = 0; i < px.length; ++i) h = Math.imul(h ^ px[i], 16777619);
-    return h >>> 0;
-  });
-}
 
 // Presses keys ('{DOWN}' and the like, or characters) and waits until the suite has taken them
 // and what it saves is in storage.
@@ -505,41 +471,16 @@ const tests = {
   },
 };
 
-async function main() {
-  const args = parseArgs(process.argv.slice(2));
-  const work = args.work || fs.mkdtempSync(path.join(os.tmpdir(), 'voltwise-app-'));
-  fs.mkdirSync(work, { recursive: true });
-  let failed = 0;
-  for (const [name, test] of Object.entries(tests)) {
-    if (args.only && name !== args.only) continue;
+const args = options({ required: ['site', 'program', 'static', 'worker', 'stamp'], optional: { cmake: 'cmake' } });
+const work = workFolder(args, 'voltwise-app');
+for (const [name, run] of Object.entries(tests)) {
+  test(name, async () => {
     // A persistent profile for each test, as a student's browser keeps one.
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'voltwise-app-profile-'));
-    const context = await chromium.launchPersistentContext(profile, {
-      executablePath: args.chromium,
-      headless: true,
-      viewport: { width: 1280, height: 800 },
-      deviceScaleFactor: 1,
-      args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync'],
-    });
-    let failures;
+    const context = await launchProfile(args);
     try {
-      failures = await test({ context, args, work });
-    } catch (e) {
-      failures = [String(e.message || e).split('\n')[0]];
+      noFailures(await run({ context, args, work }));
     } finally {
       await context.close();
-      fs.rmSync(profile, { recursive: true, force: true });
     }
-    console.log(`${failures.length ? 'FAIL' : 'ok  '} ${name}`);
-    for (const f of failures) console.log(`     ${f}`);
-    if (failures.length) ++failed;
-  }
-  console.log(failed ? `${failed} failed` : 'all passed');
-  process.exitCode = failed ? 1 : 0;
+  });
 }
-
-main().catch((e) => {
-  console.error(e);
-  process.exitCode = 1;
-});

@@ -3,13 +3,14 @@
 // its buttons worked from the keyboard, the notice page left by a tap, the calm live region
 // (nothing said on a moving page without keys), F2's reading, and the downloads of the page's
 // data and picture.
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import path from 'node:path';
-import { chromium, devices } from 'playwright-core';
+import { after, before, describe, test } from 'node:test';
 
-import { readPalettePng, readRgbPng } from './png.mjs';
-import { runnerShot } from './pointer.mjs';
+import {
+  compare, devices, kDesktop, keysTaken, launchBrowser, noFailures, pageScreen, runnerShot, serveSite,
+  waitUntilWaiting,
+} from './harness.mjs';
+import { readRgbPng } from './png.mjs';
 import { scalePicture } from './scale.mjs';
 
 const kEga = [[0, 0, 0], [0, 0, 0xaa], [0, 0xaa, 0], [0, 0xaa, 0xaa], [0xaa, 0, 0], [0xaa, 0, 0xaa],
@@ -17,12 +18,6 @@ const kEga = [[0, 0, 0], [0, 0, 0xaa], [0, 0xaa, 0], [0, 0xaa, 0xaa], [0xaa, 0, 
   [0x55, 0xff, 0xff], [0xff, 0x55, 0x55], [0xff, 0x55, 0xff], [0xff, 0xff, 0x55], [0xff, 0xff, 0xff]];
 // Main menu entries.
 const kZener = 9, kCounter = 11;
-
-// A page that moves never stands still: its keys taken is enough.
-async function keysTaken(page) {
-  await page.waitForFunction(() => window.Module.voltwise.status().keysPending === 0, null, { timeout: 20000 });
-  await page.waitForTimeout(300);
-}
 
 // The keyboard's way from the top of the menu to entry n, and Enter.
 async function openEntry(page, n, wait) {
@@ -71,7 +66,7 @@ function checkLayout(l, where, failures) {
     if (overlap(l.canvas, r)) failures.push(`${where}: ${name} lies over the picture`);
 }
 
-async function keyBarOnDevices(browser, base, waitUntilWaiting, failures) {
+async function keyBarOnDevices(browser, base, failures) {
   const zenerNames = 'Up|Down|Step up|Step down|Decade up|Decade down|Menu|Pause|Help|Read the page|Save data|Save picture|Copy link';
   for (const device of ['Pixel 7', 'Pixel 7 landscape', 'iPhone 13', 'iPad (gen 7)']) {
     const context = await browser.newContext({ ...devices[device] });
@@ -104,8 +99,8 @@ async function keyBarOnDevices(browser, base, waitUntilWaiting, failures) {
   }
 }
 
-async function keyboardOnButtons(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+async function keyboardOnButtons(browser, args, work, base, failures) {
+  const context = await browser.newContext({ viewport: kDesktop });
   const page = await context.newPage();
   await page.goto(`${base}?keys=1`);
   await waitUntilWaiting(page);
@@ -133,8 +128,8 @@ async function keyboardOnButtons(browser, args, work, base, waitUntilWaiting, pa
 }
 
 // On every page that moves by itself, five seconds without a key: the live region says nothing.
-async function calmLiveRegion(browser, base, waitUntilWaiting, failures) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+async function calmLiveRegion(browser, base, failures) {
+  const context = await browser.newContext({ viewport: kDesktop });
   const page = await context.newPage();
   await page.goto(base);
   await waitUntilWaiting(page);
@@ -176,8 +171,8 @@ async function calmLiveRegion(browser, base, waitUntilWaiting, failures) {
   await context.close();
 }
 
-async function downloads(browser, base, waitUntilWaiting, failures) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+async function downloads(browser, base, failures) {
+  const context = await browser.newContext({ viewport: kDesktop, acceptDownloads: true });
   const page = await context.newPage();
   await page.goto(`${base}?keys=1`);
   await waitUntilWaiting(page);
@@ -211,21 +206,10 @@ async function downloads(browser, base, waitUntilWaiting, failures) {
 
 // A teacher's link: the page opens with its keys played, and stay keeps the student on it; bad
 // keys get one sentence and the page opens without them.
-async function lessonLinks(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+async function lessonLinks(browser, args, work, base, failures) {
+  const context = await browser.newContext({ viewport: kDesktop });
   const page = await context.newPage();
-  const runner = (keys, name) => {
-    const dir = fs.mkdtempSync(path.join(work, `${name}-dir-`));
-    for (const f of fs.readdirSync(args.suite)) {
-      const from = path.join(args.suite, f);
-      if (fs.statSync(from).isFile() && !f.startsWith('voltwise')) fs.copyFileSync(from, path.join(dir, f));
-    }
-    const shot = path.join(work, `${name}-runner.png`);
-    const run = spawnSync(args.headless, ['--dir', dir, '--open', 'zener', '--keys', keys, '--shot', shot],
-      { encoding: 'utf8' });
-    if (run.status !== 0) throw new Error(`the runner ended with status ${run.status}: ${run.stderr}`);
-    return readPalettePng(fs.readFileSync(shot));
-  };
+  const runner = (keys, name) => runnerShot(args, work, name, keys, { options: ['--open', 'zener'], program: [] });
   await page.goto(`${base}?open=zener&keys=${encodeURIComponent('{DOWN}++')}&stay=1`);
   await waitUntilWaiting(page);
   let problems = compare(await pageScreen(page), runner('{DOWN}++{IDLE 3}', 'lesson'));
@@ -251,22 +235,27 @@ async function lessonLinks(browser, args, work, base, waitUntilWaiting, pageScre
   await context.close();
 }
 
-export async function checkClassroom(args, work, serve, waitUntilWaiting, pageScreen, compare) {
-  const server = await serve(path.resolve(args.site));
-  const base = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await chromium.launch({ executablePath: args.chromium, headless: true, args: ['--disable-gpu'] });
-  const failures = [];
-  try {
-    await keyBarOnDevices(browser, base, waitUntilWaiting, failures);
-    await keyboardOnButtons(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures);
-    await calmLiveRegion(browser, base, waitUntilWaiting, failures);
-    await downloads(browser, base, waitUntilWaiting, failures);
-    await lessonLinks(browser, args, work, base, waitUntilWaiting, pageScreen, compare, failures);
-  } catch (e) {
-    failures.push(String(e.message || e).split('\n')[0]);
-  } finally {
-    await browser.close();
-    server.close();
-  }
-  return failures;
+export function classroomTests(args, work) {
+  describe('key bar on devices, keyboard, live region, downloads', () => {
+    let server, browser, base;
+    before(async () => {
+      server = await serveSite(args.site);
+      browser = await launchBrowser(args);
+      base = server.url();
+    });
+    after(async () => {
+      await browser.close();
+      await server.stop();
+    });
+    const check = async (run) => {
+      const failures = [];
+      await run(failures);
+      noFailures(failures);
+    };
+    test('the key bar on phones and tablets', () => check((f) => keyBarOnDevices(browser, base, f)));
+    test('the key bar from the keyboard', () => check((f) => keyboardOnButtons(browser, args, work, base, f)));
+    test('a calm live region, and F2', () => check((f) => calmLiveRegion(browser, base, f)));
+    test('the downloads of data and picture', () => check((f) => downloads(browser, base, f)));
+    test('lesson links', () => check((f) => lessonLinks(browser, args, work, base, f)));
+  });
 }

@@ -1,27 +1,14 @@
 // The mouse on a desktop, and touch with the on-screen keys on an emulated phone (portrait) and
 // tablet (landscape): the screens after clicks, double clicks, the wheel and taps match the
 // headless runner's shots of the same keys ({PICK n} a click on entry n, {WHEELUP} {WHEELDOWN}).
-import { spawnSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import { chromium, devices } from 'playwright-core';
+import { after as afterAll, before as beforeAll, describe, test } from 'node:test';
 
-import { readPalettePng } from './png.mjs';
+import {
+  compare, devices, kDesktop, launchBrowser, noFailures, pageScreen, runnerShot, serveSite, waitUntilWaiting,
+} from './harness.mjs';
 
 // Rows a column of the main menu and the power-supply sub-menu.
 const kMenuRows = 15, kSubmenuRows = 4;
-
-export function runnerShot(args, work, name, keys) {
-  const dir = fs.mkdtempSync(path.join(work, `${name}-dir-`));
-  for (const f of fs.readdirSync(args.suite)) {
-    const from = path.join(args.suite, f);
-    if (fs.statSync(from).isFile() && !f.startsWith('voltwise')) fs.copyFileSync(from, path.join(dir, f));
-  }
-  const shot = path.join(work, `${name}-runner.png`);
-  const run = spawnSync(args.headless, ['--dir', dir, '--keys', keys, '--shot', shot, 'ZEMOMENU'], { encoding: 'utf8' });
-  if (run.status !== 0) throw new Error(`the runner ended with status ${run.status}: ${run.stderr}`);
-  return readPalettePng(fs.readFileSync(shot));
-}
 
 // The middle of entry i of a list, in the page's CSS pixels.
 async function entryPoint(page, i, rows) {
@@ -33,14 +20,14 @@ async function entryPoint(page, i, rows) {
   return { x: r.left + x * r.width / 640, y: r.top + y * r.height / 350 };
 }
 
-async function expectScreen(page, check, name, keys, waitUntilWaiting, pageScreen) {
+async function expectScreen(page, check, name, keys) {
   await waitUntilWaiting(page);
-  const problems = check.compare(await pageScreen(page), runnerShot(check.args, check.work, name, keys));
+  const problems = compare(await pageScreen(page), runnerShot(check.args, check.work, name, keys));
   if (problems.length) check.failures.push(`${name} (as "${keys}"): ${problems.join('; ')}`);
 }
 
-async function mouse(browser, check, base, waitUntilWaiting, pageScreen) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+async function mouse(browser, check, base) {
+  const context = await browser.newContext({ viewport: kDesktop });
   const page = await context.newPage();
   page.on('pageerror', (e) => check.failures.push(`page error: ${e}`));
   await page.goto(base);
@@ -52,7 +39,7 @@ async function mouse(browser, check, base, waitUntilWaiting, pageScreen) {
   // Outside the entries and outside the picture: nothing.
   await page.mouse.click(5, 5);
   await page.mouse.click(640, 760);
-  await expectScreen(page, check, 'mouse-menu', '{PICK 17}{WHEELUP}', waitUntilWaiting, pageScreen);
+  await expectScreen(page, check, 'mouse-menu', '{PICK 17}{WHEELUP}');
   p = await entryPoint(page, 24, kMenuRows);
   await page.mouse.dblclick(p.x, p.y);
   await waitUntilWaiting(page);
@@ -60,17 +47,17 @@ async function mouse(browser, check, base, waitUntilWaiting, pageScreen) {
   await page.mouse.click(p.x, p.y);
   await page.mouse.wheel(0, 100);
   const submenu = '{PICK 17}{WHEELUP}{PICK 24}{PICK 24}{PICK 1}{WHEELDOWN}';
-  await expectScreen(page, check, 'mouse-submenu', submenu, waitUntilWaiting, pageScreen);
+  await expectScreen(page, check, 'mouse-submenu', submenu);
   // A double click on the highlighted entry opens it once: its second click does not reach the
   // page that follows.
   p = await entryPoint(page, 2, kSubmenuRows);
   await page.mouse.dblclick(p.x, p.y);
-  await expectScreen(page, check, 'mouse-bi-phase', `${submenu}{ENTER}`, waitUntilWaiting, pageScreen);
+  await expectScreen(page, check, 'mouse-bi-phase', `${submenu}{ENTER}`);
   // Resized frame after frame, down to 160 x 120: the picture follows, every row and column kept.
   for (const [w, h] of [[700, 500], [333, 999], [1000, 300], [161, 121], [900, 700]])
     await page.setViewportSize({ width: w, height: h });
   await page.setViewportSize({ width: 160, height: 120 });
-  await expectScreen(page, check, 'mouse-tiny', `${submenu}{ENTER}`, waitUntilWaiting, pageScreen);
+  await expectScreen(page, check, 'mouse-tiny', `${submenu}{ENTER}`);
   await page.setViewportSize({ width: 1280, height: 800 });
   if (await page.evaluate(() => getComputedStyle(document.getElementById('keybar')).display !== 'none'))
     check.failures.push('the key bar shows on a desktop without touch');
@@ -86,7 +73,7 @@ async function mouse(browser, check, base, waitUntilWaiting, pageScreen) {
   await context.close();
 }
 
-async function touch(browser, check, base, device, name, waitUntilWaiting, pageScreen) {
+async function touch(browser, check, base, device, name) {
   const context = await browser.newContext({ ...devices[device] });
   const page = await context.newPage();
   page.on('pageerror', (e) => check.failures.push(`page error: ${e}`));
@@ -131,14 +118,14 @@ async function touch(browser, check, base, device, name, waitUntilWaiting, pageS
   await page.waitForFunction(() => !document.title.includes('paused'), null, { timeout: 5000 })
     .catch(() => check.failures.push(`${name}: the title still says paused after Pause again`));
   await tapKey('Step up');
-  await expectScreen(page, check, `${name}-zener`, '{PICK 9}{PICK 9}+', waitUntilWaiting, pageScreen);
+  await expectScreen(page, check, `${name}-zener`, '{PICK 9}{PICK 9}+');
   await tapKey('Menu');
-  await expectScreen(page, check, `${name}-escape`, '{PICK 9}{PICK 9}+{ESC}', waitUntilWaiting, pageScreen);
+  await expectScreen(page, check, `${name}-escape`, '{PICK 9}{PICK 9}+{ESC}');
   // Back on the menu the bar stands on ZENER DIODE: one tap opens it; the on-screen M leaves.
   await tapEntry(9);
   await waitUntilWaiting(page);
   await tapKey('Menu');
-  await expectScreen(page, check, `${name}-m`, '{PICK 9}{PICK 9}+{ESC}{PICK 9}M', waitUntilWaiting, pageScreen);
+  await expectScreen(page, check, `${name}-m`, '{PICK 9}{PICK 9}+{ESC}{PICK 9}M');
   // A held key repeats; when the page changes under it (Escape from the keyboard), it stops: the
   // menu gets none of its repeats.
   await tapEntry(9);
@@ -157,25 +144,28 @@ async function touch(browser, check, base, device, name, waitUntilWaiting, pageS
     (b) => b.dispatchEvent(new PointerEvent('pointerup', { pointerType: 'touch', pointerId: 7 }))));
   if (atSwitch - before < 3) check.failures.push(`${name}: a held Down gave ${atSwitch - before} keys in 0.8 s`);
   if (after !== atSwitch) check.failures.push(`${name}: a held key went on after the page changed`);
-  await expectScreen(page, check, `${name}-held`, '{PICK 9}{PICK 9}+{ESC}{PICK 9}M{PICK 9}{ESC}',
-    waitUntilWaiting, pageScreen);
+  await expectScreen(page, check, `${name}-held`, '{PICK 9}{PICK 9}+{ESC}{PICK 9}M{PICK 9}{ESC}');
   await context.close();
 }
 
-export async function checkPointer(args, work, serve, waitUntilWaiting, pageScreen, compare) {
-  const server = await serve(path.resolve(args.site));
-  const base = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await chromium.launch({ executablePath: args.chromium, headless: true, args: ['--disable-gpu'] });
-  const check = { args, work, compare, failures: [] };
-  try {
-    await mouse(browser, check, base, waitUntilWaiting, pageScreen);
-    await touch(browser, check, base, 'Pixel 7', 'phone', waitUntilWaiting, pageScreen);
-    await touch(browser, check, base, 'iPad (gen 7) landscape', 'tablet', waitUntilWaiting, pageScreen);
-  } catch (e) {
-    check.failures.push(String(e.message || e).split('\n')[0]);
-  } finally {
-    await browser.close();
-    server.close();
-  }
-  return check.failures;
+export function pointerTests(args, work) {
+  describe('mouse, touch and on-screen keys', () => {
+    let server, browser;
+    beforeAll(async () => {
+      server = await serveSite(args.site);
+      browser = await launchBrowser(args);
+    });
+    afterAll(async () => {
+      await browser.close();
+      await server.stop();
+    });
+    const check = async (run) => {
+      const failures = [];
+      await run({ args, work, failures });
+      noFailures(failures);
+    };
+    test('the mouse', () => check((c) => mouse(browser, c, server.url())));
+    test('touch on a phone', () => check((c) => touch(browser, c, server.url(), 'Pixel 7', 'phone')));
+    test('touch on a tablet', () => check((c) => touch(browser, c, server.url(), 'iPad (gen 7) landscape', 'tablet')));
+  });
 }

@@ -1,20 +1,18 @@
 // Both ways of drawing the picture (WebGL, even on the processor, and the 2D canvas), enlarged
 // and smaller than the source, match the runner's shot scaled by the suite's own routine; a
 // still page draws nothing, and a new window size draws the picture once, at the new size.
-import { chromium } from 'playwright-core';
-import path from 'node:path';
+import { test } from 'node:test';
 
-import { runnerShot } from './pointer.mjs';
+import { compare, launchBrowser, noFailures, pageScreen, runnerShot, serveSite, waitUntilWaiting } from './harness.mjs';
 
 const kSizes = [
   { width: 1280, height: 800, canvas: '1067 x 800' },  // enlarged: one filtered fetch a pixel
   { width: 560, height: 420, canvas: '560 x 420' },   // narrower than the source
 ];
 
-export async function checkPresenters(args, work, serve, waitUntilWaiting, pageScreen, compare) {
-  const server = await serve(path.resolve(args.site));
-  const base = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await chromium.launch({ executablePath: args.chromium, headless: true, args: ['--disable-gpu'] });
+export const presenterTests = (args, work) => test('WebGL and 2D canvas, sizes, drawing only when needed', async () => {
+  const server = await serveSite(args.site);
+  const browser = await launchBrowser(args);
   const failures = [];
   // The power-supply sub-menu: the bar, boxes and text in several colours.
   const keys = `${'{DOWN}'.repeat(9)}{RIGHT}{ENTER}`;
@@ -24,7 +22,7 @@ export async function checkPresenters(args, work, serve, waitUntilWaiting, pageS
       const page = await browser.newPage({ viewport: { width: kSizes[0].width, height: kSizes[0].height } });
       page.on('pageerror', (e) => failures.push(`${presenter}: page error: ${e}`));
       await page.addInitScript((p) => { window.Module = { voltwisePresenter: p }; }, presenter);
-      await page.goto(base);
+      await page.goto(server.url());
       await waitUntilWaiting(page);
       // "Connect a board" takes room of its own above the picture (none lies under it); these
       // sizes are the picture's in the whole page.
@@ -55,11 +53,9 @@ export async function checkPresenters(args, work, serve, waitUntilWaiting, pageS
       }
       await page.close();
     }
-  } catch (e) {
-    failures.push(String(e.message || e).split('\n')[0]);
   } finally {
     await browser.close();
-    server.close();
+    await server.stop();
   }
-  return failures;
-}
+  noFailures(failures);
+});

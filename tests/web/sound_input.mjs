@@ -13,27 +13,13 @@
 //   node sound_input.mjs --site DIR [--chromium PATH] [--work DIR]
 // Exit status 77 (skipped) when the site is not built, or Chromium or playwright-core is missing.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
+import { test } from 'node:test';
 
-import { Server } from './server.mjs';
+import { launchProfile, noFailures, options, screenText, serveSite, sleep, statusText, waitRunning, workFolder } from './harness.mjs';
 
-function skip(why) {
-  console.log(`SKIPPED: ${why}`);
-  process.exit(77);
-}
-const { chromium } = await import('playwright-core').catch(() => skip('playwright-core is missing: run npm ci in tests/web'));
-
-const args = { chromium: '/usr/bin/chromium', work: '', site: '' };
-for (let i = 2; i < process.argv.length; i += 2) {
-  const name = process.argv[i].replace(/^--/, '');
-  if (!(name in args)) throw new Error(`bad argument ${process.argv[i]}`);
-  args[name] = process.argv[i + 1];
-}
-if (!args.site || !fs.existsSync(path.join(args.site, 'index.html'))) skip(`the site is not built (${args.site}/index.html)`);
-if (!fs.existsSync(args.chromium)) skip(`${args.chromium} is missing (Debian package chromium)`);
-const work = args.work || fs.mkdtempSync(path.join(os.tmpdir(), 'voltwise-web-sound-'));
-fs.mkdirSync(work, { recursive: true });
+const args = options({ required: ['site'] });
+const work = workFolder(args, 'voltwise-web-sound');
 
 // 60 s of a sine, 48 kHz, 16-bit mono WAV: longer than a run, since the fake microphone plays
 // its file in a loop.
@@ -56,53 +42,45 @@ function toneFile(hz) {
 const kPolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
 const kRefused = 'The sound input was refused, so the bench reads silence: allow the microphone for this site and load the page again.';
 
-function fail(text) {
-  console.error(`FAIL: ${text}`);
-  process.exitCode = 1;
-}
-
 // The counter's frequency as the screen's text gives it (row 17, from column 39).
 async function frequency(page) {
-  const text = await page.evaluate(() => window.Module.voltwiseText.text());
-  const row = text.split('\n')[16] || '';
+  const row = (await screenText(page)).split('\n')[16] || '';
   return Number.parseFloat(row.slice(38, 50));
 }
 
 async function openCounter(page, url) {
   await page.goto(url);
-  await page.waitForFunction(() => window.voltwiseLoader && window.voltwiseLoader.started &&
-    window.Module.voltwise.indices(), null, { timeout: 60000 });
+  await waitRunning(page);
   // From the menu's first entry to "COMPUTER AS FREQUENCY COUNTER"; the first key is the gesture.
   for (let i = 0; i < 11; ++i) await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
 }
 
+// The counter on the page of the site served with `policyHeaders`, the fake microphone playing
+// a tone of `hz`; check(page, fail) looks at it, fail(text) a failure.
 async function run(sim, policyHeaders, check, hz = 440) {
-  const profile = fs.mkdtempSync(path.join(work, 'profile-'));
-  const server = new Server({ mounts: { '/': args.site }, headers: { 'Content-Security-Policy': kPolicy, ...policyHeaders } });
-  await server.start();
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: args.chromium,
-    headless: true,
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-sync',
-      '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
+  const server = await serveSite(args.site, { headers: { 'Content-Security-Policy': kPolicy, ...policyHeaders } });
+  const context = await launchProfile(args, {
+    dir: work, viewport: null,
+    flags: ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
       `--use-file-for-fake-audio-capture=${toneFile(hz)}`, '--autoplay-policy=no-user-gesture-required'],
   });
   const page = context.pages()[0] || await context.newPage();
-  const problems = [];
+  const failures = [], problems = [];
   // The browser's own report of the refusal is no error of the page's.
   page.on('console', (m) => {
     if (m.type() === 'error' && !/^Permissions policy violation: microphone/.test(m.text())) problems.push(m.text());
   });
   page.on('pageerror', (e) => problems.push(String(e)));
   try {
-    await openCounter(page, `http://127.0.0.1:${server.port}/?sim=${encodeURIComponent(sim)}`);
-    await check(page);
-    if (problems.length) fail(`the page reported errors: ${problems.join(' | ')}`);
+    await openCounter(page, server.url(`/?sim=${encodeURIComponent(sim)}`));
+    await check(page, (text) => failures.push(text));
+    if (problems.length) failures.push(`the page reported errors: ${problems.join(' | ')}`);
   } finally {
     await context.close();
     await server.stop();
   }
+  noFailures(failures);
 }
 
 // The readings of `count` gates, after the first `skip` (the one on the screen already, the
@@ -111,8 +89,8 @@ async function readings(page, count = 10, skip = 2) {
   const out = [];
   let last = null, notice = false;
   for (let i = 0; i < 6 * count && out.length < count + skip; ++i) {
-    await new Promise((resolve) => setTimeout(resolve, 400));
-    const text = await page.evaluate(() => window.Module.voltwiseText.text());
+    await sleep(400);
+    const text = await screenText(page);
     if ((text.split('\n')[19] || '').includes('SIGNAL INTERRUPTED')) notice = true;
     const f = await frequency(page);
     if (f === last) continue;
@@ -128,10 +106,10 @@ const median = (values) => {
 };
 
 for (const hz of [440, 1000]) {
-  await run('in0=audio', {}, async (page) => {
+  test(`the ${hz} Hz tone through the sound input${hz === 440 ? ', and a freeze' : ''}`, () => run('in0=audio', {}, async (page, fail) => {
     const { got } = await readings(page);
     const audio = await page.evaluate(() => window.Module.voltwiseAudio.status());
-    const status = await page.evaluate(() => document.getElementById('status').textContent);
+    const status = await statusText(page);
     console.log(`the ${hz} Hz tone through the sound input: counter readings ${got.join(' ')}; input at ` +
       `${audio.rate} Hz, ${Math.round(audio.received / audio.seconds)} samples a second came`);
     if (got.length < 3 || !(Math.abs(median(got) - hz) <= 0.5) || !got.every((f) => near(f, hz)))
@@ -141,7 +119,7 @@ for (const hz of [440, 1000]) {
     // Frozen for longer than the page keeps of the input, as a hidden tab may be.
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
-    await new Promise((resolve) => setTimeout(resolve, 3000));
+    await sleep(3000);
     await cdp.send('Page.setWebLifecycleState', { state: 'active' });
     const after = await readings(page, 6, 1);
     const dropped = (await page.evaluate(() => window.Module.voltwiseAudio.status())).dropped;
@@ -149,19 +127,17 @@ for (const hz of [440, 1000]) {
       `gap notice ${after.notice ? 'shown' : 'not shown'}`);
     if (!after.got.every((f) => near(f, hz))) fail(`after the freeze the counter read ${after.got.join(' ')}`);
     if (dropped > 0 && !after.notice) fail('samples were dropped and the page did not say so');
-  }, hz);
+  }, hz));
 }
 
 // Refused: one sentence, and the counter reads silence.
-await run('in0=audio', { 'Permissions-Policy': 'microphone=()' }, async (page) => {
+test('the microphone refused', () => run('in0=audio', { 'Permissions-Policy': 'microphone=()' }, async (page, fail) => {
   await page.waitForFunction((text) => document.getElementById('status').textContent === text, kRefused,
     { timeout: 20000 }).catch(() => {});
-  const status = await page.evaluate(() => document.getElementById('status').textContent);
+  const status = await statusText(page);
   if (status !== kRefused) fail(`the refusal shows "${status}"`);
-  await new Promise((resolve) => setTimeout(resolve, 2500));
+  await sleep(2500);
   const f = await frequency(page);
   console.log(`refused: "${status}"; counter reads ${f}`);
   if (f !== 0) fail(`the counter reads ${f} on silence`);
-});
-
-if (!process.exitCode) console.log('sound input test passed');
+}));

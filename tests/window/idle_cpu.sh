@@ -12,9 +12,6 @@ suite=$(cd "$1" && pwd)
 seconds=${2:-5}
 . "$(dirname "$(realpath "$0")")/x_session.sh"
 require_tools Xvfb xdotool
-# Under LeakSanitizer (the sanitizer build), leaks of SDL and the libraries it loads are not ours.
-here=$(dirname "$(realpath "$0")")
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 start_session idle
 start_xvfb 1366x768
 copy_data_files "$work"

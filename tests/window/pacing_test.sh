@@ -11,9 +11,6 @@ set -euo pipefail
 bench=$(realpath "$1")
 . "$(dirname "$(realpath "$0")")/x_session.sh"
 require_tools Xvfb python3
-# Under LeakSanitizer (the sanitizer build), leaks of SDL and the libraries it loads are not ours.
-here=$(dirname "$(realpath "$0")")
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 start_session pacing
 start_xvfb 1024x768
 "$bench" --benchmark_format=json --benchmark_out="$work/pacing.json" \

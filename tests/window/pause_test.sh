@@ -10,9 +10,6 @@ set -euo pipefail
 suite=$(cd "$1" && pwd)
 . "$(dirname "$(realpath "$0")")/x_session.sh"
 require_tools Xvfb xdotool import
-# Under LeakSanitizer (the sanitizer build), leaks of SDL and the libraries it loads are not ours.
-here=$(dirname "$(realpath "$0")")
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 start_session pause
 start_xvfb 1024x768
 copy_data_files "$work"

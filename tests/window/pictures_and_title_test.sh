@@ -13,7 +13,7 @@ set -uo pipefail
 suite=$(cd "$1" && pwd)
 . "$(dirname "$(realpath "$0")")/x_session.sh"
 require_tools Xvfb xdotool xwininfo
-lsan="LSAN_OPTIONS=suppressions=$(dirname "$(realpath "$0")")/lsan.supp:fast_unwind_on_malloc=0:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+lsan="LSAN_OPTIONS=fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 start_session pictures
 start_xvfb 1366x768

@@ -15,9 +15,9 @@ suite=$(cd "$1" && pwd)
 read_text=$(realpath "$2")
 . "$(dirname "$(realpath "$0")")/x_session.sh"
 require_tools Xvfb xdotool import python3
-# Leaks of SDL and the libraries it loads are not ours (see window_test.sh).
-here=$(dirname "$(realpath "$0")")
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Under LeakSanitizer, the slow unwinder gives the stacks of leaks in SDL and what it loads in
+# full, so that the suppressions built into the programs match them.
+export LSAN_OPTIONS="fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 start_session sound
 

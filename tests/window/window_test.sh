@@ -19,9 +19,9 @@ compare=$(realpath "$2")
 . "$(dirname "$(realpath "$0")")/x_session.sh"
 require_tools Xvfb xdotool import convert
 
-# Under LeakSanitizer (the sanitizer build), leaks of SDL and the libraries it loads are not
-# ours; the slow unwinder gives their stacks in full so that they can be told apart.
-lsan="LSAN_OPTIONS=suppressions=$(dirname "$(realpath "$0")")/lsan.supp:fast_unwind_on_malloc=0:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Under LeakSanitizer (the sanitizer build), the slow unwinder gives the stacks of leaks in SDL and
+# the libraries it loads in full, so that the suppressions built into the programs match them.
+lsan="LSAN_OPTIONS=fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # Emulated OpenGL allocates so much that the slow unwinder would stall it: the run through the
 # OpenGL renderer leaves leak checking to the first run, which shares all of our code.
 no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
