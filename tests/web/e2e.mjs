@@ -152,6 +152,15 @@ describe('the page against the runner', () => {
       for (const [key, prevented] of seen) if (!prevented) failures.push(`the browser keeps the key "${key}"`);
       if (seen.length !== keys.length) failures.push(`${seen.length} of ${keys.length} keys reached the page`);
       if (!shortcut || shortcut[1]) failures.push('the page takes Ctrl+M from the browser');
+      // Every key the key table hands the browser (keys.js) is one the browser knows by that name
+      // (Playwright refuses a name that is no key), and the page takes it.
+      const named = await page.evaluate(() => Object.keys(window.Module.voltwiseKeys.byKey));
+      await page.evaluate(() => { window.prevented = []; });
+      for (const k of named) await page.keyboard.press(k);
+      const taken = await page.evaluate(() => window.prevented);
+      for (const [key, prevented] of taken) if (!prevented) failures.push(`the browser keeps the table's key "${key}"`);
+      if (taken.map(([key]) => key).join() !== named.join())
+        failures.push(`the table's keys ${named.join()} came as ${taken.map(([key]) => key).join()}`);
 
       // Bench settings the page cannot use are named, and the suite does not start.
       await page.goto(server.url('/?sim=in9%3Dlow'));
