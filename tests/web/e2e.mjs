@@ -5,8 +5,9 @@
 // --site: the browser build's folder (index.html, voltwise.js, .wasm, .data); --suite: the data
 // files that were packed into it; --headless: the native voltwise-headless. For each case of
 // cases.mjs the page is served from a local server of its own (a new origin, so browser storage
-// starts empty), the keys are typed into it, and when the suite waits for a key again its screen
-// is compared with the runner's shot after the same keys: the colour indices the page exposes
+// starts empty; a case that names a page is opened on it, ?open= and --open), the keys are typed
+// into it, and when the suite waits for a key again its screen is compared with the runner's
+// shot after the same keys: the colour indices the page exposes
 // and the pixels on the canvas (against the shot scaled to the canvas's size by the suite's own
 // sharp-bilinear routine). On a mismatch NAME-STAGE-page.png and the runner's
 // NAME-STAGE-runner.png are left in the work folder. Then the page's keys and size, the mouse
@@ -63,6 +64,7 @@ function runnerShots(testCase) {
   const dir = suiteFolder(args, work, testCase.name);
   return stagesOf(testCase).map(({ keys, fails }, stage) => runnerShot(args, work, `${testCase.name}-${stage}`, keys, {
     dir, options: ['--write-handoff', ...(testCase.sim ? ['--sim', testCase.sim] : [])], status: fails ? 1 : 0,
+    program: testCase.open ? ['--open', testCase.open] : ['ZEMOMENU'],
   }));
 }
 
@@ -78,7 +80,11 @@ async function runCase(context, testCase) {
     await page.addInitScript(() => { indexedDB.open = () => { throw new DOMException('refused', 'SecurityError'); }; });
   const failures = [];
   try {
-    await page.goto(server.url(testCase.sim ? `/?sim=${encodeURIComponent(testCase.sim)}` : '/'));
+    if (testCase.open && testCase.stages.length > 1) throw new Error('a case that opens a page by name has one stage');
+    const settings = new URLSearchParams();
+    if (testCase.open) settings.set('open', testCase.open);
+    if (testCase.sim) settings.set('sim', testCase.sim);
+    await page.goto(server.url(settings.size ? `/?${settings}` : '/'));
     for (const [stage, { keys, status: wantStatus }] of stagesOf(testCase).entries()) {
       if (stage > 0 && testCase.between === 'key') {
         // The suite has ended; a key starts it again.
