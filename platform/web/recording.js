@@ -3,7 +3,7 @@
 // as it does in the window; this side only puts each frame into GIF's form with the npm package
 // omggif (bundled ahead of everything as voltwiseGifEncoder) and, at the end, gives the file as
 // a download named as the window names its recording. While a recording runs, the key bar's
-// Record button says Stop and the title says so.
+// Record button says Stop (and the program's title says so).
 /* global voltwiseGifEncoder */
 Module.voltwiseRecording = (function () {
   'use strict';
@@ -24,7 +24,6 @@ Module.voltwiseRecording = (function () {
 
   function shown(recording, said) {
     on = recording;
-    Module.voltwise.showRecording(recording);
     Module.voltwiseKeybar.showRecording(recording);
     if (said && Module.voltwiseText) Module.voltwiseText.say(said);
   }

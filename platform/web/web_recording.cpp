@@ -115,14 +115,15 @@ void WebRecording::toggle(const Screen& screen, double now_s) {
   js_recording_shown(true, "recording");
 }
 
-void WebRecording::offer(const Screen& screen, double now_s) {
-  if (!recorder_.recording()) return;
+bool WebRecording::offer(const Screen& screen, double now_s) {
+  if (!recorder_.recording()) return false;
   const auto t_us = static_cast<std::int64_t>((now_s - start_s_) * 1e6);
   recorder_.offer(screen, t_us);
   if (recorder_.failed())
     end(screen, "");
   else if (t_us >= GifRecorder::kLongestUs)
     end(screen, "stopped at 10 minutes, saved as ");
+  return !recorder_.recording();
 }
 
 void WebRecording::end(const Screen& screen, const char* how) {

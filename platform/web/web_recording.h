@@ -13,8 +13,9 @@ class WebRecording {
  public:
   // Starts a recording, or ends the one running; now_s on the page's monotonic clock.
   void toggle(const Screen& screen, double now_s);
-  // The picture as shown at now_s: a frame when one is due; the longest recording ends here.
-  void offer(const Screen& screen, double now_s);
+  // The picture as shown at now_s: a frame when one is due; the longest recording ends here
+  // (true: it ended).
+  bool offer(const Screen& screen, double now_s);
   bool recording() const { return recorder_.recording(); }
 
  private:

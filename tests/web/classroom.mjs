@@ -246,9 +246,9 @@ async function recording(browser, args, work, base, failures) {
   await openEntry(page, kZener, waitUntilWaiting);
   const begun = Date.now();
   await page.locator('#keybar button[aria-label="Record"]').click();
-  await page.waitForFunction(() => document.title === 'Voltwise - Zener diode - recording', null, { timeout: 5000 })
+  await page.waitForFunction(() => document.title === '\u25cf Voltwise - Zener diode - recording', null, { timeout: 5000 })
     .catch(() => {});
-  if ((await page.title()) !== 'Voltwise - Zener diode - recording') failures.push(`the title is "${await page.title()}"`);
+  if ((await page.title()) !== '\u25cf Voltwise - Zener diode - recording') failures.push(`the title is "${await page.title()}"`);
   if ((await page.locator('#keybar-record').getAttribute('aria-label')) !== 'Stop')
     failures.push('the Record button does not say Stop');
   await page.waitForTimeout(1000);
