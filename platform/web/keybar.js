@@ -14,11 +14,8 @@
 // Pages only ever see keys: every button and click goes through push(code).
 Module.voltwiseKeybar = (function () {
   'use strict';
-  const kWidth = 640, kHeight = 350;
   const kButtonPx = 48;  // at least 44 CSS pixels each way
   const kRepeatDelayMs = 400, kRepeatEveryMs = 90;
-  // A second tap this soon and this near the first makes a double tap.
-  const kDoubleTapMs = 400, kDoubleTapPx = 24;
   const kWheelStepPx = 100;
   // The numbers of clicks, the wheel and the host's keys (keys.js, made from the key table;
   // common/host_keys.h; F12 is the browser backend's own).
@@ -34,7 +31,7 @@ Module.voltwiseKeybar = (function () {
   const state = {
     canvas: null, push: null, relayout: null, bar: null, toggle: null,
     keys: [], userOn: false, touch: false,
-    entries: [], generation: 0, lastPick: { at: -1e9, x: 0, y: 0, generation: -1 }, wheel: 0,
+    entries: [], pointer: 0, wheel: 0,
     repeat: { timer: 0, button: null }, pressed: 0, paused: false,
   };
 
@@ -209,28 +206,14 @@ Module.voltwiseKeybar = (function () {
     return { left: area.left + (area.width - w) / 2, top: area.top + (area.height - h) / 2, width: w, height: h };
   }
 
-  // The entry under a point of the page, or -1.
-  function entryAt(clientX, clientY) {
-    const r = state.canvas.getBoundingClientRect();
-    if (r.width <= 0 || r.height <= 0) return -1;
-    const x = Math.floor((clientX - r.left) * kWidth / r.width);
-    const y = Math.floor((clientY - r.top) * kHeight / r.height);
-    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return -1;
-    return state.entries.findIndex((e) => x >= e.x && y >= e.y && x < e.x + e.w && y < e.y + e.h);
-  }
-
-  // A click (second: the second click of a double click) or a tap on the picture.
+  // A click (second: the second click of a double click) or a tap on the picture: the program
+  // (entry_pointer.h) says which entry it chooses, if any, and drops the second half of a double
+  // click or tap whose first half opened an entry, which would land on the next screen.
   function pick(e, second) {
-    if (e.button !== 0 || state.entries.length === 0) return;
-    const now = performance.now();
-    const last = state.lastPick;
-    // The second half of a double click or double tap whose first half opened an entry (the
-    // list it began on is gone) would land on the next screen.
-    const tapped = Math.hypot(e.clientX - last.x, e.clientY - last.y) < kDoubleTapPx &&
-      now - last.at < kDoubleTapMs;
-    if ((second || tapped) && last.generation !== state.generation) return;
-    state.lastPick = { at: second ? last.at : now, x: e.clientX, y: e.clientY, generation: state.generation };
-    const entry = entryAt(e.clientX, e.clientY);
+    if (e.button !== 0 || state.entries.length === 0 || !state.pointer) return;
+    const r = state.canvas.getBoundingClientRect();
+    const entry = Module._voltwise_pointer_press(state.pointer, e.clientX, e.clientY, r.left, r.top,
+      r.width, r.height, performance.now(), second ? 2 : 1);
     if (entry < 0 || entry > kKeys.maxEntry) return;
     e.preventDefault();
     state.push(kPointerBase + entry);
@@ -322,10 +305,11 @@ Module.voltwiseKeybar = (function () {
       state.keys = keys;
       build();
     },
-    // The entries a click or tap may choose, in picture pixels: [{ x, y, w, h }].
-    setEntries(entries) {
+    // The entries a click or tap may choose, in picture pixels: [{ x, y, w, h }], and the
+    // program's pointer (web_backend.cpp) that tells them apart.
+    setEntries(entries, pointer) {
       state.entries = entries;
-      ++state.generation;
+      state.pointer = pointer;
       state.wheel = 0;
     },
     freeArea,
