@@ -221,7 +221,7 @@ Module.voltwise = (function () {
         const done = () => { clearTimeout(timer); state.wake = null; state.sleeping = false; resolve(); };
         const timer = ms >= 0 ? setTimeout(done, ms) : 0;
         state.wake = done;
-        state.sleeping = ms < 0;
+        state.sleeping = ms < 0 || ms >= 1000;  // nothing due soon (a recording's end may be)
       });
     },
     // The browser database that keeps the folder dir: one for each folder of the site, so copies
@@ -295,8 +295,8 @@ Module.voltwise = (function () {
     status() {
       return {
         keysPending: state.keys.length, idlePolls: state.idlePolls, emptyPolls: state.emptyPolls,
-        // The program sleeps until an event, with nothing due: what it drew is shown (and its
-        // text given), and it polls no more.
+        // The program sleeps until an event, with nothing due soon: what it drew is shown (and
+        // its text given), and it polls no more.
         waiting: state.sleeping,
         saving: state.syncing || state.syncAgain,
         saves: state.saves, storageError: state.storageError,
