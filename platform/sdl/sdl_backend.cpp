@@ -21,6 +21,7 @@
 #include "common/display/picture_scaling.h"
 #include "common/display/png_shot.h"
 #include "common/display/quit_signals.h"
+#include "common/handle.h"
 #include "common/palette.h"
 #include "common/program.h"
 #include "platform/sdl/key_translation.h"
@@ -31,6 +32,10 @@
 namespace voltwise {
 
 namespace {
+
+struct SurfaceFreer {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
 
 // A new file in the user's pictures folder, named after the time of day it is made; a second
 // file in the same second gets a number, so that none is ever written over.
@@ -251,10 +256,8 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::stri
     return nullptr;
   }
   SDL_SetWindowMinimumSize(parts.window, kMinimumWidth, kMinimumHeight);
-  if (SDL_Surface* icon = make_window_icon()) {
-    SDL_SetWindowIcon(parts.window, icon);
-    SDL_FreeSurface(icon);
-  }
+  if (const UniqueHandle<SDL_Surface*, SurfaceFreer> icon(make_window_icon()); icon)
+    SDL_SetWindowIcon(parts.window, icon.get());
   SDL_ShowWindow(parts.window);
   SDL_StartTextInput();
   return std::unique_ptr<SdlBackend>(
