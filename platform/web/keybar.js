@@ -4,7 +4,7 @@
 //    below the picture (portrait) or beside it (landscape) offers the keys of the current screen,
 //    as the page declared them: each shows its word with the key small beside it, keys with the
 //    same word and meaning (M and Escape) are one button, and the host's own keys follow (help,
-//    read the page, save its data, save the picture). Buttons are at least 44 CSS pixels, have
+//    read the page, save its data, save the picture, record: Stop while a recording runs). Buttons are at least 44 CSS pixels, have
 //    their word as their name for screen readers, work from the keyboard like any button (Tab,
 //    Enter, Space), and repeat while held where the page steps a value. Nothing the bar shows
 //    lies over the picture, the status line or another button.
@@ -18,21 +18,23 @@ Module.voltwiseKeybar = (function () {
   const kRepeatDelayMs = 400, kRepeatEveryMs = 90;
   const kWheelStepPx = 100;
   // The numbers of clicks, the wheel and the host's keys (keys.js, made from the key table;
-  // common/host_keys.h; F12 is the browser backend's own).
+  // common/host_keys.h; F10 and F12 are the browser backend's own).
   const kKeys = Module.voltwiseKeys;
   const kPointerBase = kKeys.pick, kWheelUp = kKeys.wheelUp, kWheelDown = kKeys.wheelDown;
+  const kRecordCode = kKeys.record;
   const kHostKeys = [
     { code: kKeys.help, label: 'F1', word: '?', name: 'Help' },
     { code: kKeys.read, label: 'F2', word: 'Read', name: 'Read the page' },
     { code: kKeys.saveData, label: 'F8', word: 'Save data', name: 'Save data' },
     { code: kKeys.picture, label: 'F12', word: 'Save picture', name: 'Save picture' },
+    { code: kRecordCode, label: 'F10', word: 'Record', name: 'Record' },
   ];
 
   const state = {
     canvas: null, push: null, relayout: null, bar: null, toggle: null,
     keys: [], userOn: false, touch: false,
     entries: [], pointer: 0, wheel: 0,
-    repeat: { timer: 0, button: null }, pressed: 0, paused: false,
+    repeat: { timer: 0, button: null }, pressed: 0, paused: false, recording: false,
   };
 
   function stopRepeat() {
@@ -73,6 +75,7 @@ Module.voltwiseKeybar = (function () {
     b.setAttribute('aria-label', key.name);
     b.title = key.title || key.name;
     b.className = 'voltwise-key';
+    if (key.code === kRecordCode) b.id = 'keybar-record';
     Object.assign(b.style, {
       minWidth: `${kButtonPx}px`, minHeight: `${kButtonPx}px`, margin: '3px', padding: '0 8px',
       font: 'bold 15px sans-serif', color: '#ffff55', background: '#0000aa',
@@ -117,11 +120,20 @@ Module.voltwiseKeybar = (function () {
     return b;
   }
 
+  // Record's words: Stop while a recording runs.
+  function recordWords(key) {
+    if (key.code !== kRecordCode) return {};
+    return state.recording ? { word: 'Stop', name: 'Stop' } : { word: 'Record', name: 'Record' };
+  }
+
   function build() {
     stopRepeat();
     const bar = state.bar;
     if (!bar) return;
-    const host = kHostKeys.map((k) => Object.assign({}, k, { title: `${k.name} (${k.label})` }));
+    const host = kHostKeys.map((k) => {
+      const key = Object.assign({}, k, recordWords(k));
+      return Object.assign(key, { title: `${key.name} (${key.label})` });
+    });
     host.push({ word: 'Copy link', label: 'URL', name: 'Copy link', title: 'Copy the link of this page',
       action: () => Module.voltwise.copyLink() });
     bar.replaceChildren(...groups(state.keys).map(makeButton), makePauseButton(), ...host.map(makeButton));
@@ -320,6 +332,16 @@ Module.voltwiseKeybar = (function () {
       if (!b) return;
       b.firstChild.textContent = paused ? 'Paused' : 'Pause';
       b.setAttribute('aria-pressed', String(paused));
+    },
+    // A recording runs: Record says Stop (its button stays, with the focus it has).
+    showRecording(recording) {
+      state.recording = !!recording;
+      const b = document.getElementById('keybar-record');
+      if (!b) return;
+      const words = recordWords({ code: kRecordCode });
+      b.firstChild.textContent = words.word;
+      b.setAttribute('aria-label', words.name);
+      b.title = `${words.name} (F10)`;
     },
     // For tests: what the bar shows.
     shown() { return !!state.bar && !state.bar.hidden; },

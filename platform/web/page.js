@@ -164,6 +164,10 @@ Module.voltwise = (function () {
       canvas.getContext('2d').putImageData(image, 0, 0);
       canvas.toBlob((blob) => { if (blob) download(blob, `voltwise-${stamp()}.png`); }, 'image/png');
     },
+    // A file's name as the window gives it (voltwise-YYYYMMDD-HHMMSS and the extension), and
+    // the file as a download (recording.js).
+    fileName(extension) { return `voltwise-${stamp()}${extension}`; },
+    download,
     // The entries of the list waiting for keys; pointer keys of an earlier list are dropped.
     setEntries(json, pointer) {
       Module.voltwiseKeybar.setEntries(JSON.parse(json), pointer);

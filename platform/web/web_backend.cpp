@@ -61,7 +61,11 @@ void WebBackend::show_page(const PageKeys& page) {
   show_title();
 }
 
-void WebBackend::show_title() { js_show_title(page_title(page_title_, held_).c_str()); }
+void WebBackend::show_title() {
+  // The key bar may be hidden: the title carries the recording's mark.
+  const Recording recording = recording_.recording() ? Recording::MarkInTitle : Recording::No;
+  js_show_title(page_title(page_title_, held_, recording).c_str());
+}
 
 void WebBackend::announce(std::string_view text) { js_announce(std::string(text).c_str()); }
 
@@ -111,6 +115,7 @@ void WebBackend::note_keys() {
 
 void WebBackend::present(const Screen& screen) {
   if (auto text = text_feed_.update(screen, wall_s())) js_screen_text(text->c_str());
+  if (recording_.offer(screen, wall_s())) show_title();
   if (screen.generation() == shown_generation_ && screen.background() == shown_background_) return;
   js_present(screen.pixels().data(), screen.background(), &canvas_picture_);
   shown_generation_ = screen.generation();
@@ -161,6 +166,11 @@ Key WebBackend::poll_key(const Screen& screen, bool idle) {
   const Key key = Key::from_code(code);
   if (key == Key::F12) {
     save_picture(screen);
+    return {};
+  }
+  if (key == Key::F10) {
+    recording_.toggle(screen, wall_s());
+    show_title();
     return {};
   }
   return key;

@@ -11,6 +11,7 @@
 #include "common/display/page_title.h"
 #include "common/display/screen_text.h"
 #include "platform/web/canvas_picture.h"
+#include "platform/web/web_recording.h"
 
 namespace voltwise {
 
@@ -72,6 +73,7 @@ class WebBackend : public PacedBackend {
   EntryPointer entry_pointer_;    // what a click or tap on the list's entries chooses
   std::string page_title_;
   Held held_ = Held::No;
+  WebRecording recording_;  // F10's
 };
 
 // The page's code for "a board was connected" in place of a key.
