@@ -14,11 +14,8 @@
 // picture, its changed parts scaled by the program itself (canvas_picture.h).
 Module.voltwiseDisplay = (function () {
   'use strict';
-  const kWidth = 640, kHeight = 350;
-  const kPalette = [
-    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
-  ];
+  // The picture's size and its colours as 0xRRGGBB (web_constants.js, made from the C++).
+  const { width: kWidth, height: kHeight, palette: kPalette } = Module.voltwisePicture;
   // Source pixels an output pixel may cover in each direction: enough down to 92 pixels wide.
   const kMaxTaps = 8;
 

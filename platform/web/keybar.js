@@ -14,14 +14,14 @@
 // Pages only ever see keys: every button and click goes through push(code).
 Module.voltwiseKeybar = (function () {
   'use strict';
-  const kWidth = 640, kHeight = 350;
+  const { width: kWidth, height: kHeight } = Module.voltwisePicture;  // web_constants.js
   const kButtonPx = 48;  // at least 44 CSS pixels each way
   const kRepeatDelayMs = 400, kRepeatEveryMs = 90;
   // A second tap this soon and this near the first makes a double tap.
   const kDoubleTapMs = 400, kDoubleTapPx = 24;
   const kWheelStepPx = 100;
-  // The numbers of clicks, the wheel and the host's keys (keys.js, made from the key table;
-  // common/host_keys.h; F12 is the browser backend's own).
+  // The numbers of clicks, the wheel and the host's keys (web_constants.js, made from the key
+  // table; common/host_keys.h; F12 is the browser backend's own).
   const kKeys = Module.voltwiseKeys;
   const kPointerBase = kKeys.pick, kWheelUp = kKeys.wheelUp, kWheelDown = kKeys.wheelDown;
   const kHostKeys = [
