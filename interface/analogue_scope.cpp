@@ -50,6 +50,49 @@ constexpr std::array<int, 2> kLastRate = {10, 4};
 
 enum class Mode { Direct = 0, Capture = 1 };
 
+constexpr int kTop = 28, kBottom = 322;  // the rows the sweep wipes
+
+// For each pixel column, the rows of the trace area that may hold something other than black:
+// outside them the column is known to be black. Wiping a column then touches only those rows,
+// with the same pixels as a wipe of the whole height. Only the trace and the wipes draw in the
+// trace area; what stands there when the page opens is not known.
+class DrawnRows {
+ public:
+  DrawnRows() { rows_.fill({kTop, kBottom}); }
+  // A line between two points was drawn.
+  void line(Point a, Point b) {
+    const int y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    for (int x = std::max(std::min(a.x, b.x), 0); x <= std::min(std::max(a.x, b.x), kLast); ++x) {
+      Span& r = rows_[static_cast<std::size_t>(x)];
+      r.top = std::min(r.top, y0);
+      r.bottom = std::max(r.bottom, y1);
+    }
+  }
+  // Columns first to last were made black over the whole trace area.
+  void wiped(int first, int last) {
+    for (int x = std::max(first, 0); x <= std::min(last, kLast); ++x)
+      rows_[static_cast<std::size_t>(x)] = {};
+  }
+  // Draws the black line down column x over the trace area; gives false when there was nothing
+  // to wipe.
+  bool wipe(Screen& s, int x) {
+    if (x < 0 || x > kLast) return false;
+    Span& r = rows_[static_cast<std::size_t>(x)];
+    const int top = std::max(r.top, kTop), bottom = std::min(r.bottom, kBottom);
+    r = {};
+    if (top > bottom) return false;
+    s.draw_line({x, top}, {x, bottom}, 0);
+    return true;
+  }
+
+ private:
+  static constexpr int kLast = kScreenWidth - 1;
+  struct Span {
+    int top = kScreenHeight, bottom = -1;  // none
+  };
+  std::array<Span, kScreenWidth> rows_;
+};
+
 struct Scope {
   Mode mode = Mode::Direct;
   std::array<int, 2> rate = {10, 0};
@@ -59,6 +102,7 @@ struct Scope {
   std::uint32_t pass = 0;  // counts the sweeps
   std::array<int, 641> buffer{};
   std::array<double, 641> buffer_s{};  // when each conversion of the buffer was read
+  DrawnRows drawn;
 };
 
 int mode_index(const Scope& sc) { return static_cast<int>(sc.mode); }
@@ -105,29 +149,22 @@ Key direct_sweep(Runtime& rt, Module& m, Scope& sc) {
   s.print_number(static_cast<float>(sc.rate[0]), Break::Yes);
   s.set_colour(15);
   ++sc.pass;
-  // The column last wiped, while nothing has been drawn in it since (-1: none such). At the
-  // slower display rates many samples in a row wipe the same column; the trace of each stays left
-  // of it, so wiping it again would change no pixel.
-  int wiped_x = -1;
   for (float x = 6; x <= 632; x += sc.step_px) {
     if (const Key key = rt.poll_key()) {
       if (handle_key(rt, m, sc, key)) return key;
-      wiped_x = -1;
     }
     const int code = read_converter(rt, m);
     const int y = kY + 256 - code;
     const int x_px = static_cast<int>(x);
     s.draw_line({sc.xp, sc.yp}, {x_px, y}, 14);
+    sc.drawn.line({sc.xp, sc.yp}, {x_px, y});
     rt.measured().add_sample(static_cast<std::size_t>(x_px), sc.pass, rt.page_time_s(),
                              static_cast<std::uint8_t>(code));
-    if (std::min(sc.xp, x_px) <= wiped_x && wiped_x <= std::max(sc.xp, x_px)) wiped_x = -1;
     sc.yp = y;
+    // At the slower display rates many samples in a row wipe the same column; once wiped it
+    // stays black until the trace reaches it, and wiping it again changes no pixel.
     const int wipe_x = to_integer(x + 1);
-    if (wipe_x != wiped_x) {
-      s.draw_line({wipe_x, 28}, {wipe_x, 322}, 0);
-      rt.measured().clear_slots(static_cast<std::size_t>(wipe_x));
-      wiped_x = wipe_x;
-    }
+    if (sc.drawn.wipe(s, wipe_x)) rt.measured().clear_slots(static_cast<std::size_t>(wipe_x));
     sc.xp = x_px;
   }
   return {};
@@ -151,6 +188,7 @@ Key capture_sweep(Runtime& rt, Module& m, Scope& sc) {
   sc.xp = 6;
   ++sc.pass;
   s.fill_box({6, 28}, {8, 322}, 0);
+  sc.drawn.wiped(6, 8);
   rt.measured().clear_slots(6, 3);
   std::size_t k = 6;
   Key ended;
@@ -158,10 +196,13 @@ Key capture_sweep(Runtime& rt, Module& m, Scope& sc) {
     const int y = kY + 256 - sc.buffer[k];
     const int wipe_to = to_integer(x + 1);
     s.fill_box({sc.xp + 1, 28}, {wipe_to, 322}, 0);
-    if (wipe_to >= sc.xp + 1)
+    if (wipe_to >= sc.xp + 1) {
+      sc.drawn.wiped(sc.xp + 1, wipe_to);
       rt.measured().clear_slots(static_cast<std::size_t>(sc.xp + 1),
                                 static_cast<std::size_t>(wipe_to - sc.xp));
+    }
     s.draw_line({sc.xp, sc.yp}, {static_cast<int>(x), y}, 10);
+    sc.drawn.line({sc.xp, sc.yp}, {static_cast<int>(x), y});
     rt.measured().add_sample(static_cast<std::size_t>(x), sc.pass, sc.buffer_s[k],
                              static_cast<std::uint8_t>(sc.buffer[k]));
     sc.yp = y;
@@ -175,6 +216,7 @@ Key capture_sweep(Runtime& rt, Module& m, Scope& sc) {
     }
   }
   s.fill_box({632, 28}, {633, 322}, 0);
+  sc.drawn.wiped(632, 633);
   rt.measured().clear_slots(632, 2);
   return ended;
 }
@@ -221,6 +263,7 @@ void show_analogue_scope_page(Runtime& rt, Module& m) {
       const Key key = direct_sweep(rt, m, sc);
       if (is_leave_key(key)) return_to_menu(rt, m);
       s.draw_line({6, 28}, {6, 322}, 0);
+      sc.drawn.wiped(6, 6);
       rt.measured().clear_slots(6);
       sc.xp = 6;
       if (key.is_letter('C')) sc.mode = Mode::Capture;

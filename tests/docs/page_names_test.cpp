@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,10 +23,12 @@ TEST(PageNames, TheReadmeListsTheCataloguesNames) {
   const std::size_t end = readme.find(". ", begin);
   const std::string list = readme.substr(begin, end - begin);
   std::vector<std::string> listed;
-  const std::regex name("`([^`]+)`");
-  for (auto m = std::sregex_iterator(list.begin(), list.end(), name); m != std::sregex_iterator();
-       ++m)
-    listed.push_back((*m)[1]);
+  for (std::size_t open = list.find('`'); open != std::string::npos;) {
+    const std::size_t close = list.find('`', open + 1);
+    if (close == std::string::npos) break;
+    listed.push_back(list.substr(open + 1, close - open - 1));
+    open = list.find('`', close + 1);
+  }
   std::vector<std::string> names;
   for (const PageRoute& page : page_catalogue()) names.push_back(page_name(page.title));
   EXPECT_EQ(listed, names);

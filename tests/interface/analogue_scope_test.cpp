@@ -144,6 +144,48 @@ TEST(AnalogueScope, DirectSweepAfterCaptureStartsAtTheLeftEdge) {
   for (int x = 40; x <= 632; ++x) EXPECT_EQ(trace_pixels(*r.screen, x, 14), 0) << x;
 }
 
+// Whether the non-black pixels of column x of the trace area are all `colour` and one unbroken
+// run: what a sweep leaves behind itself, with nothing of the sweeps before it.
+bool one_run_of(const Screen& s, int x, int colour) {
+  int first = -1, last = -1, n = 0;
+  for (int y = 28; y <= 322; ++y) {
+    const int c = s.pixel(x, y);
+    if (c == 0) continue;
+    if (c != colour) return false;
+    if (first < 0) first = y;
+    last = y;
+    ++n;
+  }
+  return n > 0 && n == last - first + 1;
+}
+
+// Behind the head of the direct sweep each column shows only the new trace, whatever the sweeps
+// before it left there: steep jumps of a fast sine, captures drawn in long strokes, a sweep at
+// two conversions a column. The head is at column 6 + polls into the sweep times the step.
+TEST(AnalogueScope, DirectSweepLeavesOnlyItsOwnTraceBehindIt) {
+  struct Case {
+    const char* keys;
+    const char* sim;
+    int behind;           // columns 8 to this are behind the head
+    int leftover_colour;  // what the sweeps before left ahead of it, at column behind + 20
+  };
+  const Case cases[] = {
+      {"{IDLE 1500}", "adc=sine:50", 240, 14},
+      {"C++++{IDLE 60}C{IDLE 200}", "adc=sine:50", 195, 10},
+      {"C{IDLE 400}C{IDLE 100}", "adc=sine:7", 95, 10},
+      {"-{IDLE 2000}", "adc=sine:50", 370, 14},
+  };
+  for (const Case& c : cases) {
+    SuiteDir d;
+    const auto r = run_topic(d, 3, c.keys, c.sim);
+    ASSERT_EQ(r.exit_status, 0) << r.message;
+    EXPECT_EQ(screen_text(*r.screen, 2, 68, 7), "DIRECT ") << c.keys;
+    for (int x = 8; x <= c.behind; ++x)
+      EXPECT_TRUE(one_run_of(*r.screen, x, 14)) << c.keys << " x " << x;
+    EXPECT_GT(trace_pixels(*r.screen, c.behind + 20, c.leftover_colour), 0) << c.keys;
+  }
+}
+
 TEST(AnalogueScope, HoldFreezesAndItsKeyIsDropped) {
   SuiteDir d;
   const auto r = run_topic(d, 3, "{IDLE 50}H{IDLE 100}-{IDLE 5}", "adc=sine:3");
