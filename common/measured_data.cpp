@@ -8,6 +8,9 @@ namespace voltwise {
 
 namespace {
 
+// A group is made again once its dropped samples outnumber its kept ones and this many.
+constexpr std::size_t kCompactAbove = 4096;
+
 void append_field(std::string& out, std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
     out += text;
@@ -43,29 +46,87 @@ void MeasuredData::start(std::span<const std::string_view> columns, std::size_t 
   expand_ = kept_ == columns_.size() ? nullptr : expand;
   slots_.clear();
   traces_.clear();
+  groups_.clear();
+  open_slot_ = kNone;
+  open_group_ = nullptr;
   rows_ = 0;
 }
 
 void MeasuredData::start_trace(std::span<const std::string_view> columns, std::size_t slots,
-                               Expand expand) {
+                               Expand expand, std::size_t group) {
   start(columns, 2, expand);
   traces_.resize(slots);
+  group_slots_ = group > 0 ? group : std::max<std::size_t>(slots, 1);
+  groups_.resize((slots + group_slots_ - 1) / group_slots_);
 }
 
-void MeasuredData::clear() {
-  columns_.clear();
-  kept_ = 0;
-  expand_ = nullptr;
-  slots_.clear();
-  traces_.clear();
-  rows_ = 0;
+void MeasuredData::clear() { start({}); }
+
+void MeasuredData::drop_samples(Trace& t, Group& g) {
+  rows_ -= t.count;
+  g.live -= t.count;
+  t.count = 0;
+  if (g.live == 0) {
+    // Nothing of the group is kept: it starts again from empty (keeping its room).
+    g.times.clear();
+    g.levels.clear();
+  }
 }
 
-void MeasuredData::drop_samples(Trace& s, std::uint32_t pass) {
-  rows_ -= s.times.size();
-  s.times.clear();
-  s.levels.clear();
-  s.pass = pass;
+void MeasuredData::compact(std::size_t group) {
+  Group& g = groups_[group];
+  Group made;
+  made.times.reserve(g.times.capacity());
+  made.levels.reserve(g.levels.capacity());
+  const std::size_t first = group * group_slots_;
+  const std::size_t end = std::min(first + group_slots_, traces_.size());
+  for (std::size_t slot = first; slot < end; ++slot) {
+    Trace& t = traces_[slot];
+    const auto from = static_cast<std::ptrdiff_t>(t.first);
+    const auto to = from + static_cast<std::ptrdiff_t>(t.count);
+    t.first = made.times.size();
+    made.times.insert(made.times.end(), g.times.begin() + from, g.times.begin() + to);
+    made.levels.insert(made.levels.end(), g.levels.begin() + from, g.levels.begin() + to);
+  }
+  made.live = g.live;
+  g = std::move(made);
+}
+
+void MeasuredData::add_sample_slowly(std::size_t slot, std::uint32_t pass, double time_s,
+                                     std::uint8_t level) {
+  if (slot >= traces_.size()) return;
+  open_slot_ = kNone;
+  const std::size_t group = slot / group_slots_;
+  Trace& t = traces_[slot];
+  Group* g = &groups_[group];
+  if (t.pass != pass) {
+    drop_samples(t, *g);
+    t.pass = pass;
+  }
+  if (rows_ >= kMaxRows) return;
+  if (g->times.size() - g->live > std::max(g->live, kCompactAbove)) {
+    compact(group);
+    g = &groups_[group];
+  }
+  if (t.count == 0) {
+    t.first = g->times.size();
+  } else if (t.first + t.count != g->times.size()) {
+    // The slot's samples are not at the end: they move there, so that this one follows them.
+    const std::size_t from = t.first;
+    t.first = g->times.size();
+    for (std::size_t i = 0; i < t.count; ++i) {
+      g->times.push_back(g->times[from + i]);
+      g->levels.push_back(g->levels[from + i]);
+    }
+  }
+  g->times.push_back(time_s);
+  g->levels.push_back(level);
+  ++t.count;
+  ++g->live;
+  ++rows_;
+  open_slot_ = slot;
+  open_pass_ = pass;
+  open_group_ = g;
 }
 
 void MeasuredData::drop_rows(Slot& s, std::uint32_t pass) {
@@ -81,9 +142,8 @@ void MeasuredData::clear_slots(std::size_t first, std::size_t count) {
     slots_[slot].values.clear();
   }
   for (std::size_t slot = first; slot < first + count && slot < traces_.size(); ++slot) {
-    rows_ -= traces_[slot].times.size();
-    traces_[slot].times.clear();
-    traces_[slot].levels.clear();
+    if (slot == open_slot_) open_slot_ = kNone;
+    drop_samples(traces_[slot], groups_[slot / group_slots_]);
   }
 }
 
@@ -105,8 +165,9 @@ std::string MeasuredData::csv() const {
   };
   for (std::size_t slot = 0; slot < traces_.size(); ++slot) {
     const Trace& t = traces_[slot];
-    for (std::size_t r = 0; r < t.times.size(); ++r) {
-      const double kept[2] = {t.times[r], static_cast<double>(t.levels[r])};
+    const Group& g = groups_[slot / group_slots_];
+    for (std::size_t r = t.first; r < t.first + t.count; ++r) {
+      const double kept[2] = {g.times[r], static_cast<double>(g.levels[r])};
       if (expand_ != nullptr) {
         expand_(slot, kept, row.data());
       } else {

@@ -18,6 +18,11 @@ namespace voltwise {
 
 class MeasuredData {
  public:
+  MeasuredData() = default;
+  // A trace keeps where its last sample went; a copy would point into the original.
+  MeasuredData(const MeasuredData&) = delete;
+  MeasuredData& operator=(const MeasuredData&) = delete;
+
   // More rows than this are not kept (a trace at its finest step takes about a million samples
   // a screen); the rows already kept stay.
   static constexpr std::size_t kMaxRows = std::size_t{1} << 20;
@@ -35,8 +40,11 @@ class MeasuredData {
   // and a level or code of one byte (what add_sample takes); `expand` makes the row of each
   // from its slot, its time (kept[0]) and its level (kept[1]) when the table is written. A trace
   // adds a sample a port read, a million a second: two doubles kept for each cost twice the
-  // memory and a third of the sampling rate.
-  void start_trace(std::span<const std::string_view> columns, std::size_t slots, Expand expand);
+  // memory and a third of the sampling rate. The slots come in groups of `group` (a band of the
+  // trace: all of them unless given) whose samples are kept one after another in one place; a
+  // group wiped whole starts again from empty, at no cost.
+  void start_trace(std::span<const std::string_view> columns, std::size_t slots, Expand expand,
+                   std::size_t group = 0);
   // No table: the page measures nothing.
   void clear();
   bool measuring() const { return !columns_.empty(); }
@@ -61,15 +69,18 @@ class MeasuredData {
     ++rows_;
   }
   // A sample of a trace (see start_trace) in `slot`; as add_at, rows kept there from another
-  // pass are dropped first.
+  // pass are dropped first. Inline for the commonest case, a sample in the slot of the sample
+  // before, whose samples end where the group's end.
   void add_sample(std::size_t slot, std::uint32_t pass, double time_s, std::uint8_t level) {
-    if (slot >= traces_.size()) return;
-    Trace& s = traces_[slot];
-    if (s.pass != pass) drop_samples(s, pass);
-    if (rows_ >= kMaxRows) return;
-    s.times.push_back(time_s);
-    s.levels.push_back(level);
-    ++rows_;
+    if (slot == open_slot_ && pass == open_pass_ && rows_ < kMaxRows) {
+      open_group_->times.push_back(time_s);
+      open_group_->levels.push_back(level);
+      ++traces_[slot].count;
+      ++open_group_->live;
+      ++rows_;
+      return;
+    }
+    add_sample_slowly(slot, pass, time_s, level);
   }
   // Drops the rows of `count` slots from `first` (that part of the trace was wiped off the
   // screen).
@@ -85,12 +96,23 @@ class MeasuredData {
     std::uint32_t pass = 0;
     std::vector<double> values;  // rows of columns_.size() values one after another
   };
-  // A trace's slot: times and levels apart, so that a sample takes nine bytes, not sixteen.
+  // A trace's samples, group by group: each slot's samples are a stretch of its group's times
+  // and levels (kept apart, so that a sample takes nine bytes, not sixteen). Stretches of
+  // dropped samples are left behind until they outweigh the kept ones; then the group is made
+  // again from its slots, in order.
   struct Trace {
     std::uint32_t pass = 0;
+    std::uint32_t count = 0;
+    std::size_t first = 0;  // in its group's times and levels
+  };
+  struct Group {
     std::vector<double> times;
     std::vector<std::uint8_t> levels;
+    std::size_t live = 0;  // samples of its slots; the rest are dropped ones
   };
+  void add_sample_slowly(std::size_t slot, std::uint32_t pass, double time_s, std::uint8_t level);
+  void drop_samples(Trace& t, Group& g);
+  void compact(std::size_t group);
   static constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();  // an empty field
   void drop_rows(Slot& s, std::uint32_t pass);
   void drop_samples(Trace& s, std::uint32_t pass);
@@ -99,6 +121,14 @@ class MeasuredData {
   Expand expand_ = nullptr;
   std::vector<Slot> slots_;
   std::vector<Trace> traces_;  // a trace's table keeps its rows here, slots_ stays empty
+  std::vector<Group> groups_;
+  std::size_t group_slots_ = 1;
+  // The slot of the last sample while its samples end its group's: the next sample there, of the
+  // same pass, goes straight on.
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t open_slot_ = kNone;
+  std::uint32_t open_pass_ = 0;
+  Group* open_group_ = nullptr;
   std::size_t rows_ = 0;
 };
 

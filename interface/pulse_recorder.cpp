@@ -113,7 +113,7 @@ void show_pulse_recorder_page(Runtime& rt, Module& m) {
                 "The level of one input line of the port drawn as a trace, high or low, in ten "
                 "bands one after another, as fast as the line can be read.",
                 kValues});
-  rt.measured().start_trace(kColumns, 10 * kSlotsPerBand, expand_sample);
+  rt.measured().start_trace(kColumns, 10 * kSlotsPerBand, expand_sample, kSlotsPerBand);
   Screen& s = rt.screen;
   Recorder r;
   s.set_colour(11);

@@ -165,5 +165,72 @@ TEST(MeasuredData, ATracesSamplesKeepTheirTimeExactlyAndTheLatestPassOfEachSlot)
   EXPECT_EQ(m.csv(), "x (px),time (s),level\r\n");
 }
 
+// A trace keeps its samples packed group by group and makes a group again when dropped samples
+// pile up; whatever the order of samples, passes and wipes, its table is that of slots that each
+// keep their latest pass's samples.
+TEST(MeasuredData, ATracesTableIsItsSlotsLatestPassesWhateverTheOrder) {
+  constexpr std::size_t kSlots = 30, kGroup = 8;  // the last group is short
+  const std::string_view columns[] = {"slot", "time (s)", "level"};
+  MeasuredData m;
+  m.start_trace(
+      columns, kSlots,
+      [](std::size_t slot, const double* kept, double* row) {
+        row[0] = static_cast<double>(slot);
+        row[1] = kept[0];
+        row[2] = kept[1];
+      },
+      kGroup);
+  struct Kept {
+    std::uint32_t pass = 0;
+    std::vector<std::pair<double, int>> samples;
+  };
+  std::vector<Kept> model(kSlots);
+  const auto expected = [&] {
+    std::string out = "slot,time (s),level\r\n";
+    for (std::size_t slot = 0; slot < kSlots; ++slot)
+      for (const auto& [t, level] : model[slot].samples)
+        out += std::to_string(slot) + "," + std::to_string(static_cast<int>(t)) + "," +
+               std::to_string(level) + "\r\n";
+    return out;
+  };
+  std::uint32_t random = 12345;
+  const auto next = [&](std::uint32_t n) {
+    random = random * 1664525u + 1013904223u;
+    return (random >> 8) % n;
+  };
+  double time = 0;
+  std::uint32_t pass = 1;
+  for (int step = 0; step < 100000; ++step) {
+    const std::uint32_t what = next(1000);
+    if (what < 10) {
+      // A wipe of a few slots, or now and then of a whole group.
+      const bool group = what == 0;
+      const std::size_t first = group ? next(4) * kGroup : next(kSlots);
+      const std::size_t count = group ? kGroup : 1 + next(3);
+      m.clear_slots(first, count);
+      for (std::size_t s = first; s < std::min(first + count, kSlots); ++s)
+        model[s].samples.clear();
+    } else {
+      // Mostly a sweep: runs of samples in one slot, the slots in turn, now and then another
+      // pass, a slot out of order or one beyond the trace.
+      if (what < 6) ++pass;
+      const std::size_t slot =
+          what < 9 ? next(kSlots + 2) : static_cast<std::size_t>(step / 7) % kSlots;
+      const int level = static_cast<int>(next(256));
+      m.add_sample(slot, pass, ++time, static_cast<std::uint8_t>(level));
+      if (slot >= kSlots) continue;
+      if (model[slot].pass != pass) model[slot] = {pass, {}};
+      model[slot].samples.emplace_back(time, level);
+    }
+    if (step % 997 == 0) {
+      ASSERT_EQ(m.csv(), expected()) << "step " << step;
+    }
+  }
+  EXPECT_EQ(m.csv(), expected());
+  std::size_t rows = 0;
+  for (const Kept& k : model) rows += k.samples.size();
+  EXPECT_EQ(m.rows(), rows);
+}
+
 }  // namespace
 }  // namespace voltwise

@@ -8,7 +8,10 @@
 // { keys, status, fails }: `status`, how the page's status line begins after the stage (the
 // suite has ended; without it the line must be empty); `fails`, the stage ends with a failing
 // program (the runner's exit status 1). `noStorage`: the page has no IndexedDB
-// ('missing') or may not open it ('refused').
+// ('missing') or may not open it ('refused'). `open`: the case starts on that page of the page
+// catalogue (app/page_catalogue.cpp), by its name: the page is loaded with ?open=NAME and the
+// runner given --open NAME, so the way there is the catalogue's (cases of one stage only: a
+// reload opens the page again).
 const down = (n) => '{DOWN}'.repeat(n);
 
 // Inputs and the converter's analogue input held still, so pages that show the port's lines show
@@ -19,13 +22,13 @@ export const cases = [
   { name: 'menu', stages: [''] },
   // Every key of the selection list.
   { name: 'menu-keys', stages: ['{END}{UP}{PGUP}{PGDN}{LEFT}{RIGHT}{HOME}{DOWN}{DOWN}{DOWN}'] },
-  { name: 'power-submenu', stages: [`${down(9)}{RIGHT}{ENTER}`] },
-  { name: 'power-miscellany', stages: [`${down(9)}{RIGHT}{ENTER}${down(5)}{ENTER}`] },
-  { name: 'power-negative-dual', stages: [`${down(9)}{RIGHT}{ENTER}${down(4)}{ENTER}`] },
+  { name: 'power-submenu', open: 'power-supplies', stages: [''] },
+  { name: 'power-miscellany', open: 'power-supply-miscellany', stages: [''] },
+  { name: 'power-negative-dual', open: 'negative-and-dual-rail-supplies', stages: [''] },
   // The calculator's symbol keys.
-  { name: 'diode-zener', stages: [`${down(9)}{ENTER}+{DOWN}*+{DOWN}/-`] },
+  { name: 'diode-zener', open: 'zener-diode', stages: ['+{DOWN}*+{DOWN}/-'] },
   // Digits set output bits; P changes the port.
-  { name: 'interface-port-display', sim: stillBench, stages: [`${down(10)}{ENTER}135P`] },
+  { name: 'interface-port-display', open: 'parallel-port-data-display-set', sim: stillBench, stages: ['135P'] },
   // Ending the suite: the last screen stays, the page says what happened.
   {
     name: 'menu-quit',

@@ -6,8 +6,9 @@
 // files that were packed into it; --headless: the native voltwise-headless; --scaler: the native
 // web_scaled_picture (tests/web/tools), which scales a picture as the suite does. For each case of
 // cases.mjs the page is served from a local server of its own (a new origin, so browser storage
-// starts empty), the keys are typed into it, and when the suite waits for a key again its screen
-// is compared with the runner's shot after the same keys: the colour indices the page exposes
+// starts empty; a case that names a page is opened on it, ?open= and --open), the keys are typed
+// into it, and when the suite waits for a key again its screen is compared with the runner's
+// shot after the same keys: the colour indices the page exposes
 // and the pixels on the canvas (against the shot scaled to the canvas's size by the suite's own
 // sharp-bilinear routine, from --scaler). On a mismatch NAME-STAGE-page.png and the runner's
 // NAME-STAGE-runner.png are left in the work folder. Then the page's keys and size, the mouse
@@ -64,6 +65,7 @@ function runnerShots(testCase) {
   const dir = suiteFolder(args, work, testCase.name);
   return stagesOf(testCase).map(({ keys, fails }, stage) => runnerShot(args, work, `${testCase.name}-${stage}`, keys, {
     dir, options: ['--write-handoff', ...(testCase.sim ? ['--sim', testCase.sim] : [])], status: fails ? 1 : 0,
+    program: testCase.open ? ['--open', testCase.open] : ['ZEMOMENU'],
   }));
 }
 
@@ -79,7 +81,11 @@ async function runCase(context, testCase) {
     await page.addInitScript(() => { indexedDB.open = () => { throw new DOMException('refused', 'SecurityError'); }; });
   const failures = [];
   try {
-    await page.goto(server.url(testCase.sim ? `/?sim=${encodeURIComponent(testCase.sim)}` : '/'));
+    if (testCase.open && testCase.stages.length > 1) throw new Error('a case that opens a page by name has one stage');
+    const settings = new URLSearchParams();
+    if (testCase.open) settings.set('open', testCase.open);
+    if (testCase.sim) settings.set('sim', testCase.sim);
+    await page.goto(server.url(settings.size ? `/?${settings}` : '/'));
     for (const [stage, { keys, status: wantStatus }] of stagesOf(testCase).entries()) {
       if (stage > 0 && testCase.between === 'key') {
         // The suite has ended; a key starts it again.
@@ -153,6 +159,15 @@ describe('the page against the runner', () => {
       for (const [key, prevented] of seen) if (!prevented) failures.push(`the browser keeps the key "${key}"`);
       if (seen.length !== keys.length) failures.push(`${seen.length} of ${keys.length} keys reached the page`);
       if (!shortcut || shortcut[1]) failures.push('the page takes Ctrl+M from the browser');
+      // Every key the key table hands the browser (keys.js) is one the browser knows by that name
+      // (Playwright refuses a name that is no key), and the page takes it.
+      const named = await page.evaluate(() => Object.keys(window.Module.voltwiseKeys.byKey));
+      await page.evaluate(() => { window.prevented = []; });
+      for (const k of named) await page.keyboard.press(k);
+      const taken = await page.evaluate(() => window.prevented);
+      for (const [key, prevented] of taken) if (!prevented) failures.push(`the browser keeps the table's key "${key}"`);
+      if (taken.map(([key]) => key).join() !== named.join())
+        failures.push(`the table's keys ${named.join()} came as ${taken.map(([key]) => key).join()}`);
 
       // Bench settings the page cannot use are named, and the suite does not start.
       await page.goto(server.url('/?sim=in9%3Dlow'));
