@@ -159,7 +159,7 @@ describe('the page against the runner', () => {
       for (const [key, prevented] of seen) if (!prevented) failures.push(`the browser keeps the key "${key}"`);
       if (seen.length !== keys.length) failures.push(`${seen.length} of ${keys.length} keys reached the page`);
       if (!shortcut || shortcut[1]) failures.push('the page takes Ctrl+M from the browser');
-      // Every key the key table hands the browser (keys.js) is one the browser knows by that name
+      // Every key the key table hands the browser (web_constants.js) is one the browser knows by that name
       // (Playwright refuses a name that is no key), and the page takes it.
       const named = await page.evaluate(() => Object.keys(window.Module.voltwiseKeys.byKey));
       await page.evaluate(() => { window.prevented = []; });
