@@ -1,37 +1,22 @@
 // Build-time generator: writes what the browser's scripts take from the C++ as a script bundled
-// ahead of them. The picture: its size (common/types.h) and its 16 colours as shown
-// (common/palette.h). The key table (common/keys.cpp): the number of each key the browser hands
-// the suite, by its KeyboardEvent.key, and the numbers of the host's keys and of clicks and the
-// wheel.
+// ahead of them: the picture's size (common/types.h), and from the key table (common/keys.cpp)
+// the number of each key the browser hands the suite, by its KeyboardEvent.key, and the numbers
+// of the host's keys and of clicks and the wheel.
 //   make_web_constants OUT.js
 #include <cstdio>
 #include <string>
 
 #include "common/keys.h"
-#include "common/palette.h"
 #include "common/types.h"
 
 namespace {
 
 std::string number(voltwise::Key key) { return std::to_string(key.code()); }
 
-std::string hex_colour(const voltwise::Rgb& c) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%02x%02x%02x", c.r, c.g, c.b);
-  return text;
-}
-
 std::string picture() {
   std::string out = "Module.voltwisePicture = {\n";
   out += "  width: " + std::to_string(voltwise::kScreenWidth) +
-         ", height: " + std::to_string(voltwise::kScreenHeight) + ",\n";
-  out +=
-      "  // The colours of the colour numbers 0 to 15, as 0xRRGGBB; number 0 shows the "
-      "background.\n";
-  out += "  palette: [";
-  for (std::size_t i = 0; i < voltwise::kEgaPalette.size(); ++i)
-    out += (i == 0 ? "" : i % 8 == 0 ? ",\n    " : ", ") + hex_colour(voltwise::kEgaPalette[i]);
-  out += "],\n};\n";
+         ", height: " + std::to_string(voltwise::kScreenHeight) + ",\n};\n";
   return out;
 }
 
@@ -50,7 +35,8 @@ std::string keys() {
   }
   out += "},\n";
   out += "  help: " + number(Key::F1) + ", read: " + number(Key::F2) +
-         ", saveData: " + number(Key::F8) + ", picture: " + number(Key::F12) + ",\n";
+         ", saveData: " + number(Key::F8) + ", picture: " + number(Key::F12) +
+         ", record: " + number(Key::F10) + ",\n";
   out += "  pause: [" + number(Key::Pause) + ", " + number(Key::F9) + "],\n";
   out +=
       "  // A click or tap on entry n is pick + n; a turn of the wheel is wheelUp or wheelDown.\n";
@@ -62,7 +48,7 @@ std::string keys() {
 
 std::string script() {
   return "// Made at build time by tools/make_web_constants.cpp from the C++ (common/types.h,\n"
-         "// common/palette.h, the key table of common/keys.cpp).\n" +
+         "// the key table of common/keys.cpp).\n" +
          picture() + keys();
 }
 
