@@ -514,7 +514,6 @@ void FirmataBoard::write(int address, std::uint8_t value) {
   const double page_s = page_time_s();
   catch_up(page_s);
   if (!is_data(address)) return;
-  hold_nothing();  // the converter's output may change
   if (settings_.in1 == Input1::Adc) {
     const bool was_selected = converter_.selected();
     converter_.data_written(value, [&] { return adc_value_ >> 2; });
@@ -542,6 +541,9 @@ void FirmataBoard::write(int address, std::uint8_t value) {
     next_send_page_s_ = -1e300;
     push_and_send();
   }
+  // The status register reads with the converter as it now stands, as a read would answer it:
+  // the converter's reads then take no call each.
+  hold(address + 1, status_byte(), page_s);
 }
 
 #ifndef __EMSCRIPTEN__
