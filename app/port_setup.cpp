@@ -44,59 +44,59 @@ std::function<void(const std::string&)> board_wait(ConnectView view) {
 namespace {
 #ifndef __EMSCRIPTEN__
 
-// *board_failed is set when the settings were good but the board could not be reached.
-std::optional<PortSetup> make_firmata_port(BusClock& clock, std::string& error, ConnectView* view,
-                                           bool* board_failed) {
-  auto settings = FirmataSettings::parse(env("VOLTWISE_FIRMATA"), error);
-  if (!settings) return std::nullopt;
+Result<PortSetup, PortSetupError> make_firmata_port(BusClock& clock, ConnectView* view) {
+  auto settings = FirmataSettings::parse(env("VOLTWISE_FIRMATA"));
+  if (!settings) return PortSetupError{settings.error()};
   // Said when the setting is read, before any device is looked for.
   const auto speeds = serial_speeds();
   if (std::find(speeds.begin(), speeds.end(), settings->baud) == speeds.end()) {
     std::string list;
     for (int s : speeds) list += (list.empty() ? "" : ", ") + std::to_string(s);
-    error = "VOLTWISE_FIRMATA: baud=" + std::to_string(settings->baud) +
-            " is not a serial speed this system sets (" + list + ")";
-    return std::nullopt;
+    return PortSetupError{"VOLTWISE_FIRMATA: baud=" + std::to_string(settings->baud) +
+                          " is not a serial speed this system sets (" + list + ")"};
   }
   const auto on_wait = view ? board_wait(*view) : [](const std::string&) {};
-  auto board = connect_firmata_board(*settings, "/dev", &clock, on_wait, error);
-  if (!board) {
-    if (board_failed) *board_failed = true;
-    return std::nullopt;
-  }
+  auto board = connect_firmata_board(*settings, "/dev", &clock, on_wait);
+  // The settings were good: the board could not be reached.
+  if (!board) return PortSetupError{board.error(), true};
   if (view) view->screen.screen_init();
   PortSetup setup;
-  setup.port = std::move(board);
+  setup.port = std::move(*board);
   setup.real_clock = true;
   return setup;
 }
 #endif
 }  // namespace
 
-std::optional<std::string> open_sound_sources(SimSettings& settings,
-                                              const AudioOpener& open_audio) {
+Result<void> open_sound_sources(SimSettings& settings, const AudioOpener& open_audio) {
   std::map<std::string, std::shared_ptr<AudioSignal>> files, inputs;
-  std::optional<std::string> failure;
+  Result<void> first_failure;
   auto open = [&](bool live, const std::string& where) -> std::shared_ptr<AudioSignal> {
     auto& opened = live ? inputs : files;
     if (auto it = opened.find(where); it != opened.end()) return it->second;
-    std::string error;
-    std::shared_ptr<AudioSignal> signal;
+    Result<std::shared_ptr<AudioSignal>> signal =
+        fail("the sound input (audio) is not available here; a recording (file:PATH) is");
     if (live) {
-      if (open_audio)
-        signal = open_audio(where, error);
-      else
-        error = "the sound input (audio) is not available here; a recording (file:PATH) is";
+      if (open_audio) signal = open_audio(where);
     } else {
 #ifdef __EMSCRIPTEN__
-      error = "recording " + where + ": recordings (file:PATH) are not available in the browser";
+      signal =
+          fail("recording " + where + ": recordings (file:PATH) are not available in the browser");
 #else
-      signal = Recording::open(where, error);
+      if (auto recording = Recording::open(where); recording)
+        signal = std::shared_ptr<AudioSignal>(std::move(*recording));
+      else
+        signal = recording.error_value();
 #endif
     }
-    if (!signal && !failure) failure = error.empty() ? "cannot open " + where : error;
-    opened[where] = signal;
-    return signal;
+    if (!signal || !*signal) {
+      if (first_failure.ok())
+        first_failure = fail(signal.error().empty() ? "cannot open " + where : signal.error());
+      opened[where] = nullptr;
+      return nullptr;
+    }
+    opened[where] = *signal;
+    return *signal;
   };
   using S = SignalSource::Kind;
   using A = AnalogueSource::Kind;
@@ -104,54 +104,42 @@ std::optional<std::string> open_sound_sources(SimSettings& settings,
     settings.adc.signal = open(settings.adc.kind == A::Audio, settings.adc.where);
   for (SignalSource& in : settings.inputs)
     if (in.kind == S::Audio || in.kind == S::File) in.signal = open(in.kind == S::Audio, in.where);
-  return failure;
+  return first_failure;
 }
 
-std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::string& sim_text,
-                                                 std::string& error, const AudioOpener& open_audio,
-                                                 bool* source_failed,
-                                                 [[maybe_unused]] ConnectView* view) {
+Result<PortSetup, PortSetupError> make_port_from_settings(BusClock& clock,
+                                                          const std::string& sim_text,
+                                                          const AudioOpener& open_audio,
+                                                          [[maybe_unused]] ConnectView* view) {
   const std::string kind = env("VOLTWISE_PORT");
 #ifndef __EMSCRIPTEN__  // the browser has no parallel port
   if (kind == "ppdev") {
     std::map<int, std::string> map;
     if (const std::string m = env("VOLTWISE_PPDEV"); !m.empty()) {
-      auto parsed = parse_ppdev_map(m, error);
-      if (!parsed) return std::nullopt;
-      map = *parsed;
+      auto parsed = parse_ppdev_map(m);
+      if (!parsed) return PortSetupError{parsed.error()};
+      map = std::move(*parsed);
     }
     PortSetup setup;
     setup.system = make_linux_ppdev_system();
     setup.port = std::make_unique<PpdevPort>(*setup.system, std::move(map));
     return setup;
   }
-  if (kind == "firmata") {
-    return make_firmata_port(clock, error, view, source_failed);
-  }
+  if (kind == "firmata") return make_firmata_port(clock, view);
 #endif
-  if (!kind.empty() && kind != "sim") {
-    error = "VOLTWISE_PORT: \"" + kind + "\" is none of sim, ppdev, firmata";
-    return std::nullopt;
-  }
+  if (!kind.empty() && kind != "sim")
+    return PortSetupError{"VOLTWISE_PORT: \"" + kind + "\" is none of sim, ppdev, firmata"};
   const std::array<std::string, 2> texts{env("VOLTWISE_SIM"), sim_text};
-  return make_sim_port(clock, texts, error, open_audio, source_failed);
+  return make_sim_port(clock, texts, open_audio);
 }
 
-std::optional<PortSetup> make_sim_port(BusClock& clock, std::span<const std::string> texts,
-                                       std::string& error, const AudioOpener& open_audio,
-                                       bool* source_failed) {
+Result<PortSetup, PortSetupError> make_sim_port(BusClock& clock, std::span<const std::string> texts,
+                                                const AudioOpener& open_audio) {
   SimSettings settings = SimSettings::defaults();
-  for (const std::string& text : texts) {
-    if (auto bad = settings.apply(text)) {
-      error = *bad;
-      return std::nullopt;
-    }
-  }
-  if (auto bad = open_sound_sources(settings, open_audio)) {
-    error = *bad;
-    if (source_failed) *source_failed = true;
-    return std::nullopt;
-  }
+  for (const std::string& text : texts)
+    if (auto applied = settings.apply(text); !applied) return PortSetupError{applied.error()};
+  if (auto opened = open_sound_sources(settings, open_audio); !opened)
+    return PortSetupError{opened.error(), true};
   PortSetup setup;
   auto bench = std::make_unique<SimBench>(settings, clock);
   setup.bench = bench.get();

@@ -5,11 +5,11 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "common/backend.h"
+#include "common/result.h"
 #include "common/screen.h"
 #include "port/audio_signal.h"
 #include "port/port.h"
@@ -38,26 +38,28 @@ void show_board_connecting(Screen& screen, const std::string& text);
 // when the text changes) and its backend paces, so that the picture is shown and keys are taken.
 std::function<void(const std::string&)> board_wait(ConnectView view);
 
+// Why there is no port: the line to show, and whether the settings were good but a recording, a
+// sound input or a board they name could not be opened (bad input, not a bad setting).
+struct PortSetupError {
+  std::string message;
+  bool source_failed = false;
+};
+
 // The simulated bench with the settings `texts` applied in order (a later one overrides), and
-// the recordings and sound inputs they name opened (a failure to open one sets *source_failed,
-// if given, besides the error).
-std::optional<PortSetup> make_sim_port(BusClock& clock, std::span<const std::string> texts,
-                                       std::string& error, const AudioOpener& open_audio = {},
-                                       bool* source_failed = nullptr);
+// the recordings and sound inputs they name opened.
+Result<PortSetup, PortSetupError> make_sim_port(BusClock& clock, std::span<const std::string> texts,
+                                                const AudioOpener& open_audio = {});
 
 // sim_text: bench settings given on the command line (they override VOLTWISE_SIM), may be empty.
-// open_audio opens live sound inputs; without it a setting that names one is an error. When a
-// recording, a sound input or a board cannot be opened, *source_failed (if given) is set,
-// besides the error: that is bad input, not a bad setting. `view`, when given, shows the wait
-// for a board; its backend may throw QuitRequested then.
-std::optional<PortSetup> make_port_from_settings(BusClock& clock, const std::string& sim_text,
-                                                 std::string& error,
-                                                 const AudioOpener& open_audio = {},
-                                                 bool* source_failed = nullptr,
-                                                 ConnectView* view = nullptr);
+// open_audio opens live sound inputs; without it a setting that names one is an error. `view`,
+// when given, shows the wait for a board; its backend may throw QuitRequested then.
+Result<PortSetup, PortSetupError> make_port_from_settings(BusClock& clock,
+                                                          const std::string& sim_text,
+                                                          const AudioOpener& open_audio = {},
+                                                          ConnectView* view = nullptr);
 
 // Opens the recordings and sound inputs the settings name, each once however many sources share
-// it. Gives one line naming the file or device and what is wrong, or nothing.
-std::optional<std::string> open_sound_sources(SimSettings& settings, const AudioOpener& open_audio);
+// it. The error line names the file or device and what is wrong.
+Result<void> open_sound_sources(SimSettings& settings, const AudioOpener& open_audio);
 
 }  // namespace voltwise

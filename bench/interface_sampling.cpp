@@ -96,7 +96,7 @@ class CountingPort : public Port {
 
 SimSettings bench_settings() {
   SimSettings s = SimSettings::defaults();
-  s.apply("access_us=0,in0=square:1000");
+  (void)s.apply("access_us=0,in0=square:1000");
   return s;
 }
 

@@ -28,7 +28,7 @@ std::shared_ptr<Recording> tone() {
 
 SimSettings with(const std::string& text, std::shared_ptr<AudioSignal> signal = {}) {
   SimSettings s = SimSettings::defaults();
-  s.apply(text);
+  (void)s.apply(text);
   s.inputs[0].signal = signal;
   s.adc.signal = signal;
   return s;

@@ -74,8 +74,8 @@ void BM_CounterGateOnTheWindow(benchmark::State& state) {
     return;
   }
   SimSettings settings = SimSettings::defaults();
-  if (auto bad = settings.apply("in0=square:" + std::to_string(state.range(0)))) {
-    state.SkipWithError(bad->c_str());
+  if (auto applied = settings.apply("in0=square:" + std::to_string(state.range(0))); !applied) {
+    state.SkipWithError(applied.error().c_str());
     return;
   }
   SimBench bench(settings, *backend);

@@ -29,7 +29,7 @@ constexpr std::array<NamedKey, kNamedCount> kTable = {{
   {KeyName::F2,        "F2",    "F2",     "F2",          0,      59,  0,  "F2",         '<'},
   {KeyName::F8,        "F8",    "F8",     "F8",          0,      65,  0,  "F8",         'B'},
   {KeyName::F9,        "F9",    "F9",     "F9",          0,      66,  0,  "F9",         0},
-  {KeyName::F10,       "",      "F10",    "F10",         0,      67,  0,  "",           0},
+  {KeyName::F10,       "",      "F10",    "F10",         0,      67,  0,  "F10",        0},
   {KeyName::F11,       "",      "F11",    "F11",         0,      68,  0,  "",           0},
   {KeyName::F12,       "",      "F12",    "F12",         0,      69,  0,  "F12",        0},
   {KeyName::Pause,     "PAUSE", "Pause",  "Pause",       0,      72,  0,  "Pause",      0},

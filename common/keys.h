@@ -31,9 +31,9 @@ enum class KeyName : std::uint8_t {
   F1,  // the host's: help
   F2,  // the host's: read the page
   F8,  // the host's: save the measured data
-  // The backends' own: they never reach the run-time as keys, except F12 in the browser.
+  // The backends' own: they never reach the run-time as keys, except F10 and F12 in the browser.
   F9,     // pause, as Pause
-  F10,    // the window: record
+  F10,    // record
   F11,    // the window: full screen
   F12,    // the picture
   Pause,  // hold the page, or let it go on

@@ -6,6 +6,7 @@
 // lost while a page runs (PortError).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -21,15 +22,22 @@ struct Error {
 // Says a failure in a function that returns any Result: `return fail("cannot open " + path);`.
 inline Error fail(std::string message) { return Error{std::move(message)}; }
 
-template <typename T>
+namespace detail {
+inline const std::string& no_error() {
+  static const std::string none;
+  return none;
+}
+}  // namespace detail
+
+// `E` is Error unless a caller needs more than the line (it has a `message` too).
+template <typename T, typename E = Error>
 class [[nodiscard]] Result {
-  static_assert(!std::is_same_v<std::remove_cv_t<T>, Error>,
-                "a Result holds a value, not an Error");
+  static_assert(!std::is_same_v<std::remove_cv_t<T>, E>, "a Result holds a value, not an error");
 
  public:
-  // NOLINTBEGIN(google-explicit-constructor): a value or an Error converts to its Result.
+  // NOLINTBEGIN(google-explicit-constructor): a value or an error converts to its Result.
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+  Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
   // NOLINTEND(google-explicit-constructor)
 
   bool ok() const { return state_.index() == 0; }
@@ -45,32 +53,33 @@ class [[nodiscard]] Result {
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  // The failure's message; only when !ok().
-  const std::string& error() const { return std::get<1>(state_).message; }
+  // The failure's message; empty when ok().
+  const std::string& error() const {
+    return ok() ? detail::no_error() : std::get<1>(state_).message;
+  }
   // The failure itself, to pass on from a function returning another kind of Result.
-  Error error_value() const { return std::get<1>(state_); }
+  const E& error_value() const { return std::get<1>(state_); }
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
 // Success with nothing to give, or an error.
-template <>
-class [[nodiscard]] Result<void> {
+template <typename E>
+class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error.message)), failed_(true) {}  // NOLINT
+  Result(E error) : error_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
-  bool ok() const { return !failed_; }
+  bool ok() const { return !error_; }
   explicit operator bool() const { return ok(); }
 
   // The failure's message; empty when ok().
-  const std::string& error() const { return error_; }
-  Error error_value() const { return Error{error_}; }
+  const std::string& error() const { return error_ ? error_->message : detail::no_error(); }
+  const E& error_value() const { return *error_; }
 
  private:
-  std::string error_;
-  bool failed_ = false;
+  std::optional<E> error_;
 };
 
 }  // namespace voltwise

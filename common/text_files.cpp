@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/posix_handles.h"
 #include "common/program.h"
 #include "common/result.h"
 #include "common/session.h"
-#include "common/unique_fd.h"
 
 namespace voltwise {
 

@@ -10,10 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string error;
-  const auto steps = voltwise::parse_key_script(text, error);
+  const auto steps = voltwise::parse_key_script(text);
   if (!steps) {
-    if (error.empty()) std::abort();
+    if (steps.error().empty()) std::abort();
     return 0;
   }
   // Never more steps than characters: every step comes from some of the text.
@@ -22,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (step.kind) {
       case voltwise::ScriptStep::Kind::Key:
         if (!step.key || voltwise::Key::from_code(step.key.code()) != step.key) std::abort();
-        if (const auto again = voltwise::parse_key_script(key_script_text(step.key), error);
+        if (const auto again = voltwise::parse_key_script(key_script_text(step.key));
             !again || again->size() != 1 || (*again)[0].key != step.key)
           std::abort();
         break;

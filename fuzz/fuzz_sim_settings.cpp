@@ -21,8 +21,8 @@ class StillClock : public voltwise::BusClock {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   voltwise::SimSettings settings = voltwise::SimSettings::defaults();
-  if (const auto error = settings.apply(text)) {
-    if (error->empty()) std::abort();
+  if (const auto applied = settings.apply(text); !applied) {
+    if (applied.error().empty()) std::abort();
     return 0;
   }
   if (!std::isfinite(settings.access_us) || settings.access_us < 0) std::abort();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/result.h"
 #include "port/port.h"
 
 namespace voltwise {
@@ -56,9 +57,8 @@ inline int audio_code(float v) {
   return static_cast<int>(c + 0.5f);
 }
 
-// Opens a live sound input by name (empty: the default one), or gives nothing and one line
-// naming the device and what is wrong. The platform that owns the sound device provides it.
-using AudioOpener =
-    std::function<std::shared_ptr<AudioSignal>(const std::string& name, std::string& error)>;
+// Opens a live sound input by name (empty: the default one); the error line names the device
+// and what is wrong. The platform that owns the sound device provides it.
+using AudioOpener = std::function<Result<std::shared_ptr<AudioSignal>>(const std::string& name)>;
 
 }  // namespace voltwise

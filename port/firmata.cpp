@@ -50,7 +50,7 @@ bool is_data(int address) {
 
 }  // namespace
 
-std::optional<FirmataSettings> FirmataSettings::parse(std::string_view text, std::string& error) {
+Result<FirmataSettings> FirmataSettings::parse(std::string_view text) {
   FirmataSettings s;
   bool first = true;
   bool baud_given = false, in1_given = false;
@@ -64,24 +64,19 @@ std::optional<FirmataSettings> FirmataSettings::parse(std::string_view text, std
       const std::string_view key = item.substr(0, eq);
       const std::string_view value = eq == std::string_view::npos ? "" : item.substr(eq + 1);
       bool& given = key == "baud" ? baud_given : in1_given;
-      if ((key == "baud" || key == "in1") && std::exchange(given, true)) {
-        error = "VOLTWISE_FIRMATA: \"" + std::string(key) + "\" is given twice";
-        return std::nullopt;
-      }
+      if ((key == "baud" || key == "in1") && std::exchange(given, true))
+        return fail("VOLTWISE_FIRMATA: \"" + std::string(key) + "\" is given twice");
       if (key == "baud") {
         int baud = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), baud);
-        if (ec != std::errc{} || end != value.data() + value.size() || baud <= 0) {
-          error = "VOLTWISE_FIRMATA: \"" + std::string(item) + "\" is not baud=N (57600, say)";
-          return std::nullopt;
-        }
+        if (ec != std::errc{} || end != value.data() + value.size() || baud <= 0)
+          return fail("VOLTWISE_FIRMATA: \"" + std::string(item) + "\" is not baud=N (57600, say)");
         s.baud = baud;
       } else if (key == "in1" && (value == "adc" || value == "pin")) {
         s.in1 = value == "adc" ? Input1::Adc : Input1::Pin;
       } else {
-        error = "VOLTWISE_FIRMATA: \"" + std::string(item) +
-                "\" is not one of DEVICE, baud=N, in1=adc, in1=pin";
-        return std::nullopt;
+        return fail("VOLTWISE_FIRMATA: \"" + std::string(item) +
+                    "\" is not one of DEVICE, baud=N, in1=adc, in1=pin");
       }
     }
     first = false;
@@ -551,27 +546,24 @@ void FirmataBoard::write(int address, std::uint8_t value) {
 }
 
 #ifndef __EMSCRIPTEN__
-std::unique_ptr<FirmataBoard> connect_firmata_board(
+Result<std::unique_ptr<FirmataBoard>> connect_firmata_board(
     const FirmataSettings& settings, const std::string& dev_root, BusClock* bus_clock,
-    const std::function<void(const std::string&)>& on_wait, std::string& error) {
+    const std::function<void(const std::string&)>& on_wait) {
   const bool search = settings.device.empty();
   const std::vector<std::string> paths =
       search ? serial_device_candidates(dev_root) : std::vector<std::string>{settings.device};
-  if (paths.empty()) {
-    error = "no board found: there is no " + dev_root + "/ttyACM* or " + dev_root +
-            "/ttyUSB* device (plug the board in, or name its device with "
-            "VOLTWISE_FIRMATA=/dev/ttyACM0)";
-    return nullptr;
-  }
+  if (paths.empty())
+    return fail("no board found: there is no " + dev_root + "/ttyACM* or " + dev_root +
+                "/ttyUSB* device (plug the board in, or name its device with "
+                "VOLTWISE_FIRMATA=/dev/ttyACM0)");
   std::vector<std::unique_ptr<FirmataBoard>> boards(paths.size());
   std::vector<std::string> why(paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    std::string open_error;
-    auto link = open_serial_device(paths[i], settings.baud, open_error);
+    auto link = open_serial_device(paths[i], settings.baud);
     if (link)
-      boards[i] = std::make_unique<FirmataBoard>(std::move(link), settings, bus_clock);
+      boards[i] = std::make_unique<FirmataBoard>(std::move(*link), settings, bus_clock);
     else
-      why[i] = open_error;
+      why[i] = link.error();
   }
   const std::string waiting =
       search ? "CONNECTING TO A BOARD" : "CONNECTING TO THE BOARD ON " + paths[0];
@@ -602,13 +594,10 @@ std::unique_ptr<FirmataBoard> connect_firmata_board(
       }
   }
   if (!chosen) {
-    if (!search) {
-      error = why[0];
-      return nullptr;
-    }
-    error = "no board found; tried ";
-    for (std::size_t i = 0; i < paths.size(); ++i) error += (i ? "; " : "") + why[i];
-    return nullptr;
+    if (!search) return fail(why[0]);
+    std::string tried = "no board found; tried ";
+    for (std::size_t i = 0; i < paths.size(); ++i) tried += (i ? "; " : "") + why[i];
+    return fail(std::move(tried));
   }
   std::unique_ptr<FirmataBoard> board;
   for (auto& b : boards)
@@ -618,10 +607,7 @@ std::unique_ptr<FirmataBoard> connect_firmata_board(
   for (;;) {
     const auto stage = board->advance(FirmataBoard::Clock::now(), true);
     if (stage == FirmataBoard::Stage::Ready) return board;
-    if (stage == FirmataBoard::Stage::Failed) {
-      error = board->failure();
-      return nullptr;
-    }
+    if (stage == FirmataBoard::Stage::Failed) return fail(board->failure());
     on_wait(setting_up);
     board->wait_readable(5);
   }

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
 #include "port/firmata_protocol.h"
 #include "port/port.h"
 #include "port/serial.h"
@@ -46,9 +47,9 @@ struct FirmataSettings {
   int baud = 57600;
   Input1 in1 = Input1::Adc;
 
-  // "DEVICE[,baud=N][,in1=adc|pin]"; DEVICE may be left out (",in1=pin"). Gives nothing with
-  // `error` naming the bad part.
-  static std::optional<FirmataSettings> parse(std::string_view text, std::string& error);
+  // "DEVICE[,baud=N][,in1=adc|pin]"; DEVICE may be left out (",in1=pin"). The error line names
+  // the bad part.
+  static Result<FirmataSettings> parse(std::string_view text);
 };
 
 class FirmataBoard : public Port {
@@ -190,11 +191,11 @@ class FirmataBoard : public Port {
 // Opens the board named in `settings`, or the first one under `dev_root` that answers (every
 // candidate is asked at once, so a search takes no longer than one answer's wait), and waits
 // until it is ready. `on_wait` is called every few milliseconds meanwhile with what is going on
-// (it shows progress; it may throw to stop the wait). Gives nothing with `error` one line
-// naming the device (or the devices tried) and what to do.
-std::unique_ptr<FirmataBoard> connect_firmata_board(
+// (it shows progress; it may throw to stop the wait). The error line names the device (or the
+// devices tried) and what to do.
+Result<std::unique_ptr<FirmataBoard>> connect_firmata_board(
     const FirmataSettings& settings, const std::string& dev_root, BusClock* bus_clock,
-    const std::function<void(const std::string&)>& on_wait, std::string& error);
+    const std::function<void(const std::string&)>& on_wait);
 
 #endif
 

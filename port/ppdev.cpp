@@ -201,8 +201,7 @@ void PpdevPort::write(int address, std::uint8_t value) {
   }
 }
 
-std::optional<std::map<int, std::string>> parse_ppdev_map(const std::string& text,
-                                                          std::string& error) {
+Result<std::map<int, std::string>> parse_ppdev_map(const std::string& text) {
   std::map<int, std::string> out;
   std::stringstream in(text);
   std::string part;
@@ -213,14 +212,10 @@ std::optional<std::map<int, std::string>> parse_ppdev_map(const std::string& tex
     const std::string hex = eq == std::string::npos ? "" : part.substr(0, eq);
     const long base = std::strtol(hex.c_str(), &end, 16);
     if (eq == std::string::npos || hex.empty() || *end != '\0' || part.size() == eq + 1 ||
-        (base != 0x378 && base != 0x278 && base != 0x3BC)) {
-      error = "VOLTWISE_PPDEV: \"" + part + "\" is not BASE=DEVICE with BASE 378, 278 or 3BC";
-      return std::nullopt;
-    }
-    if (!out.emplace(static_cast<int>(base), part.substr(eq + 1)).second) {
-      error = "VOLTWISE_PPDEV: " + hex + " is given twice";
-      return std::nullopt;
-    }
+        (base != 0x378 && base != 0x278 && base != 0x3BC))
+      return fail("VOLTWISE_PPDEV: \"" + part + "\" is not BASE=DEVICE with BASE 378, 278 or 3BC");
+    if (!out.emplace(static_cast<int>(base), part.substr(eq + 1)).second)
+      return fail("VOLTWISE_PPDEV: " + hex + " is given twice");
   }
   return out;
 }

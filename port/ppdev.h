@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "port/port.h"
 
 namespace voltwise {
@@ -65,8 +66,7 @@ class PpdevPort : public Port {
   bool failed_ = false;
 };
 
-// "378=/dev/parport0,278=/dev/parport1" -> map, or an error naming the bad part.
-std::optional<std::map<int, std::string>> parse_ppdev_map(const std::string& text,
-                                                          std::string& error);
+// "378=/dev/parport0,278=/dev/parport1" -> map; the error line names the bad part.
+Result<std::map<int, std::string>> parse_ppdev_map(const std::string& text);
 
 }  // namespace voltwise

@@ -12,83 +12,56 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/posix_handles.h"
+
 namespace voltwise {
 
-std::shared_ptr<Recording> Recording::open(const std::string& path, std::string& error) {
+namespace {
+struct SndCloser {
+  void operator()(SNDFILE* f) const { sf_close(f); }
+};
+}  // namespace
+
+Result<std::shared_ptr<Recording>> Recording::open(const std::string& path) {
   const std::string name = "recording " + path + ": ";
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
-  if (!std::filesystem::exists(status)) {
-    error = name + "no such file";
-    return nullptr;
-  }
-  if (std::filesystem::is_directory(status)) {
-    error = name + "is a folder, not a sound file";
-    return nullptr;
-  }
+  if (!std::filesystem::exists(status)) return fail(name + "no such file");
+  if (std::filesystem::is_directory(status)) return fail(name + "is a folder, not a sound file");
   // Opened without waiting and checked on the open file itself: a FIFO or a terminal would
   // block the read for ever, and a name checked before it is opened may change meanwhile.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    error = name + "cannot be read (" + std::strerror(errno) + ")";
-    return nullptr;
-  }
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return fail(name + "cannot be read (" + std::strerror(errno) + ")");
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    error = name + "not a regular file (a sound file is needed)";
-    return nullptr;
-  }
-  if (st.st_size == 0) {
-    ::close(fd);
-    error = name + "the file is empty";
-    return nullptr;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    return fail(name + "not a regular file (a sound file is needed)");
+  if (st.st_size == 0) return fail(name + "the file is empty");
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   SF_INFO info{};
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
-  if (file == nullptr) {
-    ::close(fd);
-    error = name + "not a sound file that can be read (" + sf_strerror(nullptr) + ")";
-    return nullptr;
-  }
-  struct Closer {
-    SNDFILE* f;
-    int fd;
-    ~Closer() {
-      sf_close(f);
-      ::close(fd);
-    }
-  } closer{file, fd};
-  if (info.samplerate < kMinRate || info.samplerate > kMaxRate) {
-    error = name + "its sample rate is " + std::to_string(info.samplerate) +
-            " Hz; recordings from 8000 to 192000 Hz are played";
-    return nullptr;
-  }
-  if (info.channels < 1 || info.channels > kMaxChannels) {
-    error = name + "it has " + std::to_string(info.channels) +
-            " channels; mono and stereo recordings are played";
-    return nullptr;
-  }
+  // After the descriptor, so closed before it: libsndfile leaves the descriptor to its owner.
+  const UniqueHandle<SNDFILE*, SndCloser> file(sf_open_fd(fd.get(), SFM_READ, &info, SF_FALSE));
+  if (!file) return fail(name + "not a sound file that can be read (" + sf_strerror(nullptr) + ")");
+  if (info.samplerate < kMinRate || info.samplerate > kMaxRate)
+    return fail(name + "its sample rate is " + std::to_string(info.samplerate) +
+                " Hz; recordings from 8000 to 192000 Hz are played");
+  if (info.channels < 1 || info.channels > kMaxChannels)
+    return fail(name + "it has " + std::to_string(info.channels) +
+                " channels; mono and stereo recordings are played");
   // The frame count in the header may be missing or wrong: read until the file ends.
   std::vector<float> samples;
   std::vector<float> block(static_cast<std::size_t>(4096 * info.channels));
   while (static_cast<std::int64_t>(samples.size()) < kMaxFrames) {
-    const sf_count_t got = sf_readf_float(file, block.data(), 4096);
+    const sf_count_t got = sf_readf_float(file.get(), block.data(), 4096);
     if (got <= 0) break;
     for (sf_count_t i = 0; i < got; ++i)
       samples.push_back(block[static_cast<std::size_t>(i * info.channels)]);
   }
-  if (sf_error(file) != SF_ERR_NO_ERROR) {
-    error = name + "cannot be read to its end (" + sf_strerror(file) + ")";
-    return nullptr;
-  }
+  if (sf_error(file.get()) != SF_ERR_NO_ERROR)
+    return fail(name + "cannot be read to its end (" + sf_strerror(file.get()) + ")");
   // Only silence or samples that are not numbers: nothing a page could show.
   if (std::none_of(samples.begin(), samples.end(),
-                   [](float v) { return std::isfinite(v) && v != 0.0f; })) {
-    error = name + "it holds no sound";
-    return nullptr;
-  }
+                   [](float v) { return std::isfinite(v) && v != 0.0f; }))
+    return fail(name + "it holds no sound");
   if (static_cast<std::int64_t>(samples.size()) > kMaxFrames) samples.resize(kMaxFrames);
   return std::make_shared<Recording>(std::move(samples), info.samplerate);
 }

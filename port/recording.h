@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "port/audio_signal.h"
 
 namespace voltwise {
@@ -18,8 +19,8 @@ class Recording : public AudioSignal {
   // Longer recordings play their first this many samples (about six minutes at 48 kHz).
   static constexpr std::int64_t kMaxFrames = std::int64_t{1} << 24;
 
-  // Any format libsndfile reads; gives nothing and one line naming the file and what is wrong.
-  static std::shared_ptr<Recording> open(const std::string& path, std::string& error);
+  // Any format libsndfile reads; the error line names the file and what is wrong.
+  static Result<std::shared_ptr<Recording>> open(const std::string& path);
   Recording(std::vector<float> samples, double rate);
 
   float value_at(double t_s) override { return samples_[index_at(t_s)]; }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace voltwise {
 
 // The link failed or the device went away; the message names the device and what happened.
@@ -47,10 +49,9 @@ class SerialLink {
 // The speeds (baud) this system sets on a serial device, lowest first.
 std::span<const int> serial_speeds();
 
-// Opens a serial device raw, 8 data bits, no parity, one stop bit, at `baud`. On failure gives
-// nothing and `error` is one line naming the device and what to do.
-std::unique_ptr<SerialLink> open_serial_device(const std::string& path, int baud,
-                                               std::string& error);
+// Opens a serial device raw, 8 data bits, no parity, one stop bit, at `baud`. The error line
+// names the device and what to do.
+Result<std::unique_ptr<SerialLink>> open_serial_device(const std::string& path, int baud);
 
 // The USB serial devices under `dev_root` (normally "/dev") a board may sit on: ttyACM* first,
 // then ttyUSB*, each in number order.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/posix_handles.h"
 #include "port/serial.h"
 
 namespace voltwise {
@@ -52,15 +53,14 @@ class PosixSerial : public SerialLink {
     // through a USB adapter or a pseudo-terminal's reader, so the link is kept a moment longer.
     for (int i = 0; i < 50 && !gone_; ++i) {
       int queued = 0;
-      if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+      if (::ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued <= 0) break;
       ::usleep(4000);
     }
     if (!gone_ && std::chrono::steady_clock::now() - last_write_ < kLinger)
       std::this_thread::sleep_until(last_write_ + kLinger);
     // A terminal named as the board (or a device another program uses next) is left as it was
     // found, not raw. TCSANOW: what is still queued has had its chance above.
-    ::tcsetattr(fd_, TCSANOW, &found_);
-    ::close(fd_);
+    ::tcsetattr(fd_.get(), TCSANOW, &found_);
   }
   PosixSerial(const PosixSerial&) = delete;
   PosixSerial& operator=(const PosixSerial&) = delete;
@@ -68,7 +68,7 @@ class PosixSerial : public SerialLink {
   void read_available(std::vector<std::uint8_t>& into) override {
     std::uint8_t buf[512];
     for (;;) {
-      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      const ssize_t n = ::read(fd_.get(), buf, sizeof buf);
       if (n > 0) {
         into.insert(into.end(), buf, buf + n);
         if (static_cast<std::size_t>(n) < sizeof buf) return;
@@ -83,7 +83,7 @@ class PosixSerial : public SerialLink {
   std::size_t write_some(std::span<const std::uint8_t> bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
         last_write_ = std::chrono::steady_clock::now();
@@ -97,7 +97,7 @@ class PosixSerial : public SerialLink {
   }
 
   void wait_readable(int timeout_ms) override {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{fd_.get(), POLLIN, 0};
     ::poll(&p, 1, timeout_ms);
   }
 
@@ -112,7 +112,7 @@ class PosixSerial : public SerialLink {
 
   static constexpr auto kLinger = std::chrono::milliseconds(100);
   std::string path_;
-  int fd_;
+  UniqueFd fd_;  // closed after the destructor gives the settings back
   termios found_;
   bool gone_ = false;
   std::chrono::steady_clock::time_point last_write_{};
@@ -131,38 +131,31 @@ bool device_order(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::unique_ptr<SerialLink> open_serial_device(const std::string& path, int baud,
-                                               std::string& error) {
+Result<std::unique_ptr<SerialLink>> open_serial_device(const std::string& path, int baud) {
   const auto speed = speed_for(baud);
-  if (!speed) {
-    error = path + ": " + std::to_string(baud) + " baud is not a serial speed this system sets";
-    return nullptr;
-  }
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  if (!speed)
+    return fail(path + ": " + std::to_string(baud) +
+                " baud is not a serial speed this system sets");
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
     const int e = errno;
     if (e == EACCES || e == EPERM)
-      error = path +
-              ": permission denied (add your user to group dialout with "
-              "'sudo adduser $USER dialout', then log in again)";
-    else if (e == ENOENT || e == ENODEV || e == ENXIO)
-      error = path +
-              ": no such device (plug the board in, or name its device with "
-              "VOLTWISE_FIRMATA=/dev/ttyACM0)";
-    else if (e == EBUSY)
-      error = path +
-              ": the device is in use by another program (close the Arduino IDE's "
-              "serial monitor, say)";
-    else
-      error = path + ": cannot open: " + std::strerror(e);
-    return nullptr;
+      return fail(path +
+                  ": permission denied (add your user to group dialout with "
+                  "'sudo adduser $USER dialout', then log in again)");
+    if (e == ENOENT || e == ENODEV || e == ENXIO)
+      return fail(path +
+                  ": no such device (plug the board in, or name its device with "
+                  "VOLTWISE_FIRMATA=/dev/ttyACM0)");
+    if (e == EBUSY)
+      return fail(path +
+                  ": the device is in use by another program (close the Arduino IDE's "
+                  "serial monitor, say)");
+    return fail(path + ": cannot open: " + std::strerror(e));
   }
   termios found{};
-  if (::tcgetattr(fd, &found) != 0) {
-    error = path + ": is not a serial device (" + std::strerror(errno) + ")";
-    ::close(fd);
-    return nullptr;
-  }
+  if (::tcgetattr(fd.get(), &found) != 0)
+    return fail(path + ": is not a serial device (" + std::strerror(errno) + ")");
   termios t = found;
   ::cfmakeraw(&t);
   t.c_cflag |= CLOCAL | CREAD;
@@ -171,25 +164,23 @@ std::unique_ptr<SerialLink> open_serial_device(const std::string& path, int baud
   t.c_cc[VTIME] = 0;
   ::cfsetispeed(&t, *speed);
   ::cfsetospeed(&t, *speed);
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) {
-    error = path + ": cannot set " + std::to_string(baud) + " baud: " + std::strerror(errno);
-    ::tcsetattr(fd, TCSANOW, &found);
-    ::close(fd);
-    return nullptr;
+  if (::tcsetattr(fd.get(), TCSANOW, &t) != 0) {
+    const int e = errno;
+    ::tcsetattr(fd.get(), TCSANOW, &found);
+    return fail(path + ": cannot set " + std::to_string(baud) + " baud: " + std::strerror(e));
   }
-  ::tcflush(fd, TCIOFLUSH);  // nothing left over from before the board was opened
-  return std::make_unique<PosixSerial>(path, fd, found);
+  ::tcflush(fd.get(), TCIOFLUSH);  // nothing left over from before the board was opened
+  return std::unique_ptr<SerialLink>(std::make_unique<PosixSerial>(path, fd.release(), found));
 }
 
 std::vector<std::string> serial_device_candidates(const std::string& dev_root) {
   std::vector<std::string> acm, usb;
-  if (DIR* d = ::opendir(dev_root.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
+  if (const UniqueDir d(::opendir(dev_root.c_str())); d) {
+    while (const dirent* e = ::readdir(d.get())) {
       const std::string name = e->d_name;
       if (name.rfind("ttyACM", 0) == 0 && name.size() > 6) acm.push_back(name);
       if (name.rfind("ttyUSB", 0) == 0 && name.size() > 6) usb.push_back(name);
     }
-    ::closedir(d);
   }
   std::sort(acm.begin(), acm.end(), device_order);
   std::sort(usb.begin(), usb.end(), device_order);

@@ -72,7 +72,7 @@ std::string allowed_values(std::string_view key) {
 
 }  // namespace
 
-std::optional<std::string> SimSettings::apply(std::string_view text) {
+Result<void> SimSettings::apply(std::string_view text) {
   std::set<std::string, std::less<>> named;
   while (!text.empty()) {
     const auto comma = text.find(',');
@@ -81,11 +81,11 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
     if (item.empty()) continue;
     const auto eq = item.find('=');
     if (eq == std::string_view::npos)
-      return "bench setting \"" + std::string(item) + "\" has no value";
+      return fail("bench setting \"" + std::string(item) + "\" has no value");
     const std::string_view key = item.substr(0, eq), value = item.substr(eq + 1);
     // Which of two would count is nobody's guess.
     if (!named.emplace(key).second)
-      return "bench setting \"" + std::string(key) + "\" is given twice";
+      return fail("bench setting \"" + std::string(key) + "\" is given twice");
     const auto colon = value.find(':');
     const std::string_view kind = value.substr(0, colon);
     const bool has_arg = colon != std::string_view::npos;
@@ -111,7 +111,7 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
       else if (file)
         src = {SignalSource::Kind::File, 0, where, {}};
       else
-        return bad;
+        return fail(bad);
     } else if (key == "adc") {
       if (kind == "sine" && arg)
         adc = {AnalogueSource::Kind::Sine, *arg, 0, {}, {}};
@@ -124,37 +124,37 @@ std::optional<std::string> SimSettings::apply(std::string_view text) {
       else if (file)
         adc = {AnalogueSource::Kind::File, 0, 0, where, {}};
       else
-        return bad;
+        return fail(bad);
     } else if (key == "access_us") {
       const auto v = parse_number(value);
-      if (!v || *v < 0 || *v > 1e6) return bad;
+      if (!v || *v < 0 || *v > 1e6) return fail(bad);
       access_us = *v;
     } else if (key == "unused_bits") {
       const auto v = parse_number(value);
-      if (!v || *v < 0 || *v > 7 || *v != std::floor(*v)) return bad;
+      if (!v || *v < 0 || *v > 7 || *v != std::floor(*v)) return fail(bad);
       unused_bits = static_cast<int>(*v);
     } else {
-      return "unknown bench setting \"" + std::string(key) +
-             "\" (the settings are in0 to in4, adc, access_us and unused_bits)";
+      return fail("unknown bench setting \"" + std::string(key) +
+                  "\" (the settings are in0 to in4, adc, access_us and unused_bits)");
     }
   }
   return too_fast();
 }
 
-std::optional<std::string> SimSettings::too_fast() const {
+Result<void> SimSettings::too_fast() const {
   const double limit = highest_hz(access_us);
-  auto check = [&](const std::string& key, double hz) -> std::optional<std::string> {
-    if (hz <= limit) return std::nullopt;
-    return "bench setting \"" + key + "\": " + hz_text(hz) +
-           " Hz is more than the bench can sample (" + hz_text(limit) + " Hz at " +
-           hz_text(access_us) + " us an access)";
+  auto check = [&](const std::string& key, double hz) -> Result<void> {
+    if (hz <= limit) return {};
+    return fail("bench setting \"" + key + "\": " + hz_text(hz) +
+                " Hz is more than the bench can sample (" + hz_text(limit) + " Hz at " +
+                hz_text(access_us) + " us an access)");
   };
   for (std::size_t i = 0; i < inputs.size(); ++i)
     if (inputs[i].kind == SignalSource::Kind::Square)
-      if (auto e = check("in" + std::to_string(i), inputs[i].hz)) return e;
+      if (auto r = check("in" + std::to_string(i), inputs[i].hz); !r) return r;
   if (adc.kind == AnalogueSource::Kind::Sine || adc.kind == AnalogueSource::Kind::Triangle)
-    if (auto e = check("adc", adc.hz)) return e;
-  return std::nullopt;
+    return check("adc", adc.hz);
+  return {};
 }
 
 SimBench::SimBench(SimSettings settings, BusClock& clock)

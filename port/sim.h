@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
 #include "port/audio_signal.h"
 #include "port/port.h"
 
@@ -67,10 +68,10 @@ struct SimSettings {
   // also adc), adc=sine:HZ|triangle:HZ|dc:CODE|audio[:NAME]|file:PATH, access_us=N,
   // unused_bits=N. Numbers are decimal (50, 0.5). Settings not given keep their values; a
   // setting given twice is an error, as is a frequency above what the bench can sample at its
-  // access_us. Returns an error naming the bad setting, or nothing.
-  std::optional<std::string> apply(std::string_view text);
-  // A frequency above what the bench can sample at access_us, named; or nothing.
-  std::optional<std::string> too_fast() const;
+  // access_us. The error line names the bad setting.
+  Result<void> apply(std::string_view text);
+  // Fails naming a frequency above what the bench can sample at access_us.
+  Result<void> too_fast() const;
   static SimSettings defaults();
 };
 

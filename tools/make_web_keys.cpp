@@ -27,7 +27,8 @@ std::string script() {
   }
   out += "},\n";
   out += "  help: " + number(Key::F1) + ", read: " + number(Key::F2) +
-         ", saveData: " + number(Key::F8) + ", picture: " + number(Key::F12) + ",\n";
+         ", saveData: " + number(Key::F8) + ", picture: " + number(Key::F12) +
+         ", record: " + number(Key::F10) + ",\n";
   out += "  pause: [" + number(Key::Pause) + ", " + number(Key::F9) + "],\n";
   out +=
       "  // A click or tap on entry n is pick + n; a turn of the wheel is wheelUp or wheelDown.\n";

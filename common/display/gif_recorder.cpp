@@ -24,6 +24,23 @@ std::vector<int> source_map(int out, int source) {
   return map;
 }
 
+// The file's pixels that show a rectangle of the screen: whole pixels, each showing one.
+struct WholePixels {
+  const std::vector<int>& columns;  // the screen column each file column shows
+  const std::vector<int>& rows;
+  PixelRect reach(const PixelRect& source) const {
+    const auto span = [](const std::vector<int>& map, int first, int last) {
+      const auto lo = std::lower_bound(map.begin(), map.end(), first);
+      const auto hi = std::upper_bound(map.begin(), map.end(), last);
+      return std::pair{static_cast<int>(lo - map.begin()), static_cast<int>(hi - lo)};
+    };
+    const auto [x, w] = span(columns, source.x, source.x + source.w - 1);
+    const auto [y, h] = span(rows, source.y, source.y + source.h - 1);
+    if (w <= 0 || h <= 0) return {};
+    return {x, y, w, h};
+  }
+};
+
 std::optional<int> parse_int(std::string_view text) {
   int v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -64,11 +81,11 @@ Result<void> GifRecorder::start(const std::string& path, GifSize size) {
   size_ = size;
   column_source_ = source_map(size.width, kScreenWidth);
   row_source_ = source_map(size.height, kScreenHeight);
-  canvas_.assign(kScreenWidth * kScreenHeight, 0);
+  shown_.forget();
   pending_.assign(kScreenWidth * kScreenHeight, 0);
   scratch_.assign(kScreenWidth * kScreenHeight, 0);
   line_.assign(static_cast<std::size_t>(size.width), 0);
-  has_pending_ = has_canvas_ = failed_ = false;
+  has_pending_ = failed_ = false;
   pending_cs_ = frames_written_ = 0;
   next_us_ = 0;
   pending_background_ = -1;
@@ -122,53 +139,34 @@ bool GifRecorder::write_pending() {
 }
 
 bool GifRecorder::put_frame(const Frame& frame, int delay_cs) {
-  // The changed rectangle, in screen pixels.
-  int x0 = 0, y0 = 0, x1 = kScreenWidth - 1, y1 = kScreenHeight - 1;
-  const bool first = !has_canvas_;
-  if (!first) {
-    const PixelRect changed = changed_rect(canvas_.data(), frame.data());
-    x0 = changed.x;
-    y0 = changed.y;
-    x1 = changed.x + changed.w - 1;  // -1 when nothing changed
-    y1 = changed.y + changed.h - 1;
-  }
-  // The rectangle in the file's pixels; a frame with no change is one transparent pixel.
-  int ox0 = 0, oy0 = 0, ox1 = 0, oy1 = 0;
-  if (x1 >= 0) {
-    ox0 = static_cast<int>(std::lower_bound(column_source_.begin(), column_source_.end(), x0) -
-                           column_source_.begin());
-    ox1 = static_cast<int>(std::upper_bound(column_source_.begin(), column_source_.end(), x1) -
-                           column_source_.begin()) -
-          1;
-    oy0 = static_cast<int>(std::lower_bound(row_source_.begin(), row_source_.end(), y0) -
-                           row_source_.begin());
-    oy1 = static_cast<int>(std::upper_bound(row_source_.begin(), row_source_.end(), y1) -
-                           row_source_.begin()) -
-          1;
-  }
-  const int w = ox1 - ox0 + 1, h = oy1 - oy0 + 1;
-  if (!writer_->begin_frame(ox0, oy0, w, h, std::clamp(delay_cs, 0, kMaxDelayCs),
+  // The frames hold displayed colour numbers: the background is in the pixels already.
+  shown_.compare(frame.data(), 0, ShownPicture::Detail::Bounds);
+  const bool first = shown_.whole();
+  const auto reached = shown_.reached(WholePixels{column_source_, row_source_});
+  // The changed rectangle in the file's pixels; a frame with no change is one transparent pixel.
+  const bool unchanged = reached.empty();
+  const PixelRect out = unchanged ? PixelRect{0, 0, 1, 1} : reached.front();
+  if (!writer_->begin_frame(out.x, out.y, out.w, out.h, std::clamp(delay_cs, 0, kMaxDelayCs),
                             first ? -1 : kTransparent))
     return false;
   int built_row = -1;
-  for (int oy = oy0; oy <= oy1; ++oy) {
+  for (int oy = out.y; oy < out.y + out.h; ++oy) {
     const int sy = row_source_[static_cast<std::size_t>(oy)];
-    if (x1 < 0) {
+    if (unchanged) {
       line_[0] = kTransparent;
     } else if (sy != built_row) {
       const Colour* f = &frame[static_cast<std::size_t>(sy * kScreenWidth)];
-      const Colour* c = &canvas_[static_cast<std::size_t>(sy * kScreenWidth)];
-      for (int ox = ox0; ox <= ox1; ++ox) {
+      const Colour* c = shown_.pixels() + static_cast<std::ptrdiff_t>(sy) * kScreenWidth;
+      for (int ox = out.x; ox < out.x + out.w; ++ox) {
         const int sx = column_source_[static_cast<std::size_t>(ox)];
-        line_[static_cast<std::size_t>(ox - ox0)] =
+        line_[static_cast<std::size_t>(ox - out.x)] =
             (first || f[sx] != c[sx]) ? f[sx] : static_cast<std::uint8_t>(kTransparent);
       }
       built_row = sy;
     }
-    if (!writer_->put_line(line_.data(), w)) return false;
+    if (!writer_->put_line(line_.data(), out.w)) return false;
   }
-  std::copy(frame.begin(), frame.end(), canvas_.begin());
-  has_canvas_ = true;
+  shown_.keep(frame.data(), 0);
   return true;
 }
 

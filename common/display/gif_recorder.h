@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/display/gif_writer.h"
+#include "common/display/shown_picture.h"
 #include "common/result.h"
 #include "common/screen.h"
 
@@ -77,12 +78,11 @@ class GifRecorder {
   bool open_ = false;
   GifSize size_{};
   std::vector<int> column_source_, row_source_;  // the screen column / row each one shows
-  Frame canvas_;                                 // the picture as the file shows it so far
+  ShownPicture shown_;                           // the picture as the file shows it so far
   Frame pending_;  // the last frame taken, not yet written: its delay is still growing
   Frame scratch_;
   std::vector<std::uint8_t> line_;
   bool has_pending_ = false;
-  bool has_canvas_ = false;
   int pending_cs_ = 0;
   std::int64_t next_us_ = 0;
   std::uint64_t pending_generation_ = 0;

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/unique_fd.h"
+#include "common/posix_handles.h"
 
 namespace voltwise {
 
@@ -27,17 +27,13 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
 
 constexpr std::time_t kStaleScratchS = 60;
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-
 }  // namespace
 
 void remove_stale_scratch(const std::string& path) {
   const auto [dir, base] = split_path(path);
   if (base.empty()) return;
   const std::string prefix = "." + base + ".";
-  const UniqueHandle<DIR*, DirCloser> d(::opendir(dir.empty() ? "." : dir.c_str()));
+  const UniqueDir d(::opendir(dir.empty() ? "." : dir.c_str()));
   if (!d) return;
   const std::time_t now = std::time(nullptr);
   while (const dirent* e = ::readdir(d.get())) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/display/output_file.h"
+#include "common/display/packed_palette.h"
 #include "common/display/picture_scaling.h"
 #include "common/handle.h"
 #include "common/palette.h"
@@ -85,11 +86,8 @@ Result<void> write_png_shot(const Screen& screen, const std::string& path) {
 }
 
 Result<void> write_png_scaled(const Screen& screen, int w, int h, const std::string& path) {
-  const auto palette = displayed_palette(screen.background());
-  std::array<std::uint32_t, 16> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i)
-    colours[i] = (std::uint32_t{palette[i].r} << 16) | (std::uint32_t{palette[i].g} << 8) |
-                 std::uint32_t{palette[i].b};
+  // Red, green and blue in the low bytes, as write_png_rgb takes them.
+  const auto colours = packed_palette(screen.background(), kArgbLayout);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   scale_picture(screen.pixels().data(), colours, pixels.data(), w, w, h);
   return write_png_rgb(pixels.data(), w, h, path);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/keys.h"
+#include "common/result.h"
 
 namespace voltwise {
 
@@ -35,18 +36,17 @@ inline constexpr long kMaxIdlePolls = 1'000'000;
 inline constexpr double kMaxWaitS = 3600;
 
 // A key script from a file ("-": standard input), for scripts longer than a command line allows;
-// at most kMaxKeysFileBytes. Nothing, or the one line naming the file and what is wrong.
+// at most kMaxKeysFileBytes. The error line names the file and what is wrong.
 inline constexpr std::size_t kMaxKeysFileBytes = std::size_t{16} << 20;
-std::optional<std::string> read_keys_file(const std::string& path, std::string& script);
+Result<std::string> read_keys_file(const std::string& path);
 
 // A lesson link's keys (the window's --keys, the browser's &keys=): the keys of a key script, at
 // most kMaxLessonBytes of it; waits are dropped, and a step that writes a file is refused, so a
-// link someone sends cannot write to the student's disk. Nothing, with one sentence in `error`.
+// link someone sends cannot write to the student's disk. The error is one sentence.
 inline constexpr std::size_t kMaxLessonBytes = 4096;
-std::optional<std::vector<Key>> lesson_keys(std::string_view script, std::string& error);
+Result<std::vector<Key>> lesson_keys(std::string_view script);
 
-// The steps, or nothing with an error naming the bad token.
-std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view script,
-                                                        std::string& error);
+// The steps; the error names the bad token.
+Result<std::vector<ScriptStep>> parse_key_script(std::string_view script);
 
 }  // namespace voltwise

@@ -88,13 +88,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "voltwise-headless: --keys and --keys-file together\n%s", kUsage);
       return 2;
     }
-    const auto e = voltwise::read_keys_file(keys_file, options.keys);
+    auto read = voltwise::read_keys_file(keys_file);
     // A signal while the script was read (from a pipe, say) ends the runner before it starts.
     if (voltwise::quit_signal() != 0) return voltwise::exit_status_after_signals(2);
-    if (e) {
-      std::fprintf(stderr, "voltwise-headless: %s\n", e->c_str());
+    if (!read) {
+      std::fprintf(stderr, "voltwise-headless: %s\n", read.error().c_str());
       return 2;
     }
+    options.keys = std::move(*read);
   }
   const voltwise::HeadlessResult r = voltwise::run_headless(options);
   if (!r.message.empty()) std::fprintf(stderr, "%s\n", r.message.c_str());

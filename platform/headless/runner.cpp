@@ -110,8 +110,8 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
     return usage("voltwise-headless: \"" + program +
                  "\" is not a program of the suite (ZEMOMENU, ZEMOJ001, ZEMOE001, ZEMOF001)");
   std::string error;
-  auto steps = parse_key_script(options.keys, error);
-  if (!steps) return usage("voltwise-headless: " + error);
+  auto steps = parse_key_script(options.keys);
+  if (!steps) return usage("voltwise-headless: " + steps.error());
   double start_s = HeadlessBackend::kDefaultStartS;
   if (options.start_s) {
     start_s = *options.start_s;
@@ -171,20 +171,20 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
       return bad_output("voltwise-headless: " + opened.error());
   }
 
-  bool source_failed = false;
   ConnectView view{*result.screen, backend};
   std::optional<PortSetup> setup;
   try {
-    setup = make_port_from_settings(backend, options.sim, error, {}, &source_failed, &view);
+    auto made = make_port_from_settings(backend, options.sim, {}, &view);
+    if (!made) {
+      // A recording that cannot be played, or a board that cannot be reached, is bad input,
+      // like a bad data file.
+      usage("voltwise-headless: " + made.error());
+      if (made.error_value().source_failed) result.exit_status = 1;
+      return result;
+    }
+    setup = std::move(*made);
   } catch (const QuitRequested&) {
     result.outcome.kind = SuiteOutcome::Kind::Quit;  // a signal while a board was connecting
-    return result;
-  }
-  if (!setup) {
-    // A recording that cannot be played, or a board that cannot be reached, is bad input, like
-    // a bad data file.
-    usage("voltwise-headless: " + error);
-    if (source_failed) result.exit_status = 1;
     return result;
   }
   if (setup->real_clock) backend.use_real_clock();

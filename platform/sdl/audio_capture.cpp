@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/handle.h"
 #include "port/device_text.h"
 #include "port/live_audio.h"
 #include "port/recording.h"
@@ -50,19 +51,12 @@ int own_rate(const std::string& name, int index) {
 
 }  // namespace
 
-std::shared_ptr<AudioSignal> open_sdl_capture(const std::string& name, std::string& error) {
+Result<std::shared_ptr<AudioSignal>> open_sdl_capture(const std::string& name) {
   const std::string device =
       name.empty() ? "the default sound input" : "sound input " + quoted(name);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = device + ": no sound system (" + SDL_GetError() + ")";
-    return nullptr;
-  }
-  struct AudioQuit {
-    bool armed = true;
-    ~AudioQuit() {
-      if (armed) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-  } quit;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    return fail(device + ": no sound system (" + SDL_GetError() + ")");
+  ScopeGuard quit([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); });
   const char* driver = SDL_GetCurrentAudioDriver();
   const std::string through = std::string(" (sound driver ") + (driver ? driver : "none") + ")";
   const int count = SDL_GetNumAudioDevices(1);
@@ -75,15 +69,13 @@ std::shared_ptr<AudioSignal> open_sdl_capture(const std::string& name, std::stri
     if (it == names.end()) {
       std::string list;
       for (const std::string& n : names) list += (list.empty() ? "" : ", ") + quoted(n);
-      error = device + " not found" + through + "; " +
-              (names.empty() ? std::string("there is no sound input")
-                             : "the sound inputs are: " + list);
-      return nullptr;
+      return fail(device + " not found" + through + "; " +
+                  (names.empty() ? std::string("there is no sound input")
+                                 : "the sound inputs are: " + list));
     }
     index = static_cast<int>(it - names.begin());
   } else if (count == 0) {
-    error = "no sound input found" + through;
-    return nullptr;
+    return fail("no sound input found" + through);
   }
   // The device's own rate where it tells it (SDL converts any other), else 48 kHz.
   int rate = own_rate(name, index);
@@ -91,7 +83,7 @@ std::shared_ptr<AudioSignal> open_sdl_capture(const std::string& name, std::stri
   // Blocks of 10 ms, so that a sample waits at most about 20 ms before it is read.
   const int block = std::max(64, rate / 100);
   auto capture = std::make_shared<SdlCapture>(rate, static_cast<std::size_t>(block));
-  quit.armed = false;  // the capture quits the sound system when it goes, opened or not
+  quit.dismiss();  // the capture quits the sound system when it goes, opened or not
   SDL_AudioSpec want{}, have{};
   want.freq = rate;
   want.format = AUDIO_F32SYS;
@@ -100,12 +92,10 @@ std::shared_ptr<AudioSignal> open_sdl_capture(const std::string& name, std::stri
   want.callback = &SdlCapture::deliver;
   want.userdata = capture.get();
   capture->device_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 1, &want, &have, 0);
-  if (capture->device_ == 0) {
-    error = device + ": cannot be opened" + through + ": " + SDL_GetError();
-    return nullptr;
-  }
+  if (capture->device_ == 0)
+    return fail(device + ": cannot be opened" + through + ": " + SDL_GetError());
   SDL_PauseAudioDevice(capture->device_, 0);
-  return capture;
+  return std::shared_ptr<AudioSignal>(std::move(capture));
 }
 
 }  // namespace voltwise

@@ -9,8 +9,8 @@
 
 namespace voltwise {
 
-// name: a capture device's name as SDL lists it, or empty for the default one. Gives nothing
-// and one line naming the device and what is wrong (no sound input, an unknown name...).
-std::shared_ptr<AudioSignal> open_sdl_capture(const std::string& name, std::string& error);
+// name: a capture device's name as SDL lists it, or empty for the default one. The error line
+// names the device and what is wrong (no sound input, an unknown name...).
+Result<std::shared_ptr<AudioSignal>> open_sdl_capture(const std::string& name);
 
 }  // namespace voltwise

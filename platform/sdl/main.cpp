@@ -67,13 +67,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (lesson_script || stay) {
-    std::string why;
-    auto keys = voltwise::lesson_keys(lesson_script.value_or(""), why);
+    auto keys = voltwise::lesson_keys(lesson_script.value_or(""));
     // A bad lesson is said in one sentence; the page opens without it.
     if (!keys)
       std::fprintf(stderr, "%s: --keys: %s; the page opens without them.\n", program.c_str(),
-                   why.c_str());
-    session.set_lesson(keys.value_or(std::vector<voltwise::Key>{}), stay);
+                   keys.error().c_str());
+    session.set_lesson(keys ? std::move(*keys) : std::vector<voltwise::Key>{}, stay);
   }
   std::string error;
   auto backend = voltwise::SdlBackend::open("Voltwise", error);
@@ -87,16 +86,16 @@ int main(int argc, char** argv) {
   voltwise::ConnectView view{screen, *backend};
   std::optional<voltwise::PortSetup> setup;
   try {
-    setup = voltwise::make_port_from_settings(*backend, "", error, voltwise::open_sdl_capture,
-                                              nullptr, &view);
+    auto made = voltwise::make_port_from_settings(*backend, "", voltwise::open_sdl_capture, &view);
+    if (!made) {
+      backend.reset();
+      voltwise::report_start_failure(program + ": " + made.error());
+      return 1;
+    }
+    setup = std::move(*made);
   } catch (const voltwise::QuitRequested&) {
     // The window was closed, or a signal came, while a board was being connected.
     return voltwise::exit_status_after_signals(0);
-  }
-  if (!setup) {
-    backend.reset();
-    voltwise::report_start_failure(program + ": " + error);
-    return 1;
   }
   const SuiteOutcome outcome = voltwise::run_suite(voltwise::suite_programs(), program, screen,
                                                    *backend, *setup->port, std::nullopt, &session);

@@ -1,6 +1,7 @@
 #include "platform/sdl/pictures_folder.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -81,6 +82,20 @@ fs::path pictures_folder(const std::function<const char*(const char*)>& getenv) 
 
 fs::path documents_folder(const std::function<const char*(const char*)>& getenv) {
   return user_folder(getenv, "XDG_DOCUMENTS_DIR", "Documents");
+}
+
+std::filesystem::path new_picture_path(const char* extension) {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char name[64];
+  std::strftime(name, sizeof name, "voltwise-%Y%m%d-%H%M%S", &local);
+  const fs::path folder = pictures_folder();
+  fs::path path = folder / (std::string(name) + extension);
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(path, ec)); ++n)
+    path = folder / (std::string(name) + "-" + std::to_string(n) + extension);
+  return path;
 }
 
 }  // namespace voltwise

@@ -13,6 +13,9 @@ namespace voltwise {
 // `getenv` gives an environment variable's value, or null.
 std::filesystem::path pictures_folder(const std::function<const char*(const char*)>& getenv =
                                           [](const char* name) { return std::getenv(name); });
+// A new file in the pictures folder, named after the time of day it is made ("voltwise-" and the
+// date and time); a second file in the same second gets a number, so that none is written over.
+std::filesystem::path new_picture_path(const char* extension);
 std::filesystem::path documents_folder(const std::function<const char*(const char*)>& getenv =
                                            [](const char* name) { return std::getenv(name); });
 

@@ -3,57 +3,44 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <array>
-
-#include "common/palette.h"
 
 namespace voltwise {
-
-namespace {
-
-// The palette as the canvas's pixels hold it: red in the lowest byte.
-std::array<std::uint32_t, 16> canvas_colours(int background) {
-  const auto palette = displayed_palette(static_cast<Colour>(background & 15));
-  std::array<std::uint32_t, 16> out{};
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = 0xFF000000u | (std::uint32_t{palette[i].b} << 16) |
-             (std::uint32_t{palette[i].g} << 8) | std::uint32_t{palette[i].r};
-  return out;
-}
-
-}  // namespace
 
 int CanvasPicture::update(const Colour* pixels, int background, int w, int h) {
   rects_.clear();
   if (w <= 0 || h <= 0) return 0;
-  bool whole = !scaler_ || scaler_->width() != w || scaler_->height() != h;
   if (pixels == nullptr) {
-    if (shown_.empty()) return 0;
-    pixels = shown_.data();
-    background = shown_background_;
-    whole = true;
+    // The canvas lost its pixels (a new size): the last picture again, all of it.
+    if (!shown_.has_picture()) return 0;
+    pixels = shown_.pixels();
+    background = shown_.background();
+    shown_.forget();
   }
-  if (background != shown_background_ || shown_.empty()) whole = true;
   if (!scaler_ || scaler_->width() != w || scaler_->height() != h) {
     scaler_.emplace(w, h);
     out_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    shown_.forget();
   }
-  if (whole) {
-    regions_.assign(1, {0, 0, w, h});
-  } else {
-    regions_ = changed_rects(shown_.data(), pixels);
-    for (PixelRect& r : regions_) r = scaler_->reach(r);
-    std::erase_if(regions_, [](const PixelRect& r) { return r.w <= 0 || r.h <= 0; });
-  }
-  const auto colours = canvas_colours(background);
-  for (const PixelRect& r : regions_) {
+  shown_.compare(pixels, background);
+  const auto colours = packed_palette(background, kRgbaBytesLayout);
+  for (const PixelRect& r : shown_.reached(*scaler_)) {
     scaler_->scale(pixels, colours, out_.data() + static_cast<std::ptrdiff_t>(r.y) * w + r.x, w, r);
     rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});
   }
-  if (pixels != shown_.data())
-    shown_.assign(pixels, pixels + static_cast<std::ptrdiff_t>(kScreenWidth) * kScreenHeight);
-  shown_background_ = background;
+  shown_.keep(pixels, background);
   return static_cast<int>(rects_.size() / 4);
+}
+
+int CanvasPicture::rows(const Colour* pixels, int background) {
+  rects_.clear();
+  int first = kScreenHeight, end = 0;
+  for (const PixelRect& r : shown_.take(pixels, background, ShownPicture::Detail::Bounds)) {
+    first = std::min(first, r.y);
+    end = std::max(end, r.y + r.h);
+  }
+  if (end <= first) return 0;
+  rects_.insert(rects_.end(), {0, first, kScreenWidth, end - first});
+  return end - first;
 }
 
 }  // namespace voltwise
@@ -68,6 +55,14 @@ EMSCRIPTEN_KEEPALIVE int voltwise_canvas_update(voltwise::CanvasPicture* picture
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* voltwise_canvas_pixels(
     const voltwise::CanvasPicture* picture) {
   return picture->pixels();
+}
+EMSCRIPTEN_KEEPALIVE int voltwise_canvas_rows(voltwise::CanvasPicture* picture,
+                                              const voltwise::Colour* pixels, int background) {
+  return picture->rows(pixels, background);
+}
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* voltwise_canvas_palette(voltwise::CanvasPicture* picture,
+                                                                  int background) {
+  return picture->palette(background);
 }
 EMSCRIPTEN_KEEPALIVE const std::int32_t* voltwise_canvas_rects(
     const voltwise::CanvasPicture* picture) {

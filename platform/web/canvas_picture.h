@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "common/display/packed_palette.h"
 #include "common/display/picture_scaling.h"
+#include "common/display/shown_picture.h"
 #include "common/types.h"
 
 namespace voltwise {
@@ -20,20 +22,29 @@ class CanvasPicture {
   // Without pixels it makes the last picture again, at w x h.
   int update(const Colour* pixels, int background, int w, int h);
 
+  // For a display that scales on its own (WebGL): takes the colour indices as shown and gives
+  // how many rows changed, from the first row changed (rects()[1]); 0 for none.
+  int rows(const Colour* pixels, int background);
+
   // w x h pixels, four bytes each in the order red, green, blue, alpha.
   const std::uint32_t* pixels() const { return out_.data(); }
   // The changed rectangles of the last update: x, y, w, h each.
   const std::int32_t* rects() const { return rects_.data(); }
+  // The 16 colours shown on `background`, four bytes each as the pixels have them (for WebGL's
+  // palette texture).
+  const std::uint32_t* palette(int background) {
+    palette_ = packed_palette(background, kRgbaBytesLayout);
+    return palette_.data();
+  }
 
  private:
   std::optional<PictureScaler> scaler_;
   std::vector<std::uint32_t> out_;
-  std::vector<Colour> shown_;
-  int shown_background_ = -1;
+  ShownPicture shown_;
   // Kept from call to call: with no local that needs destroying, the calls of a frame go
   // straight to their functions, not out through the browser's exception handling and back.
-  std::vector<PixelRect> regions_;
   std::vector<std::int32_t> rects_;
+  PackedPalette palette_{};
 };
 
 }  // namespace voltwise

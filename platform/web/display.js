@@ -15,10 +15,6 @@
 Module.voltwiseDisplay = (function () {
   'use strict';
   const kWidth = 640, kHeight = 350;
-  const kPalette = [
-    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
-  ];
   // Source pixels an output pixel may cover in each direction: enough down to 92 pixels wide.
   const kMaxTaps = 8;
 
@@ -49,34 +45,6 @@ Module.voltwiseDisplay = (function () {
       positions[u] = s * 256 + second;
     }
     return positions;
-  }
-
-  // The rows of colour indices that changed since the last call, as [first, last] (null: none).
-  function rowWatcher() {
-    const shown = new Uint8Array(kWidth * kHeight);
-    const shown32 = new Uint32Array(shown.buffer);
-    let any = false;
-    return (indices) => {
-      const aligned = indices.byteOffset % 4 === 0;
-      const now32 = aligned ? new Uint32Array(indices.buffer, indices.byteOffset, kWidth * kHeight / 4) : null;
-      let first = kHeight, last = -1;
-      for (let y = 0; y < kHeight; ++y) {
-        const start = y * kWidth;
-        let same = any;
-        if (now32) {
-          for (let x = start >> 2, end = (start + kWidth) >> 2; same && x < end; ++x) same = shown32[x] === now32[x];
-        } else {
-          for (let x = start; same && x < start + kWidth; ++x) same = shown[x] === indices[x];
-        }
-        if (same) continue;
-        if (first > y) first = y;
-        last = y;
-      }
-      any = true;
-      if (last < 0) return null;
-      shown.set(indices.subarray(first * kWidth, (last + 1) * kWidth), first * kWidth);
-      return [first, last];
-    };
   }
 
   const kVertex = `
@@ -223,8 +191,6 @@ Module.voltwiseDisplay = (function () {
     gl.uniform1i(gl.getUniformLocation(coloursProgram, 'uIndices'), 3);
     gl.uniform1i(gl.getUniformLocation(coloursProgram, 'uPalette'), 4);
     const maxTable = gl.getParameter(gl.MAX_TEXTURE_SIZE);
-    const changedRows = rowWatcher();
-    const palette = new Uint8Array(64);
     let shownBackground = -1;
     let tablesFor = '';
     // The axis tables of the enlarged path for this size, or false where it does not apply.
@@ -252,21 +218,19 @@ Module.voltwiseDisplay = (function () {
     return {
       kind: software ? 'webgl (software)' : 'webgl',
       // The changed rows of indices go up as they are; the graphics card looks their colours up
-      // into the colour texture, those rows only.
-      upload(indices, background) {
-        let rows = changedRows(indices);
+      // into the colour texture, those rows only. The program (canvas_picture.h) keeps the
+      // picture as shown and says which rows changed, and packs the palette's texels as the
+      // 2D canvas's pixels are.
+      upload(indices, background, program) {
+        const count = Module._voltwise_canvas_rows(program, indices.byteOffset, background);
         if (background !== shownBackground) {
-          for (let i = 0; i < 16; ++i) {
-            const c = kPalette[i === 0 ? background & 15 : i];
-            palette.set([c >> 16, (c >> 8) & 255, c & 255, 255], i * 4);
-          }
+          const at = Module._voltwise_canvas_palette(program, background);
           gl.activeTexture(gl.TEXTURE4);
-          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 16, 1, gl.RGBA, gl.UNSIGNED_BYTE, palette);
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 16, 1, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8.subarray(at, at + 64));
           shownBackground = background;
-          rows = [0, kHeight - 1];
         }
-        if (!rows) return false;
-        const first = rows[0], count = rows[1] - rows[0] + 1;
+        if (count === 0) return false;
+        const first = HEAP32[(Module._voltwise_canvas_rects(program) >> 2) + 1];
         gl.activeTexture(gl.TEXTURE3);
         gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, kWidth, count, gl.LUMINANCE, gl.UNSIGNED_BYTE,
           indices.subarray(first * kWidth, (first + count) * kWidth));

@@ -4,7 +4,7 @@
 //    below the picture (portrait) or beside it (landscape) offers the keys of the current screen,
 //    as the page declared them: each shows its word with the key small beside it, keys with the
 //    same word and meaning (M and Escape) are one button, and the host's own keys follow (help,
-//    read the page, save its data, save the picture). Buttons are at least 44 CSS pixels, have
+//    read the page, save its data, save the picture, record: Stop while a recording runs). Buttons are at least 44 CSS pixels, have
 //    their word as their name for screen readers, work from the keyboard like any button (Tab,
 //    Enter, Space), and repeat while held where the page steps a value. Nothing the bar shows
 //    lies over the picture, the status line or another button.
@@ -14,28 +14,27 @@
 // Pages only ever see keys: every button and click goes through push(code).
 Module.voltwiseKeybar = (function () {
   'use strict';
-  const kWidth = 640, kHeight = 350;
   const kButtonPx = 48;  // at least 44 CSS pixels each way
   const kRepeatDelayMs = 400, kRepeatEveryMs = 90;
-  // A second tap this soon and this near the first makes a double tap.
-  const kDoubleTapMs = 400, kDoubleTapPx = 24;
   const kWheelStepPx = 100;
   // The numbers of clicks, the wheel and the host's keys (keys.js, made from the key table;
-  // common/host_keys.h; F12 is the browser backend's own).
+  // common/host_keys.h; F10 and F12 are the browser backend's own).
   const kKeys = Module.voltwiseKeys;
   const kPointerBase = kKeys.pick, kWheelUp = kKeys.wheelUp, kWheelDown = kKeys.wheelDown;
+  const kRecordCode = kKeys.record;
   const kHostKeys = [
     { code: kKeys.help, label: 'F1', word: '?', name: 'Help' },
     { code: kKeys.read, label: 'F2', word: 'Read', name: 'Read the page' },
     { code: kKeys.saveData, label: 'F8', word: 'Save data', name: 'Save data' },
     { code: kKeys.picture, label: 'F12', word: 'Save picture', name: 'Save picture' },
+    { code: kRecordCode, label: 'F10', word: 'Record', name: 'Record' },
   ];
 
   const state = {
     canvas: null, push: null, relayout: null, bar: null, toggle: null,
     keys: [], userOn: false, touch: false,
-    entries: [], generation: 0, lastPick: { at: -1e9, x: 0, y: 0, generation: -1 }, wheel: 0,
-    repeat: { timer: 0, button: null }, pressed: 0, paused: false,
+    entries: [], pointer: 0, wheel: 0,
+    repeat: { timer: 0, button: null }, pressed: 0, paused: false, recording: false,
   };
 
   function stopRepeat() {
@@ -76,6 +75,7 @@ Module.voltwiseKeybar = (function () {
     b.setAttribute('aria-label', key.name);
     b.title = key.title || key.name;
     b.className = 'voltwise-key';
+    if (key.code === kRecordCode) b.id = 'keybar-record';
     Object.assign(b.style, {
       minWidth: `${kButtonPx}px`, minHeight: `${kButtonPx}px`, margin: '3px', padding: '0 8px',
       font: 'bold 15px sans-serif', color: '#ffff55', background: '#0000aa',
@@ -120,11 +120,20 @@ Module.voltwiseKeybar = (function () {
     return b;
   }
 
+  // Record's words: Stop while a recording runs.
+  function recordWords(key) {
+    if (key.code !== kRecordCode) return {};
+    return state.recording ? { word: 'Stop', name: 'Stop' } : { word: 'Record', name: 'Record' };
+  }
+
   function build() {
     stopRepeat();
     const bar = state.bar;
     if (!bar) return;
-    const host = kHostKeys.map((k) => Object.assign({}, k, { title: `${k.name} (${k.label})` }));
+    const host = kHostKeys.map((k) => {
+      const key = Object.assign({}, k, recordWords(k));
+      return Object.assign(key, { title: `${key.name} (${key.label})` });
+    });
     host.push({ word: 'Copy link', label: 'URL', name: 'Copy link', title: 'Copy the link of this page',
       action: () => Module.voltwise.copyLink() });
     bar.replaceChildren(...groups(state.keys).map(makeButton), makePauseButton(), ...host.map(makeButton));
@@ -209,28 +218,14 @@ Module.voltwiseKeybar = (function () {
     return { left: area.left + (area.width - w) / 2, top: area.top + (area.height - h) / 2, width: w, height: h };
   }
 
-  // The entry under a point of the page, or -1.
-  function entryAt(clientX, clientY) {
-    const r = state.canvas.getBoundingClientRect();
-    if (r.width <= 0 || r.height <= 0) return -1;
-    const x = Math.floor((clientX - r.left) * kWidth / r.width);
-    const y = Math.floor((clientY - r.top) * kHeight / r.height);
-    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return -1;
-    return state.entries.findIndex((e) => x >= e.x && y >= e.y && x < e.x + e.w && y < e.y + e.h);
-  }
-
-  // A click (second: the second click of a double click) or a tap on the picture.
+  // A click (second: the second click of a double click) or a tap on the picture: the program
+  // (entry_pointer.h) says which entry it chooses, if any, and drops the second half of a double
+  // click or tap whose first half opened an entry, which would land on the next screen.
   function pick(e, second) {
-    if (e.button !== 0 || state.entries.length === 0) return;
-    const now = performance.now();
-    const last = state.lastPick;
-    // The second half of a double click or double tap whose first half opened an entry (the
-    // list it began on is gone) would land on the next screen.
-    const tapped = Math.hypot(e.clientX - last.x, e.clientY - last.y) < kDoubleTapPx &&
-      now - last.at < kDoubleTapMs;
-    if ((second || tapped) && last.generation !== state.generation) return;
-    state.lastPick = { at: second ? last.at : now, x: e.clientX, y: e.clientY, generation: state.generation };
-    const entry = entryAt(e.clientX, e.clientY);
+    if (e.button !== 0 || state.entries.length === 0 || !state.pointer) return;
+    const r = state.canvas.getBoundingClientRect();
+    const entry = Module._voltwise_pointer_press(state.pointer, e.clientX, e.clientY, r.left, r.top,
+      r.width, r.height, performance.now(), second ? 2 : 1);
     if (entry < 0 || entry > kKeys.maxEntry) return;
     e.preventDefault();
     state.push(kPointerBase + entry);
@@ -322,10 +317,11 @@ Module.voltwiseKeybar = (function () {
       state.keys = keys;
       build();
     },
-    // The entries a click or tap may choose, in picture pixels: [{ x, y, w, h }].
-    setEntries(entries) {
+    // The entries a click or tap may choose, in picture pixels: [{ x, y, w, h }], and the
+    // program's pointer (web_backend.cpp) that tells them apart.
+    setEntries(entries, pointer) {
       state.entries = entries;
-      ++state.generation;
+      state.pointer = pointer;
       state.wheel = 0;
     },
     freeArea,
@@ -336,6 +332,16 @@ Module.voltwiseKeybar = (function () {
       if (!b) return;
       b.firstChild.textContent = paused ? 'Paused' : 'Pause';
       b.setAttribute('aria-pressed', String(paused));
+    },
+    // A recording runs: Record says Stop (its button stays, with the focus it has).
+    showRecording(recording) {
+      state.recording = !!recording;
+      const b = document.getElementById('keybar-record');
+      if (!b) return;
+      const words = recordWords({ code: kRecordCode });
+      b.firstChild.textContent = words.word;
+      b.setAttribute('aria-label', words.name);
+      b.title = `${words.name} (F10)`;
     },
     // For tests: what the bar shows.
     shown() { return !!state.bar && !state.bar.hidden; },

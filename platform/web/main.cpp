@@ -130,11 +130,10 @@ int run() {
   }
 
   WebBackend backend;
-  std::string bench_error;
   const std::array<std::string, 1> sim_text{address_setting("sim")};
-  const auto bench = make_sim_port(backend, sim_text, bench_error, open_web_sound_input);
+  const auto bench = make_sim_port(backend, sim_text, open_web_sound_input);
   if (!bench) {
-    js_show_status(status_text("Bench settings (?sim=): " + bench_error).c_str());
+    js_show_status(status_text("Bench settings (?sim=): " + bench.error()).c_str());
     return 1;
   }
   Screen screen;
@@ -156,11 +155,10 @@ int run() {
       // get one sentence and the page opens without them.
       std::vector<Key> keys;
       if (js_has_address_setting("keys")) {
-        std::string why;
-        if (auto lesson = lesson_keys(address_setting("keys"), why))
+        if (auto lesson = lesson_keys(address_setting("keys")); lesson)
           keys = std::move(*lesson);
         else
-          notice = "The link's keys (&keys=) are not used: " + why + ".";
+          notice = "The link's keys (&keys=) are not used: " + lesson.error() + ".";
       }
       opening.set_lesson(std::move(keys), address_setting("stay") == "1");
     } else {

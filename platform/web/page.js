@@ -17,7 +17,6 @@ Module.voltwise = (function () {
     canvas: null, display: null,
     pixels: 0, background: 1,
     keys: [], wake: null, idlePolls: 0, emptyPolls: 0, board: false, pauses: 0, paused: false,
-    title: 'Voltwise',
     syncing: false, syncAgain: false, saves: 0, storageError: '',
   };
 
@@ -45,10 +44,6 @@ Module.voltwise = (function () {
     if (name !== 'pause') return;
     ++state.pauses;
     if (state.wake) state.wake();
-  }
-
-  function showTitle() {
-    document.title = state.paused ? `${state.title} - paused` : state.title;
   }
 
   // A control of the page's own (a key-bar button, a link) answers Enter and Space itself, as
@@ -127,11 +122,11 @@ Module.voltwise = (function () {
       state.background = background;
       if (state.display) state.display.present(HEAPU8.subarray(pixels, pixels + kWidth * kHeight), background, picture);
     },
+    // The window's title as the program makes it (page_title.h): the page's name, paused.
+    showTitle(text) { document.title = text; },
     // The page now showing: its name and keys, as JSON from the program (web_backend.cpp).
     showPage(json) {
       const page = JSON.parse(json);
-      state.title = page.title ? `Voltwise - ${page.title}` : 'Voltwise';
-      showTitle();
       state.page = page;
       Module.voltwiseKeybar.setKeys(page.keys);
       if (Module.voltwiseText) Module.voltwiseText.pageShown(page.title);
@@ -169,9 +164,13 @@ Module.voltwise = (function () {
       canvas.getContext('2d').putImageData(image, 0, 0);
       canvas.toBlob((blob) => { if (blob) download(blob, `voltwise-${stamp()}.png`); }, 'image/png');
     },
+    // A file's name as the window gives it (voltwise-YYYYMMDD-HHMMSS and the extension), and
+    // the file as a download (recording.js).
+    fileName(extension) { return `voltwise-${stamp()}${extension}`; },
+    download,
     // The entries of the list waiting for keys; pointer keys of an earlier list are dropped.
-    setEntries(json) {
-      Module.voltwiseKeybar.setEntries(JSON.parse(json));
+    setEntries(json, pointer) {
+      Module.voltwiseKeybar.setEntries(JSON.parse(json), pointer);
       state.keys = state.keys.filter((code) => !Module.voltwiseKeybar.isPointerCode(code));
     },
     keyWaiting() { return state.keys.length > 0 || state.board; },
@@ -205,7 +204,6 @@ Module.voltwise = (function () {
     showPaused(on) {
       const paused = Boolean(on);  // the program's bool comes as 1 or 0
       state.paused = paused;
-      showTitle();
       Module.voltwiseKeybar.showPaused(paused);
       const live = document.getElementById('screen-changes');
       if (live) live.textContent = paused ? 'paused' : 'going on';

@@ -73,8 +73,8 @@ void WebSoundInput::restart() {
 
 std::uint64_t WebSoundInput::gaps() const { return live_ ? live_->gaps() : 0; }
 
-std::shared_ptr<AudioSignal> open_web_sound_input(const std::string& name, std::string&) {
-  return std::make_shared<WebSoundInput>(name);
+Result<std::shared_ptr<AudioSignal>> open_web_sound_input(const std::string& name) {
+  return std::shared_ptr<AudioSignal>(std::make_shared<WebSoundInput>(name));
 }
 
 }  // namespace voltwise

@@ -37,6 +37,6 @@ class WebSoundInput : public AudioSignal {
 };
 
 // The AudioOpener of the browser.
-std::shared_ptr<AudioSignal> open_web_sound_input(const std::string& name, std::string& error);
+Result<std::shared_ptr<AudioSignal>> open_web_sound_input(const std::string& name);
 
 }  // namespace voltwise

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "common/display/local_time.h"
+#include "common/display/packed_palette.h"
+#include "common/display/page_title.h"
 #include "common/display/picture_scaling.h"
-#include "common/palette.h"
 #include "platform/web/page_messages.h"
 
 namespace voltwise {
@@ -32,7 +33,10 @@ EM_JS(void, js_say_status, (const char* text), {
   if (Module.voltwise && Module.voltwise.showStatus) Module.voltwise.showStatus(UTF8ToString(text));
 });
 EM_JS(void, js_show_page, (const char* json), { Module.voltwise.showPage(UTF8ToString(json)); });
-EM_JS(void, js_set_entries, (const char* json), { Module.voltwise.setEntries(UTF8ToString(json)); });
+EM_JS(void, js_set_entries, (const char* json, EntryPointer* pointer), {
+  Module.voltwise.setEntries(UTF8ToString(json), pointer);
+});
+EM_JS(void, js_show_title, (const char* text), { Module.voltwise.showTitle(UTF8ToString(text)); });
 EM_JS(void, js_save_picture, (const std::uint32_t* rgba, int width, int height), {
   Module.voltwise.savePicture(rgba, width, height);
 });
@@ -51,7 +55,17 @@ EM_JS(void, js_show_paused, (bool paused), { Module.voltwise.showPaused(paused);
 
 void WebBackend::say_status(const std::string& text) { js_say_status(text.c_str()); }
 
-void WebBackend::show_page(const PageKeys& page) { js_show_page(page_json(page).c_str()); }
+void WebBackend::show_page(const PageKeys& page) {
+  js_show_page(page_json(page).c_str());
+  page_title_ = page.title;
+  show_title();
+}
+
+void WebBackend::show_title() {
+  // The key bar may be hidden: the title carries the recording's mark.
+  const Recording recording = recording_.recording() ? Recording::MarkInTitle : Recording::No;
+  js_show_title(page_title(page_title_, held_, recording).c_str());
+}
 
 void WebBackend::announce(std::string_view text) { js_announce(std::string(text).c_str()); }
 
@@ -60,7 +74,8 @@ void WebBackend::save_data(std::string_view page, const std::string& csv) {
 }
 
 void WebBackend::set_entries(std::span<const PixelRect> entries) {
-  js_set_entries(entries_json(entries).c_str());
+  entry_pointer_.set_entries(entries);
+  js_set_entries(entries_json(entries).c_str(), &entry_pointer_);
 }
 
 TimeConfig WebBackend::time_config() {
@@ -100,6 +115,7 @@ void WebBackend::note_keys() {
 
 void WebBackend::present(const Screen& screen) {
   if (auto text = text_feed_.update(screen, wall_s())) js_screen_text(text->c_str());
+  if (recording_.offer(screen, wall_s())) show_title();
   if (screen.generation() == shown_generation_ && screen.background() == shown_background_) return;
   js_present(screen.pixels().data(), screen.background(), &canvas_picture_);
   shown_generation_ = screen.generation();
@@ -125,7 +141,11 @@ void WebBackend::show_frame(const Screen& screen) {
   note_keys();
 }
 
-void WebBackend::paused_changed(bool paused) { js_show_paused(paused); }
+void WebBackend::paused_changed(bool paused) {
+  js_show_paused(paused);
+  held_ = paused ? Held::Paused : Held::No;
+  show_title();
+}
 
 Key WebBackend::poll_key(const Screen& screen, bool idle) {
   if (!key_seen_) {
@@ -148,17 +168,18 @@ Key WebBackend::poll_key(const Screen& screen, bool idle) {
     save_picture(screen);
     return {};
   }
+  if (key == Key::F10) {
+    recording_.toggle(screen, wall_s());
+    show_title();
+    return {};
+  }
   return key;
 }
 
 void WebBackend::save_picture(const Screen& screen) {
   // The 4:3 picture as shown, columns exactly doubled, as the window's F12 saves it; the
   // canvas's image data is red, green, blue, alpha in that order of bytes.
-  const auto palette = displayed_palette(screen.background());
-  std::array<std::uint32_t, 16> rgba{};
-  for (std::size_t i = 0; i < rgba.size(); ++i)
-    rgba[i] = 0xFF000000u | (std::uint32_t{palette[i].b} << 16) |
-              (std::uint32_t{palette[i].g} << 8) | std::uint32_t{palette[i].r};
+  const auto rgba = packed_palette(screen.background(), kRgbaBytesLayout);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kPictureWidth) * kPictureHeight);
   scale_picture(screen.pixels().data(), rgba, pixels.data(), kPictureWidth, kPictureWidth,
                 kPictureHeight);

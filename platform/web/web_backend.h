@@ -6,9 +6,12 @@
 
 #include <string>
 
+#include "common/display/entry_pointer.h"
 #include "common/display/paced_backend.h"
+#include "common/display/page_title.h"
 #include "common/display/screen_text.h"
 #include "platform/web/canvas_picture.h"
+#include "platform/web/web_recording.h"
 
 namespace voltwise {
 
@@ -56,6 +59,8 @@ class WebBackend : public PacedBackend {
   void show_frame(const Screen& screen) override;
   bool key_or_quit() override { return key_seen_; }
   void paused_changed(bool paused) override;
+  // The tab's title: the page's name, and whether it is held.
+  void show_title();
 
   double last_yield_s_ = 0;
   bool key_seen_ = false;
@@ -65,6 +70,10 @@ class WebBackend : public PacedBackend {
   int shown_background_ = -1;
   ScreenTextFeed text_feed_;      // the screen's text for screen readers (screen_text.js)
   CanvasPicture canvas_picture_;  // the scaled picture, when the page draws on a 2D canvas
+  EntryPointer entry_pointer_;    // what a click or tap on the list's entries chooses
+  std::string page_title_;
+  Held held_ = Held::No;
+  WebRecording recording_;  // F10's
 };
 
 // The page's code for "a board was connected" in place of a key.

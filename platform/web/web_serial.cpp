@@ -87,9 +87,10 @@ void WebSerialLink::wait_readable(int timeout_ms) { js_serial_wait(timeout_ms); 
 std::unique_ptr<FirmataBoard> connect_web_board(
     const std::string& settings_text, BusClock* bus_clock,
     const std::function<void(const std::string&)>& on_wait, std::string& error) {
-  auto settings = FirmataSettings::parse(settings_text, error);
+  auto settings = FirmataSettings::parse(settings_text);
   if (!settings) {
-    error = "Board settings (?board=): " + error.substr(error.find(':') + 2);
+    const std::string& bad = settings.error();
+    error = "Board settings (?board=): " + bad.substr(bad.find(':') + 2);
     release_web_board();
     return nullptr;
   }

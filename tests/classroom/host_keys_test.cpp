@@ -151,9 +151,8 @@ TEST(Lesson, StayKeepsTheStudentOnThePageOpenedByName) {
 }
 
 TEST(Lesson, KeysFromALinkAreCheckedBeforeTheyArePlayed) {
-  std::string error;
-  const auto keys = lesson_keys("{DOWN}++{WAIT 1}*", error);
-  ASSERT_TRUE(keys);
+  const auto keys = lesson_keys("{DOWN}++{WAIT 1}*");
+  ASSERT_TRUE(keys.ok()) << keys.error();
   EXPECT_EQ(*keys, (std::vector<Key>{Key::Down, Key::of('+'), Key::of('+'), Key::of('*')}));
   struct Bad {
     std::string script;
@@ -166,10 +165,11 @@ TEST(Lesson, KeysFromALinkAreCheckedBeforeTheyArePlayed) {
       {std::string(4097, '+'), "longer than 4096 bytes"},
   };
   for (const Bad& b : bad) {
-    EXPECT_FALSE(lesson_keys(b.script, error)) << b.script.substr(0, 20);
-    EXPECT_NE(error.find(b.says), std::string::npos) << error;
+    const auto refused = lesson_keys(b.script);
+    ASSERT_FALSE(refused.ok()) << b.script.substr(0, 20);
+    EXPECT_NE(refused.error().find(b.says), std::string::npos) << refused.error();
   }
-  EXPECT_TRUE(lesson_keys(std::string(4096, '+'), error));
+  EXPECT_TRUE(lesson_keys(std::string(4096, '+')).ok());
 }
 
 }  // namespace

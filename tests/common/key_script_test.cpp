@@ -9,10 +9,8 @@ namespace voltwise {
 namespace {
 
 TEST(KeyScript, TokensAndErrors) {
-  std::string error;
-  const auto steps =
-      parse_key_script("a{ENTER}{UP}{EXT q}{LBRACE}{IDLE 3}{SHOT x.png}\n{PGDN}", error);
-  ASSERT_TRUE(steps) << error;
+  const auto steps = parse_key_script("a{ENTER}{UP}{EXT q}{LBRACE}{IDLE 3}{SHOT x.png}\n{PGDN}");
+  ASSERT_TRUE(steps.ok()) << steps.error();
   ASSERT_EQ(steps->size(), 8u);
   EXPECT_EQ((*steps)[0].key, Key::of('a'));
   EXPECT_EQ((*steps)[1].key, Key::Enter);
@@ -23,11 +21,13 @@ TEST(KeyScript, TokensAndErrors) {
   EXPECT_EQ((*steps)[6].path, "x.png");
   EXPECT_EQ((*steps)[7].key, Key::PageDown);
   // Waits are bounded: a count that overflows would never end the run.
-  ASSERT_TRUE(parse_key_script("{IDLE 1000000}", error)) << error;
+  const auto longest = parse_key_script("{IDLE 1000000}");
+  ASSERT_TRUE(longest.ok()) << longest.error();
   for (const char* bad : {"{NOPE}", "{IDLE x}", "{ENTER", "}", "{IDLE 1000001}", "{IDLE -1}",
                           "{IDLE 99999999999999999999}"}) {
-    EXPECT_FALSE(parse_key_script(bad, error)) << bad;
-    EXPECT_FALSE(error.empty());
+    const auto refused = parse_key_script(bad);
+    ASSERT_FALSE(refused.ok()) << bad;
+    EXPECT_FALSE(refused.error().empty());
   }
 }
 

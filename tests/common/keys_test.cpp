@@ -16,8 +16,7 @@ namespace {
 
 // The one step a key script gives, which must be a key.
 Key scripted_key(const std::string& script) {
-  std::string error;
-  const auto steps = parse_key_script(script, error);
+  const auto steps = parse_key_script(script);
   if (!steps || steps->size() != 1 || (*steps)[0].kind != ScriptStep::Kind::Key) return {};
   return (*steps)[0].key;
 }
@@ -41,9 +40,8 @@ TEST(KeyTable, EveryNamedKeyRoundTripsThroughEachVocabulary) {
       EXPECT_TRUE(scripts.insert(k.script).second) << "two keys named " << k.script;
       EXPECT_EQ(key_from_script(k.script), k.name);
       EXPECT_EQ(key_script_text(key), "{" + std::string(k.script) + "}");
-      std::string error;
-      const auto steps = parse_key_script(key_script_text(key), error);
-      ASSERT_TRUE(steps) << error;
+      const auto steps = parse_key_script(key_script_text(key));
+      ASSERT_TRUE(steps.ok()) << steps.error();
       ASSERT_EQ(steps->size(), 1u);
       if (k.name == Key::F9 || k.name == Key::Pause) {
         EXPECT_EQ((*steps)[0].kind, ScriptStep::Kind::Pause);

@@ -23,11 +23,9 @@ std::unique_ptr<FirmataBoard> connect(FakeBoard& fake, Input1 in1 = Input1::Adc)
   FirmataSettings s;
   s.device = fake.device();
   s.in1 = in1;
-  std::string error;
-  auto board = connect_firmata_board(
-      s, "/dev", nullptr, [](const std::string&) {}, error);
-  EXPECT_TRUE(board) << error;
-  return board;
+  auto board = connect_firmata_board(s, "/dev", nullptr, [](const std::string&) {});
+  EXPECT_TRUE(board.ok()) << board.error();
+  return board ? std::move(*board) : nullptr;
 }
 
 TEST(FirmataBoardPort, SetsTheModesAndPullUpsTheWiringNeeds) {
@@ -277,13 +275,12 @@ TEST(FirmataBoardFailures, PermissionDeniedSaysWhichGroupToJoin) {
   FakeBoard fake(Script::Uno);
   ::chmod(fake.device().c_str(), 0600);
   ASSERT_EQ(::seteuid(65534), 0);
-  std::string error;
-  const bool opened = open_serial_device(fake.device(), 57600, error) != nullptr;
+  const auto opened = open_serial_device(fake.device(), 57600);
   ASSERT_EQ(::seteuid(0), 0);
-  EXPECT_FALSE(opened);
-  EXPECT_EQ(error, fake.device() +
-                       ": permission denied (add your user to group dialout with "
-                       "'sudo adduser $USER dialout', then log in again)");
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error(), fake.device() +
+                                ": permission denied (add your user to group dialout with "
+                                "'sudo adduser $USER dialout', then log in again)");
 }
 
 // Discovery on a folder standing for /dev, its devices links to fake boards.
@@ -316,12 +313,11 @@ TEST(FirmataDiscovery, TakesTheFirstDeviceWhoseBoardAnswers) {
   dev.link("ttyUSB0", uno.device());
   dev.link("ttyUSB1", later.device());
   dev.link("ttyS0", uno.device());  // not a USB serial device: never tried
-  std::string error;
   std::vector<std::string> shown;
-  auto board = connect_firmata_board(
-      {}, dev.path(), nullptr, [&](const std::string& s) { shown.push_back(s); }, error);
-  ASSERT_TRUE(board) << error;
-  EXPECT_EQ(board->device(), dev.path() + "/ttyUSB0");
+  auto board = connect_firmata_board({}, dev.path(), nullptr,
+                                     [&](const std::string& s) { shown.push_back(s); });
+  ASSERT_TRUE(board.ok()) << board.error();
+  EXPECT_EQ((*board)->device(), dev.path() + "/ttyUSB0");
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), "CONNECTING TO THE BOARD ON " + dev.path() + "/ttyUSB0");
 }
@@ -329,16 +325,17 @@ TEST(FirmataDiscovery, TakesTheFirstDeviceWhoseBoardAnswers) {
 TEST(FirmataDiscovery, SaysWhichDevicesItTried) {
   FakeBoard wrong(Script::WrongName);
   DeviceFolder dev;
-  std::string error;
-  EXPECT_FALSE(connect_firmata_board(
-      {}, dev.path(), nullptr, [](const std::string&) {}, error));
-  EXPECT_EQ(error, "no board found: there is no " + dev.path() + "/ttyACM* or " + dev.path() +
-                       "/ttyUSB* device (plug the board in, or name its device with "
-                       "VOLTWISE_FIRMATA=/dev/ttyACM0)");
+  const auto none = connect_firmata_board({}, dev.path(), nullptr, [](const std::string&) {});
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error(), "no board found: there is no " + dev.path() + "/ttyACM* or " +
+                              dev.path() +
+                              "/ttyUSB* device (plug the board in, or name its device with "
+                              "VOLTWISE_FIRMATA=/dev/ttyACM0)");
   dev.link("ttyACM10", wrong.device());
   dev.link("ttyACM9", dev.path() + "/nothing");
-  EXPECT_FALSE(connect_firmata_board(
-      {}, dev.path(), nullptr, [](const std::string&) {}, error));
+  const auto tried = connect_firmata_board({}, dev.path(), nullptr, [](const std::string&) {});
+  ASSERT_FALSE(tried.ok());
+  const std::string& error = tried.error();
   EXPECT_EQ(error.rfind("no board found; tried " + dev.path() + "/ttyACM9: no such device", 0), 0u)
       << error;
   EXPECT_NE(error.find("; " + dev.path() + "/ttyACM10: the board runs \"Blink.ino\""),

@@ -82,18 +82,17 @@ TEST(FirmataSettings, ReadsDeviceAndOptions) {
       {"in1=pin", "", 57600, Input1::Pin},
   };
   for (const auto& c : cases) {
-    std::string error;
-    auto s = FirmataSettings::parse(c.text, error);
-    ASSERT_TRUE(s) << c.text << ": " << error;
+    auto s = FirmataSettings::parse(c.text);
+    ASSERT_TRUE(s.ok()) << c.text << ": " << s.error();
     EXPECT_EQ(s->device, c.device) << c.text;
     EXPECT_EQ(s->baud, c.baud) << c.text;
     EXPECT_EQ(s->in1, c.in1) << c.text;
   }
   for (const char* bad :
        {"/dev/ttyACM0,baud=fast", "/dev/ttyACM0,in1=d11", "/dev/x,speed=9600", "/dev/x,baud=-5"}) {
-    std::string error;
-    EXPECT_FALSE(FirmataSettings::parse(bad, error)) << bad;
-    EXPECT_NE(error.find("VOLTWISE_FIRMATA"), std::string::npos) << error;
+    const auto s = FirmataSettings::parse(bad);
+    ASSERT_FALSE(s.ok()) << bad;
+    EXPECT_NE(s.error().find("VOLTWISE_FIRMATA"), std::string::npos) << s.error();
   }
 }
 

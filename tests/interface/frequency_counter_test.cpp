@@ -181,8 +181,7 @@ TEST(FrequencyCounter, AGateWithAGapInTheSignalShowsNoReading) {
     d.write("ZEMOPATH.TXT", handoff(1, kFirstEntry + 1));
     const auto saved = std::filesystem::current_path();
     std::filesystem::current_path(d.path());
-    std::string error;
-    HeadlessBackend backend(*parse_key_script("{IDLE 4}", error), 36000, nullptr);
+    HeadlessBackend backend(*parse_key_script("{IDLE 4}"), 36000, nullptr);
     GappyBench port(backend, once ? 700000 : 200000, once);
     Screen screen;
     run_suite(suite_programs(), "ZEMOE001", screen, backend, port, std::vector<std::string>{});

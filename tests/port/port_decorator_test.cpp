@@ -32,7 +32,7 @@ class CountClock : public BusClock {
 
 TEST(RecordingPort, ReadsTimesAndHeldReadsAreThoseOfThePortItself) {
   SimSettings s = SimSettings::defaults();
-  ASSERT_FALSE(s.apply("in0=square:100,in3=square:1000,access_us=0.5"));
+  ASSERT_TRUE(s.apply("in0=square:100,in3=square:1000,access_us=0.5").ok());
   CountClock plain_clock, recorded_clock;
   SimBench plain(s, plain_clock), bench(s, recorded_clock);
   std::vector<std::pair<int, int>> writes;

@@ -87,13 +87,13 @@ TEST(Ppdev, ExplicitDeviceMapWinsOverDiscovery) {
   PpdevPort port(sys, {{0x378, "/dev/parport3"}});
   port.read(0x379);
   EXPECT_EQ(sys.calls[1], "open /dev/parport3");
-  std::string error;
-  const auto map = parse_ppdev_map("378=/dev/parport1,3BC=/dev/parport2", error);
-  ASSERT_TRUE(map);
+  const auto map = parse_ppdev_map("378=/dev/parport1,3BC=/dev/parport2");
+  ASSERT_TRUE(map.ok()) << map.error();
   EXPECT_EQ(map->at(0x378), "/dev/parport1");
   EXPECT_EQ(map->at(0x3BC), "/dev/parport2");
-  EXPECT_FALSE(parse_ppdev_map("379=/dev/parport1", error));
-  EXPECT_NE(error.find("379=/dev/parport1"), std::string::npos);
+  const auto bad = parse_ppdev_map("379=/dev/parport1");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().find("379=/dev/parport1"), std::string::npos);
 }
 
 // On a machine with one port, the other two addresses are an empty bus: the port key steps

@@ -27,9 +27,8 @@ TEST(SerialLink, GivesTheTerminalItsSettingsBackAtClose) {
   ASSERT_EQ(::tcsetattr(keep, TCSANOW, &before), 0);
   ASSERT_EQ(::tcgetattr(keep, &before), 0);
   {
-    std::string error;
-    auto link = open_serial_device(device, 57600, error);
-    ASSERT_TRUE(link) << error;
+    const auto link = open_serial_device(device, 57600);
+    ASSERT_TRUE(link.ok()) << link.error();
     termios raw{};
     ASSERT_EQ(::tcgetattr(keep, &raw), 0);
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);  // the link's own, while it is open

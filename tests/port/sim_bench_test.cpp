@@ -24,8 +24,8 @@ constexpr int kData = 0x378, kStatus = 0x379;
 
 SimSettings settings(const std::string& text) {
   SimSettings s = SimSettings::defaults();
-  const auto error = s.apply(text);
-  EXPECT_FALSE(error) << *error;
+  const auto applied = s.apply(text);
+  EXPECT_TRUE(applied.ok()) << applied.error();
   return s;
 }
 
@@ -61,15 +61,15 @@ TEST(SimSettings, GivenSettingsChangeOnlyThemselves) {
   EXPECT_EQ(s.access_us, 0.25);
   EXPECT_EQ(s.inputs[0].hz, 100);
   EXPECT_EQ(s.inputs[3].hz, 1000);
-  EXPECT_FALSE(s.apply("in1=square:2.5,adc=triangle:3,unused_bits=7,"));
+  EXPECT_TRUE(s.apply("in1=square:2.5,adc=triangle:3,unused_bits=7,").ok());
   EXPECT_EQ(s.inputs[1].kind, SignalSource::Kind::Square);
   EXPECT_EQ(s.inputs[1].hz, 2.5);
   EXPECT_EQ(s.adc.kind, AnalogueSource::Kind::Triangle);
   EXPECT_EQ(s.unused_bits, 7);
   // Sound sources: the name or path is everything after the first colon.
-  EXPECT_FALSE(
-      s.apply("in0=audio,in1=adc,in2=audio:USB Mic: front,in3=file:/tmp/a=b:c.wav,"
-              "adc=file:tone.flac"));
+  EXPECT_TRUE(s.apply("in0=audio,in1=adc,in2=audio:USB Mic: front,in3=file:/tmp/a=b:c.wav,"
+                      "adc=file:tone.flac")
+                  .ok());
   EXPECT_EQ(s.inputs[0].kind, SignalSource::Kind::Audio);
   EXPECT_EQ(s.inputs[0].where, "");
   EXPECT_EQ(s.inputs[1].kind, SignalSource::Kind::Adc);
@@ -87,10 +87,10 @@ TEST(SimSettings, BadSettingsAreNamed) {
         "speed=3",    "in0",        "in0=adc",      "in4=adc",       "adc=adc",
         "in2=file",   "in2=file:",  "adc=file:",    "adc=audi",      "in3=audio2"}) {
     SimSettings s = SimSettings::defaults();
-    const auto error = s.apply(bad);
-    ASSERT_TRUE(error) << bad;
+    const auto applied = s.apply(bad);
+    ASSERT_FALSE(applied.ok()) << bad;
     const std::string name = std::string(bad).substr(0, std::string(bad).find('='));
-    EXPECT_NE(error->find(name), std::string::npos) << *error;
+    EXPECT_NE(applied.error().find(name), std::string::npos) << applied.error();
   }
 }
 

@@ -85,17 +85,17 @@ TEST(Recording, BadFilesGiveOneLineNamingTheFile) {
         Case{"silence.wav", "holds no sound"}, Case{"nan.wav", "holds no sound"},
         Case{"fifo.wav", "not a regular file"}, Case{terminal_name, "not a regular file"}}) {
     const std::string path = c.name[0] == '/' ? c.name : dir / c.name;
-    std::string error;
-    EXPECT_FALSE(Recording::open(path, error)) << c.name;
+    const auto opened = Recording::open(path);
+    ASSERT_FALSE(opened.ok()) << c.name;
+    const std::string& error = opened.error();
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
   ::close(terminal);
   // An Ogg cut short plays what it holds, or is refused with one line naming it.
-  std::string error;
-  if (!Recording::open(dir / "cut.ogg", error)) {
-    EXPECT_NE(error.find(dir / "cut.ogg"), std::string::npos) << error;
+  if (const auto cut = Recording::open(dir / "cut.ogg"); !cut) {
+    EXPECT_NE(cut.error().find(dir / "cut.ogg"), std::string::npos) << cut.error();
   }
 }
 
@@ -114,9 +114,9 @@ TEST(Recording, PlaysTheFirstChannelAtItsOwnRateLooped) {
         dir / c.name, [](double t) { return testing::sine(100, t); }, 0.5, c.rate, c.channels,
         c.format))
         << c.name;
-    std::string error;
-    auto rec = Recording::open(dir / c.name, error);
-    ASSERT_TRUE(rec) << error;
+    const auto opened = Recording::open(dir / c.name);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    const auto& rec = *opened;
     EXPECT_EQ(rec->rate(), c.rate);
     EXPECT_EQ(rec->size(), static_cast<std::size_t>(c.rate / 2)) << c.name;
     const double tol = c.format & SF_FORMAT_VORBIS ? 0.05 : 0.002;
@@ -152,9 +152,9 @@ TEST(Recording, SweepGivesOneEdgePairPerCycle) {
   // 100 Hz rising to 3 kHz over a second: 1550 cycles.
   ASSERT_TRUE(write_recording(
       dir / "sweep.wav", [](double t) { return testing::sweep(100, 3000, 1, t); }, 1));
-  std::string error;
-  auto rec = Recording::open(dir / "sweep.wav", error);
-  ASSERT_TRUE(rec) << error;
+  const auto opened = Recording::open(dir / "sweep.wav");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const auto& rec = *opened;
   int edges = 0;
   bool previous = rec->level_at(0);
   for (int i = 1; i < 48000; ++i) {
@@ -172,7 +172,7 @@ TEST(SimBench, SoundSourcesDriveLinesAndConverter) {
     double t = 0;
   } clock;
   SimSettings s = SimSettings::defaults();
-  ASSERT_FALSE(s.apply("in0=file:x,in1=file:x,adc=file:x"));
+  ASSERT_TRUE(s.apply("in0=file:x,in1=file:x,adc=file:x").ok());
   auto rec = std::make_shared<Recording>(std::vector<float>{1.0f, -1.0f}, 8000);
   // Not yet opened: silence.
   EXPECT_EQ(SimBench(s, clock).analogue_code(0), 128);
@@ -189,7 +189,7 @@ TEST(SimBench, SoundSourcesDriveLinesAndConverter) {
   clock.t = 0.5 / 8000;
   EXPECT_TRUE(bench.read(0x379) & 16);
   EXPECT_FALSE(bench.live());
-  ASSERT_FALSE(s.apply("in3=audio"));
+  ASSERT_TRUE(s.apply("in3=audio").ok());
   EXPECT_TRUE(SimBench(s, clock).live());
 }
 

@@ -96,12 +96,13 @@ TEST(BadSettings, GoodNumbersAtTheirLimitsAreTaken) {
   for (const char* good : {"in0=square:500000", "access_us=0.5,in0=square:1000000",
                            "adc=sine:0.25,in2=square:.5", "access_us=0,in3=square:99999999"}) {
     SimSettings s = SimSettings::defaults();
-    EXPECT_EQ(s.apply(good), std::nullopt) << good;
+    const auto applied = s.apply(good);
+    EXPECT_TRUE(applied.ok()) << good << ": " << applied.error();
   }
   // A later setting of the same name overrides an earlier text's, as --sim does VOLTWISE_SIM.
   SimSettings s = SimSettings::defaults();
-  ASSERT_FALSE(s.apply("in0=low"));
-  ASSERT_FALSE(s.apply("in0=high"));
+  ASSERT_TRUE(s.apply("in0=low").ok());
+  ASSERT_TRUE(s.apply("in0=high").ok());
   EXPECT_EQ(s.inputs[0].kind, SignalSource::Kind::High);
   EXPECT_EQ(parse_time_of_day("23:59:59"), 86399.0);
   EXPECT_EQ(parse_time_of_day("9:05:00"), 32700.0);

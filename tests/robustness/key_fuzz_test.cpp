@@ -3,46 +3,31 @@
 // hand-off file still holds four valid items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/page_catalogue.h"
 #include "common/numbers.h"
 #include "common/text_files.h"
 #include "support/suite_fixture.h"
 
 namespace voltwise {
+
+// A page as a test's parameter: its name, so that the tests' names stay the same from run to run.
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
+void PrintTo(const PageRoute& page, std::ostream* out) { *out << page_name(page.title); }
+
 namespace {
 
 using testing::SuiteDir;
 
-struct Route {
-  const char* name;
-  const char* program;
-  const char* handoff;  // nullptr: the default " 0" four times
-  const char* keys;     // the way from the program's start to the page
-  int count = 600;      // keys a seed (fewer where each key waits out timed animation)
-};
-
-const Route kRoutes[] = {
-    {"main_menu", "ZEMOMENU", nullptr, ""},
-    {"power_submenu", "ZEMOJ001", nullptr, ""},
-    {"transformer", "ZEMOJ001", nullptr, "{ENTER}"},
-    {"half_wave", "ZEMOJ001", nullptr, "{DOWN}{ENTER}"},
-    {"bi_phase", "ZEMOJ001", nullptr, "{DOWN}{DOWN}{ENTER}"},
-    {"bridge", "ZEMOJ001", nullptr, "{PGDN}{ENTER}"},
-    {"negative_dual", "ZEMOJ001", nullptr, "{RIGHT}{ENTER}"},
-    {"miscellany", "ZEMOJ001", nullptr, "{RIGHT}{DOWN}{ENTER}"},
-    {"port_display", "ZEMOE001", " 0\n 10\n 0\n 0\n", ""},
-    {"frequency_counter", "ZEMOE001", " 1\n 11\n 0\n 0\n", ""},
-    {"pulse_recorder", "ZEMOE001", " 2\n 12\n 0\n 0\n", ""},
-    {"analogue_scope", "ZEMOE001", " 3\n 13\n 0\n 0\n", ""},
-    {"converter_demo", "ZEMOE001", " 4\n 14\n 0\n 0\n", "", 150},
-    {"logic_demo", "ZEMOE001", " 5\n 15\n 0\n 0\n", ""},
-    {"simple_diode", "ZEMOF001", " 0\n 7\n 0\n 0\n", ""},
-    {"led", "ZEMOF001", " 1\n 8\n 1\n 3\n", ""},
-    {"zener", "ZEMOF001", " 2\n 9\n 2\n 4\n", ""},
-};
+// Keys a seed on each page: fewer where each key waits out timed animation.
+int key_count(const PageRoute& page) {
+  return page.title == "Analogue-digital-analogue demo" ? 150 : 600;
+}
 
 // Our own small generator, so a seed means the same stream on every machine.
 struct Lcg {
@@ -93,37 +78,41 @@ void expect_valid_handoff(const std::string& content, const std::string& context
   }
 }
 
-class KeyFuzz : public ::testing::TestWithParam<Route> {};
+class KeyFuzz : public ::testing::TestWithParam<PageRoute> {};
 
 constexpr std::uint32_t kSeeds[] = {1, 2, 3};
 // Seeds that once found a fault stay here as cases.
 constexpr std::uint32_t kPinnedSeeds[] = {0};
 
 TEST_P(KeyFuzz, RandomKeysNeverBreakThePage) {
-  const Route& route = GetParam();
+  const PageRoute& page = GetParam();
   std::vector<std::uint32_t> seeds(std::begin(kSeeds), std::end(kSeeds));
   seeds.insert(seeds.end(), std::begin(kPinnedSeeds), std::end(kPinnedSeeds));
   for (std::uint32_t seed : seeds) {
     SuiteDir d;
-    if (route.handoff) d.write("ZEMOPATH.TXT", route.handoff);
+    if (!page.handoff.empty()) d.write("ZEMOPATH.TXT", std::string(page.handoff));
     const std::string before = d.read("ZEMOPATH.TXT");
-    const std::string context = std::string(route.name) + " seed " + std::to_string(seed);
+    const std::string context = page_name(page.title) + " seed " + std::to_string(seed);
     // A slow bus keeps the frequency counter's one-second gates short in samples.
     const auto r =
-        d.run(route.program, route.keys + random_keys(seed, route.count) + "M", "access_us=50");
+        d.run(std::string(page.program),
+              std::string(page.keys) + random_keys(seed, key_count(page)) + "M", "access_us=50");
     // Nothing may fail (a topic of the family's other programs shows its notice).
     EXPECT_EQ(r.exit_status, 0) << context << ": " << r.message;
     EXPECT_EQ(r.screen->clipped(), 0u) << context << ": drawing outside the screen";
     expect_valid_handoff(d.read("ZEMOPATH.TXT"), context);
-    if (std::string(route.program) == "ZEMOJ001") {
+    if (page.program == "ZEMOJ001") {
       EXPECT_EQ(d.read("ZEMOPATH.TXT"), before) << context;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPages, KeyFuzz, ::testing::ValuesIn(kRoutes),
-                         [](const ::testing::TestParamInfo<Route>& p) {
-                           return std::string(p.param.name);
+INSTANTIATE_TEST_SUITE_P(AllPages, KeyFuzz,
+                         ::testing::ValuesIn(page_catalogue().begin(), page_catalogue().end()),
+                         [](const ::testing::TestParamInfo<PageRoute>& p) {
+                           std::string name = page_name(p.param.title);
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
                          });
 
 // A walk through the whole suite from the menu, every key allowed, M and Q included.

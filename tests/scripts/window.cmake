@@ -17,6 +17,11 @@ if(TARGET voltwise_sdl)
   # A page waiting for a key sleeps; the bench's clock keeps readings true in real time.
   add_test(NAME window.idle COMMAND "${CMAKE_SOURCE_DIR}/tests/window/idle_cpu.sh" "${VOLTWISE_SUITE_DIR}")
   set_tests_properties(window.idle PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+  # Lessons, F8's data and pauses among the keys, against the headless runner.
+  add_test(NAME window.classroom
+           COMMAND "${CMAKE_SOURCE_DIR}/tests/window/classroom_test.sh" "${VOLTWISE_SUITE_DIR}"
+                   $<TARGET_FILE:window_shot_compare>)
+  set_tests_properties(window.classroom PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
   add_test(NAME window.pause COMMAND "${CMAKE_SOURCE_DIR}/tests/window/pause_test.sh" "${VOLTWISE_SUITE_DIR}")
   set_tests_properties(window.pause PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
   if(VOLTWISE_BENCH)

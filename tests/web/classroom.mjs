@@ -1,14 +1,17 @@
 // What a class needs around the pages in the browser: the key bar on phones and tablets (nothing
 // it shows covers the picture, the status line or another button; each button has its word),
 // its buttons worked from the keyboard, the notice page left by a tap, the calm live region
-// (nothing said on a moving page without keys), F2's reading, and the downloads of the page's
-// data and picture.
+// (nothing said on a moving page without keys), F2's reading, the downloads of the page's
+// data and picture, and its recording (F10) against the headless runner's.
 import fs from 'node:fs';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { decompressFrames, parseGIF } from 'gifuct-js';
+
 import {
-  compare, devices, kDesktop, keysTaken, launchBrowser, noFailures, pageScreen, runnerShot, serveSite,
-  waitUntilWaiting,
+  compare, devices, kDesktop, keysTaken, launchBrowser, noFailures, pageScreen, runHeadless, runnerShot,
+  serveSite, suiteFolder, waitUntilWaiting,
 } from './harness.mjs';
 import { readRgbPng } from './png.mjs';
 import { scalePicture } from './scale.mjs';
@@ -67,7 +70,7 @@ function checkLayout(l, where, failures) {
 }
 
 async function keyBarOnDevices(browser, base, failures) {
-  const zenerNames = 'Up|Down|Step up|Step down|Decade up|Decade down|Menu|Pause|Help|Read the page|Save data|Save picture|Copy link';
+  const zenerNames = 'Up|Down|Step up|Step down|Decade up|Decade down|Menu|Pause|Help|Read the page|Save data|Save picture|Record|Copy link';
   for (const device of ['Pixel 7', 'Pixel 7 landscape', 'iPhone 13', 'iPad (gen 7)']) {
     const context = await browser.newContext({ ...devices[device] });
     const page = await context.newPage();
@@ -204,6 +207,117 @@ async function downloads(browser, base, failures) {
   await context.close();
 }
 
+// A GIF decoded: its size, colour table, and each frame's delay (ms), transparency and the
+// picture as it stands after the frame (colour numbers, row by row).
+function decodeGif(bytes) {
+  const gif = parseGIF(new Uint8Array(bytes).buffer);
+  const { width, height } = gif.lsd;
+  const canvas = new Uint8Array(width * height);
+  const frames = decompressFrames(gif, false).map((f) => {
+    const { left, top, width: w, height: h } = f.dims;
+    for (let y = 0; y < h; ++y) {
+      for (let x = 0; x < w; ++x) {
+        const c = f.pixels[y * w + x];
+        if (f.transparentIndex === undefined || c !== f.transparentIndex) canvas[(top + y) * width + left + x] = c;
+      }
+    }
+    return { delay: f.delay, disposal: f.disposalType, transparent: f.transparentIndex,
+      dims: f.dims, picture: canvas.slice() };
+  });
+  return { width, height, colours: gif.gct, frames };
+}
+
+// Where two pictures of colour numbers first differ, as "x,y", or ''.
+function firstDifference(a, b, width) {
+  if (a.length !== b.length) return `sizes ${a.length} and ${b.length}`;
+  const i = a.findIndex((c, n) => c !== b[n]);
+  return i < 0 ? '' : `${i % width},${Math.floor(i / width)}`;
+}
+
+// Record, keys, F10: the download is the window's recording of the same screens (the headless
+// runner's of the same page and keys): its name, size, colours, first and last pictures, every
+// frame but the first leaving the rest of the picture as it was, and its delays the time it ran.
+async function recording(browser, args, work, base, failures) {
+  const context = await browser.newContext({ viewport: kDesktop, acceptDownloads: true });
+  const page = await context.newPage();
+  page.on('pageerror', (e) => failures.push(`page error: ${e}`));
+  await page.goto(`${base}?keys=1`);
+  await waitUntilWaiting(page);
+  await openEntry(page, kZener, waitUntilWaiting);
+  const begun = Date.now();
+  await page.locator('#keybar button[aria-label="Record"]').click();
+  await page.waitForFunction(() => document.title === '\u25cf Voltwise - Zener diode - recording', null, { timeout: 5000 })
+    .catch(() => {});
+  if ((await page.title()) !== '\u25cf Voltwise - Zener diode - recording') failures.push(`the title is "${await page.title()}"`);
+  if ((await page.locator('#keybar-record').getAttribute('aria-label')) !== 'Stop')
+    failures.push('the Record button does not say Stop');
+  await page.waitForTimeout(1000);
+  for (const key of ['ArrowDown', '+', '+']) await page.keyboard.press(key);
+  await waitUntilWaiting(page);
+  await page.waitForTimeout(1000);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('F10')]);
+  const ranMs = Date.now() - begun;
+  if (!/^voltwise-\d{8}-\d{6}(-\d+)?\.gif$/.test(download.suggestedFilename()))
+    failures.push(`the file is named "${download.suggestedFilename()}"`);
+  if ((await page.title()) !== 'Voltwise - Zener diode') failures.push(`after F10 the title is "${await page.title()}"`);
+  if ((await page.locator('#keybar-record').getAttribute('aria-label')) !== 'Record')
+    failures.push('after F10 the button does not say Record');
+  const got = decodeGif(fs.readFileSync(await download.path()));
+  await context.close();
+
+  const gif = path.join(work, 'recording-runner.gif');
+  runHeadless(args, ['--dir', suiteFolder(args, work, 'recording'), '--open', 'zener',
+    '--keys', '{IDLE 25}{DOWN}++{IDLE 25}', '--gif', gif]);
+  const want = decodeGif(fs.readFileSync(gif));
+
+  if (got.width !== want.width || got.height !== want.height)
+    failures.push(`${got.width} x ${got.height}, the window's ${want.width} x ${want.height}`);
+  if (JSON.stringify(got.colours) !== JSON.stringify(want.colours)) failures.push('its colours are not the window\'s');
+  if (got.frames.length < 2) {
+    failures.push(`${got.frames.length} frames`);
+    return;
+  }
+  const first = got.frames[0], last = got.frames[got.frames.length - 1];
+  const d = first.dims;
+  if (d.left !== 0 || d.top !== 0 || d.width !== got.width || d.height !== got.height || first.transparent !== undefined)
+    failures.push(`the first frame is ${JSON.stringify(d)}, transparent ${first.transparent}`);
+  let where = firstDifference(first.picture, want.frames[0].picture, got.width);
+  if (where) failures.push(`the first picture differs from the window's at ${where}`);
+  where = firstDifference(last.picture, want.frames[want.frames.length - 1].picture, got.width);
+  if (where) failures.push(`the last picture differs from the window's at ${where}`);
+  for (const [i, f] of got.frames.entries()) {
+    if (f.delay % 40 !== 0) failures.push(`frame ${i} lasts ${f.delay} ms, not whole 25ths of a second`);
+    if (f.disposal !== 1 || (i > 0 && f.transparent !== 16)) failures.push(`frame ${i} is disposed ${f.disposal}, transparent ${f.transparent}`);
+  }
+  // The program's clock against the test's, which also counts the click's and the key's way.
+  const totalMs = got.frames.reduce((sum, f) => sum + f.delay, 0);
+  if (totalMs > ranMs + 200 || totalMs < ranMs - 1500) failures.push(`the frames last ${totalMs} ms, it ran ${ranMs} ms`);
+}
+
+// Pause and F9 (and the key bar's Pause) while the menu hands over to the zener program, and
+// many times quickly on the page, the last time with a key to end the pause: the page as after
+// the same keys without them, going on, not held.
+async function pausesAmongKeys(browser, args, work, base, failures) {
+  const context = await browser.newContext({ viewport: kDesktop });
+  const page = await context.newPage();
+  page.on('pageerror', (e) => failures.push(`page error: ${e}`));
+  await page.goto(`${base}?keys=1`);
+  await waitUntilWaiting(page);
+  const press = async (keys) => { for (const k of keys) await page.keyboard.press(k); };
+  await press(['Home', ...Array(kZener).fill('ArrowDown'), 'Enter', 'F9', 'Pause', 'ArrowDown', '+', '+']);
+  await press(['Pause', 'F9', 'Pause', 'F9', 'F9', 'Pause', '-']);
+  const pause = page.locator('#keybar-pause');
+  for (let i = 0; i < 4; ++i) await pause.click();
+  await press([...Array(7).fill('F9'), '+']);
+  await waitUntilWaiting(page);
+  if ((await page.title()) !== 'Voltwise - Zener diode') failures.push(`the title is "${await page.title()}"`);
+  if (await page.evaluate(() => window.Module.voltwise.paused())) failures.push('the page is held');
+  const problems = compare(await pageScreen(page),
+    runnerShot(args, work, 'pauses', `{HOME}${'{DOWN}'.repeat(kZener)}{ENTER}{DOWN}++-+{IDLE 3}`));
+  if (problems.length) failures.push(`with pauses among the keys: ${problems.join('; ')}`);
+  await context.close();
+}
+
 // A teacher's link: the page opens with its keys played, and stay keeps the student on it; bad
 // keys get one sentence and the page opens without them.
 async function lessonLinks(browser, args, work, base, failures) {
@@ -257,5 +371,7 @@ export function classroomTests(args, work) {
     test('a calm live region, and F2', () => check((f) => calmLiveRegion(browser, base, f)));
     test('the downloads of data and picture', () => check((f) => downloads(browser, base, f)));
     test('lesson links', () => check((f) => lessonLinks(browser, args, work, base, f)));
+    test('the recording (F10) is the runner\'s', () => check((f) => recording(browser, args, work, base, f)));
+    test('pauses among the keys lose none', () => check((f) => pausesAmongKeys(browser, args, work, base, f)));
   });
 }

@@ -99,7 +99,7 @@ async function touch(browser, check, base, device, name) {
       viewport: { w: innerWidth, h: innerHeight } };
   });
   const names = bar.buttons.map((b) => b.name).join(' ');
-  if (names !== 'Up Down Step up Step down Decade up Decade down Menu Pause Help Read the page Save data Save picture Copy link') check.failures.push(`${name}: the zener page's keys are "${names}"`);
+  if (names !== 'Up Down Step up Step down Decade up Decade down Menu Pause Help Read the page Save data Save picture Record Copy link') check.failures.push(`${name}: the zener page's keys are "${names}"`);
   for (const b of bar.buttons) {
     if (b.w < 44 || b.h < 44) check.failures.push(`${name}: the button ${b.name} is ${b.w} x ${b.h} CSS pixels`);
     if (b.right > bar.viewport.w + 0.5 || b.bottom > bar.viewport.h + 0.5)

@@ -1,0 +1,50 @@
+#include "common/display/shown_picture.h"
+
+#include <cstring>
+
+namespace voltwise {
+
+std::span<const PixelRect> ShownPicture::compare(const Colour* pixels, int background,
+                                                 Detail detail) {
+  changed_.clear();
+  whole_ = !have_ || background != background_;
+  if (whole_) {
+    changed_.push_back({0, 0, kScreenWidth, kScreenHeight});
+  } else if (detail == Detail::Bounds) {
+    if (const PixelRect r = changed_rect(copy_.data(), pixels); r.w > 0) changed_.push_back(r);
+  } else {
+    changed_ = changed_rects(copy_.data(), pixels);
+  }
+  return changed_;
+}
+
+void ShownPicture::keep(const Colour* pixels, int background) {
+  if (pixels != copy_.data()) {
+    for (const PixelRect& r : changed_)
+      for (int y = r.y; y < r.y + r.h; ++y) {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * kScreenWidth + r.x;
+        std::memcpy(copy_.data() + at, pixels + at, static_cast<std::size_t>(r.w));
+      }
+  }
+  background_ = background;
+  have_ = true;
+}
+
+std::span<const PixelRect> ShownPicture::take(const Colour* pixels, int background, Detail detail) {
+  compare(pixels, background, detail);
+  keep(pixels, background);
+  return changed_;
+}
+
+void ShownPicture::keep(const Screen& screen) {
+  keep(screen.pixels().data(), screen.background());
+  generation_ = screen.generation();
+}
+
+std::span<const PixelRect> ShownPicture::take(const Screen& screen) {
+  compare(screen);
+  keep(screen);
+  return changed_;
+}
+
+}  // namespace voltwise
