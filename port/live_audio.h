@@ -78,9 +78,8 @@ class LiveAudio : public AudioSignal {
   double window_origin_s_ = 1e300;
   double window_end_x_s_ = 0;
   bool starved_ = false;
-  bool holding_ = false;
-  std::int64_t last_index_ =
-      -1;  // the sample the last read gave  // the last level stands in for samples not come yet
+  bool holding_ = false;          // the last level stands in for samples not come yet
+  std::int64_t last_index_ = -1;  // the sample the last read gave
   std::int64_t starved_at_ = 0;
   std::uint64_t gaps_ = 0;
 };

@@ -13,8 +13,8 @@
 namespace voltwise {
 namespace {
 
-// Window and browser sizes, odd ones among them: the smallest window, the old smallest
-// picture, school laptops (1366 x 768, and its browser viewport), common desktops, 4K.
+// Window and browser sizes, odd ones among them: the smallest window, the picture's own 350
+// rows at 4:3, school laptops (1366 x 768, and its browser viewport), common desktops, 4K.
 constexpr std::array<std::pair<int, int>, 14> kSizes = {{
     {160, 120},
     {467, 350},
