@@ -73,12 +73,12 @@ int main(int argc, char** argv) {
                    keys.error().c_str());
     session.set_lesson(keys ? std::move(*keys) : std::vector<voltwise::Key>{}, stay);
   }
-  std::string error;
-  auto backend = voltwise::SdlBackend::open("Voltwise", error);
-  if (!backend) {
-    voltwise::report_start_failure(program + ": " + error);
+  auto opened = voltwise::SdlBackend::open("Voltwise");
+  if (!opened) {
+    voltwise::report_start_failure(program + ": " + opened.error());
     return 1;
   }
+  auto backend = std::move(*opened);
   // Once SDL has its own handlers, which ours pass each signal on to.
   voltwise::catch_quit_signals();
   voltwise::Screen screen;
