@@ -14,7 +14,8 @@
 // picture, its changed parts scaled by the program itself (canvas_picture.h).
 Module.voltwiseDisplay = (function () {
   'use strict';
-  const kWidth = 640, kHeight = 350;
+  // The picture's size (web_constants.js, made from the C++).
+  const { width: kWidth, height: kHeight } = Module.voltwisePicture;
   // Source pixels an output pixel may cover in each direction: enough down to 92 pixels wide.
   const kMaxTaps = 8;
 
