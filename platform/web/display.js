@@ -389,7 +389,7 @@ Module.voltwiseDisplay = (function () {
           }
           const style = canvas.style;
           // A canvas pixel is a device pixel: the browser's compositor copies it unfiltered,
-          // which costs it half as much as filtering.
+          // which costs it less than filtering.
           style.imageRendering = 'pixelated';
           style.position = 'fixed';
           style.left = `${area.left + r.x / dpr}px`;
