@@ -168,9 +168,10 @@ int run() {
   std::unique_ptr<FirmataBoard> board;
   auto connect = [&] {
     js_keep_files();
-    board = connect_web_board(address_setting("board"), &backend, board_wait({screen, backend}),
-                              notice);
-    if (!board) notice += ". The simulated bench stays the port.";
+    auto connected =
+        connect_web_board(address_setting("board"), &backend, board_wait({screen, backend}));
+    board = connected ? std::move(*connected) : nullptr;
+    if (!connected) notice = connected.error() + ". The simulated bench stays the port.";
     screen.screen_init();
   };
   for (;;) {
