@@ -61,7 +61,7 @@ const PageRoute& page_titled(std::string_view title) {
   throw std::out_of_range("no page is titled \"" + std::string(title) + "\"");
 }
 
-const PageRoute* find_page(std::string_view name, std::string& error) {
+Result<const PageRoute*> find_page(std::string_view name) {
   const std::string wanted = page_name(name);
   std::string names;
   const PageRoute* found = nullptr;
@@ -76,13 +76,9 @@ const PageRoute* find_page(std::string_view name, std::string& error) {
   }
   if (matches == 1) return found;
   const std::string shown = "\"" + std::string(name) + "\"";
-  if (wanted.empty())
-    error = "no page name given; the pages are: " + names;
-  else if (matches == 0)
-    error = shown + " is not the name of a page; the pages are: " + names;
-  else
-    error = shown + " fits more than one page; the pages are: " + names;
-  return nullptr;
+  if (wanted.empty()) return fail("no page name given; the pages are: " + names);
+  if (matches == 0) return fail(shown + " is not the name of a page; the pages are: " + names);
+  return fail(shown + " fits more than one page; the pages are: " + names);
 }
 
 }  // namespace voltwise

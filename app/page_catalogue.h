@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "common/page_keys.h"  // page_name
-#include "common/session.h"    // kPagesOpenFrom
+#include "common/result.h"
+#include "common/session.h"  // kPagesOpenFrom
 
 namespace voltwise {
 
@@ -34,8 +35,8 @@ std::span<const PageRoute> page_catalogue();
 // The page of a title; throws std::out_of_range when there is none (the tools' and tests' use).
 const PageRoute& page_titled(std::string_view title);
 
-// The page a name (or the start of one, in any case and spacing) opens; or nothing, with the
-// one line that says why and lists the names in `error`.
-const PageRoute* find_page(std::string_view name, std::string& error);
+// The page a name (or the start of one, in any case and spacing) opens; the error line says why
+// not and lists the names.
+Result<const PageRoute*> find_page(std::string_view name);
 
 }  // namespace voltwise

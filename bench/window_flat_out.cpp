@@ -52,9 +52,10 @@ class BareBackend : public Backend {
 
 Backend* window_backend() {
 #ifdef VOLTWISE_HAVE_WINDOW
-  static std::string error;
-  static std::unique_ptr<voltwise::SdlBackend> backend =
-      voltwise::SdlBackend::open("Voltwise", error);
+  static std::unique_ptr<voltwise::SdlBackend> backend = [] {
+    auto opened = voltwise::SdlBackend::open("Voltwise");
+    return opened ? std::move(*opened) : nullptr;
+  }();
   return backend.get();
 #else
   return nullptr;

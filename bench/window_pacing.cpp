@@ -32,8 +32,10 @@ namespace {
 
 Backend* window_backend() {
 #ifdef VOLTWISE_HAVE_WINDOW
-  static std::string error;
-  static std::unique_ptr<SdlBackend> backend = SdlBackend::open("Voltwise", error);
+  static std::unique_ptr<SdlBackend> backend = [] {
+    auto opened = SdlBackend::open("Voltwise");
+    return opened ? std::move(*opened) : nullptr;
+  }();
   return backend.get();
 #else
   return nullptr;

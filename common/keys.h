@@ -87,8 +87,8 @@ class Key {
   constexpr int wheel_steps() const { return kind_ == Kind::Wheel ? value_ : 0; }
   constexpr bool is_pointer() const { return kind_ == Kind::Pick || kind_ == Kind::Wheel; }
 
-  // The key as one number, for the browser's side (generated into keys.js; 0 is no key), and
-  // back: a number that is no key gives no key.
+  // The key as one number, for the browser's side (generated into web_constants.js; 0 is no
+  // key), and back: a number that is no key gives no key.
   int code() const;
   static Key from_code(int code);
 

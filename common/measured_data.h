@@ -39,9 +39,9 @@ class MeasuredData {
   // A new table for a trace of `slots` screen positions, each sample of which keeps its time
   // and a level or code of one byte (what add_sample takes); `expand` makes the row of each
   // from its slot, its time (kept[0]) and its level (kept[1]) when the table is written. A trace
-  // adds a sample a port read, a million a second: two doubles kept for each cost twice the
-  // memory and a third of the sampling rate. The slots come in groups of `group` (a band of the
-  // trace: all of them unless given) whose samples are kept one after another in one place; a
+  // adds a sample a port read, a million a second: two doubles kept for each would take nearly
+  // twice the memory and slow the sampling markedly. The slots come in groups of `group` (a band of
+  // the trace: all of them unless given) whose samples are kept one after another in one place; a
   // group wiped whole starts again from empty, at no cost.
   void start_trace(std::span<const std::string_view> columns, std::size_t slots, Expand expand,
                    std::size_t group = 0);

@@ -31,6 +31,10 @@ constexpr double kBunchS = 0.001;
 constexpr double kReadingS = 1.0;
 constexpr double kCreditCap = 48;  // bytes the link may take in one burst
 constexpr int kPortMessageBytes = 3;
+// Outputs that keep changing (the converter's clock, toggled flat out) go out at their newest
+// levels at most this often, after a burst: a message for every chance the link gives would only
+// keep the link, the system and the board busy with levels nobody can follow.
+constexpr double kMostOutputsPerS = 500;
 constexpr const char* kLoadFirmata =
     "load StandardFirmata onto the board from the Arduino IDE: File > Examples > Firmata > "
     "StandardFirmata";
@@ -89,7 +93,7 @@ FirmataBoard::FirmataBoard(std::unique_ptr<SerialLink> link, FirmataSettings set
       bus_clock_(bus_clock),
       opened_(Clock::now()),
       stage_start_(opened_),
-      link_bytes_per_s_(settings_.baud / 10.0),
+      link_bytes_per_s_(std::min(settings_.baud / 10.0, kMostOutputsPerS * kPortMessageBytes)),
       credit_bytes_(kCreditCap),
       credit_time_(opened_) {
   reported_.fill(0xFF);  // open inputs read high, as with the pull-ups
@@ -509,7 +513,6 @@ void FirmataBoard::write(int address, std::uint8_t value) {
   const double page_s = page_time_s();
   catch_up(page_s);
   if (!is_data(address)) return;
-  hold_nothing();  // the converter's output may change
   if (settings_.in1 == Input1::Adc) {
     const bool was_selected = converter_.selected();
     converter_.data_written(value, [&] { return adc_value_ >> 2; });
@@ -537,6 +540,9 @@ void FirmataBoard::write(int address, std::uint8_t value) {
     next_send_page_s_ = -1e300;
     push_and_send();
   }
+  // The status register reads with the converter as it now stands, as a read would answer it:
+  // the converter's reads then take no call each.
+  hold(address + 1, status_byte(), page_s);
 }
 
 #ifndef __EMSCRIPTEN__

@@ -13,10 +13,10 @@
 // serial line is read only when the page's time needs it, at most every kReadEveryS. Reports that
 // come in one bunch are spread over the time since the bunch before, so that none goes unseen. A
 // write that changes the data byte sends one port message for each board port whose pins change,
-// at once, as fast as the link carries them; while the link is full only the newest levels are
-// kept, so nothing piles up behind it. A0 is reported while the converter is in use (and for a
-// second after, never after the page ends), so the counter has the whole link the rest of the
-// time.
+// at once, as fast as the link carries them (after a burst, at most 500 a second); while the link
+// is full only the newest levels are kept, so nothing piles up behind it. A0 is reported while the
+// converter is in use (and for a second after, never after the page ends), so the counter has the
+// whole link the rest of the time.
 #pragma once
 
 #include <array>
@@ -176,7 +176,8 @@ class FirmataBoard : public Port {
   SerialConverter converter_;
   std::uint8_t data_ = 0;
 
-  // The link's budget: bytes a second (a start bit, eight data bits and a stop bit each).
+  // The outputs' budget on the link: bytes a second (a start bit, eight data bits and a stop bit
+  // each), at most what kMostOutputsPerS messages take.
   double link_bytes_per_s_;
   double credit_bytes_ = 0;
   Clock::time_point credit_time_{};

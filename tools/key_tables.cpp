@@ -50,8 +50,7 @@ std::vector<const PageRoute*> pages_of(const std::string& program) {
 }
 
 // One table: a row a page of `program`.
-std::optional<std::string> table_for(const std::string& program, const std::string& dir,
-                                     std::string& error) {
+Result<std::string> table_for(const std::string& program, const std::string& dir) {
   std::string out = "| page | keys |\n|---|---|\n";
   bool any = false;
   for (const PageRoute* page : pages_of(program)) {
@@ -67,10 +66,8 @@ std::optional<std::string> table_for(const std::string& program, const std::stri
     o.program = std::string(p.program);
     o.keys = std::string(p.keys) + "{IDLE 3}";
     const HeadlessResult r = run_headless(o);
-    if (r.exit_status != 0 || r.page_titles.empty() || r.page_titles.back() != p.title) {
-      error = std::string(p.title) + ": the page was not reached (" + r.message + ")";
-      return std::nullopt;
-    }
+    if (r.exit_status != 0 || r.page_titles.empty() || r.page_titles.back() != p.title)
+      return fail(std::string(p.title) + ": the page was not reached (" + r.message + ")");
     std::string keys;
     for (const KeyGroup& g : key_groups(r.page.keys, " ", Grouping::ByMeaning)) {
       if (!keys.empty()) keys += "; ";
@@ -80,10 +77,7 @@ std::optional<std::string> table_for(const std::string& program, const std::stri
     out += "| " + std::string(p.title) + " | " + keys + " |\n";
     any = true;
   }
-  if (!any) {
-    error = program + ": no pages";
-    return std::nullopt;
-  }
+  if (!any) return fail(program + ": no pages");
   return out;
 }
 
@@ -136,10 +130,9 @@ int main(int argc, char** argv) {
     }
     const std::string marker = readme.substr(begin, line_end - begin);
     const std::string program = marker.substr(kBegin.size(), marker.find(" -->") - kBegin.size());
-    std::string error;
-    const auto table = table_for(program, scratch.string(), error);
+    const auto table = table_for(program, scratch.string());
     if (!table) {
-      std::cerr << "voltwise-key-tables: " << error << "\n";
+      std::cerr << "voltwise-key-tables: " << table.error() << "\n";
       status = 2;
       break;
     }

@@ -9,6 +9,7 @@
 # Not a test.
 #
 #   tools/measure_board_pages.sh SUITE_DIR [SECONDS]
+# PAGES=REGEX measures only the pages whose names match.
 set -euo pipefail
 suite=$(cd "$1" && pwd)
 seconds=${2:-10}
@@ -73,6 +74,7 @@ echo '{"op":"square","pin":"D10","hz":100}' >&7
 echo '{"op":"volts","channel":0,"v":2.5}' >&7
 for page in "port display|0|10" "frequency counter|1|11" "pulse recorder|2|12" "analogue scope|3|13"; do
   IFS='|' read -r name topic line <<<"$page"
+  if [ -n "${PAGES:-}" ] && ! grep -qE "$PAGES" <<<"$name"; then continue; fi
   measure "$name, board" "$topic" "$line" VOLTWISE_PORT=firmata VOLTWISE_FIRMATA="$work/ttyACM0"
 done
 echo '{"op":"quit"}' >&7

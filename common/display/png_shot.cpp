@@ -57,9 +57,9 @@ Result<void> write_png(const std::string& path, Fill fill) {
     return fail(e ? *e : path + ": writing the picture failed: " + target.error);
   }
   png_set_write_fn(png, &target, png_write_bytes, png_flush_bytes);
-  // The suite's pictures are long runs of a few flat colours: the fastest level takes under half
-  // the default's time for a file some 2.5 times as large (12 KB for a page), which a shot of
-  // every page of a test run can afford.
+  // The suite's pictures are long runs of a few flat colours: the fastest level writes them in a
+  // fraction of the default's time, and its larger file is still small enough for a shot of
+  // every page of a test run (figures in bench/README.md).
   png_set_compression_level(png, 1);
   fill(png, info);
   png_write_end(png, nullptr);

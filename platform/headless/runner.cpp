@@ -98,10 +98,9 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   if (options.open) {
     if (!program.empty())
       return usage("voltwise-headless: --open NAME is in place of a program; give one of them");
-    std::string error;
-    const PageRoute* page = find_page(*options.open, error);
-    if (page == nullptr) return usage("voltwise-headless: --open: " + error);
-    session = SuiteSession(page->choices);
+    const auto page = find_page(*options.open);
+    if (!page) return usage("voltwise-headless: --open: " + page.error());
+    session = SuiteSession((*page)->choices);
     session.set_lesson({}, options.stay);
     program = kPagesOpenFrom;
   }
@@ -109,7 +108,6 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   if (find_program(suite_programs(), program) == nullptr)
     return usage("voltwise-headless: \"" + program +
                  "\" is not a program of the suite (ZEMOMENU, ZEMOJ001, ZEMOE001, ZEMOF001)");
-  std::string error;
   auto steps = parse_key_script(options.keys);
   if (!steps) return usage("voltwise-headless: " + steps.error());
   double start_s = HeadlessBackend::kDefaultStartS;

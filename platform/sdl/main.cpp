@@ -43,14 +43,13 @@ int main(int argc, char** argv) {
   bool stay = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    std::string error;
     if (arg == "--open" && i + 1 < argc) {
-      const voltwise::PageRoute* page = voltwise::find_page(argv[++i], error);
-      if (page == nullptr) {
-        voltwise::report_start_failure(program + ": --open: " + error);
+      const auto page = voltwise::find_page(argv[++i]);
+      if (!page) {
+        voltwise::report_start_failure(program + ": --open: " + page.error());
         return 2;
       }
-      session = voltwise::SuiteSession(page->choices);
+      session = voltwise::SuiteSession((*page)->choices);
       program = voltwise::kPagesOpenFrom;
     } else if (arg == "--keys" && i + 1 < argc) {
       lesson_script = argv[++i];
@@ -74,12 +73,12 @@ int main(int argc, char** argv) {
                    keys.error().c_str());
     session.set_lesson(keys ? std::move(*keys) : std::vector<voltwise::Key>{}, stay);
   }
-  std::string error;
-  auto backend = voltwise::SdlBackend::open("Voltwise", error);
-  if (!backend) {
-    voltwise::report_start_failure(program + ": " + error);
+  auto opened = voltwise::SdlBackend::open("Voltwise");
+  if (!opened) {
+    voltwise::report_start_failure(program + ": " + opened.error());
     return 1;
   }
+  auto backend = std::move(*opened);
   // Once SDL has its own handlers, which ours pass each signal on to.
   voltwise::catch_quit_signals();
   voltwise::Screen screen;

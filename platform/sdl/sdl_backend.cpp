@@ -21,10 +21,10 @@ TimeConfig time_config() { return TimeConfig{}; }
 
 }  // namespace
 
-std::unique_ptr<SdlBackend> SdlBackend::open(const std::string& title, std::string& error) {
-  auto window = SdlWindow::open(title, error);
-  if (!window) return nullptr;
-  return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(window)));
+Result<std::unique_ptr<SdlBackend>> SdlBackend::open(const std::string& title) {
+  auto window = SdlWindow::open(title);
+  if (!window) return window.error_value();
+  return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(*window)));
 }
 
 SdlBackend::SdlBackend(std::unique_ptr<SdlWindow> window)

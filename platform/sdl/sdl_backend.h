@@ -21,8 +21,8 @@ namespace voltwise {
 
 class SdlBackend : public PacedBackend {
  public:
-  // Opens the window, or gives nothing with one line saying why (no display, say).
-  static std::unique_ptr<SdlBackend> open(const std::string& title, std::string& error);
+  // Opens the window; the error line says why not (no display, say).
+  static Result<std::unique_ptr<SdlBackend>> open(const std::string& title);
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
 

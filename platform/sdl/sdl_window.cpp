@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/handle.h"
 #include "platform/sdl/surface_presenter.h"
 #include "platform/sdl/texture_presenter.h"
 #include "platform/sdl/window_fit.h"
@@ -15,6 +16,10 @@
 namespace voltwise {
 
 namespace {
+
+struct SurfaceFreer {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
 
 constexpr const char* kWindowClass = "voltwise";
 
@@ -120,7 +125,7 @@ std::string display_named() {
 
 }  // namespace
 
-std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, std::string& error) {
+Result<std::unique_ptr<SdlWindow>> SdlWindow::open(const std::string& title) {
   SDL_LogSetOutputFunction(discard_sdl_log, nullptr);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The window's class (X11) and application id (Wayland) match the desktop entry's
@@ -142,24 +147,21 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, std::string
     // terminal and SDL's invisible fallbacks out of reach.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("XDG_RUNTIME_DIR") ? "wayland,kmsdrm" : "kmsdrm");
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = "cannot open a window" + display_named() + " (" +
-            (no_desktop ? std::string("no display: DISPLAY and WAYLAND_DISPLAY are not set")
-                        : std::string(SDL_GetError())) +
-            "); without a display, run the programs with voltwise-headless";
-    return nullptr;
-  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    return fail("cannot open a window" + display_named() + " (" +
+                (no_desktop ? std::string("no display: DISPLAY and WAYLAND_DISPLAY are not set")
+                            : std::string(SDL_GetError())) +
+                "); without a display, run the programs with voltwise-headless");
   // With no display SDL falls back to its invisible drivers; a suite nobody can see would wait for
   // keys forever. They stay available to someone who asks for them by name.
   if (!driver_chosen) {
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver ? driver : "";
     if (name == "offscreen" || name == "dummy") {
-      error =
-          "cannot open a window (no display found); without a display, run the programs with "
-          "voltwise-headless";
       SDL_Quit();
-      return nullptr;
+      return fail(
+          "cannot open a window (no display found); without a display, run the programs with "
+          "voltwise-headless");
     }
   }
   // A renderer the user chose (SDL_RENDER_DRIVER) is kept as it is. Without a graphics card
@@ -175,17 +177,16 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, std::string
     parts = make_window(title, kDirectToWindow);
   }
   if (!parts.window || (parts.renderer && !parts.texture)) {
-    error = "cannot open a window" + display_named() + " (" + SDL_GetError() +
-            "); without a display, run the programs with voltwise-headless";
+    // The message is made first: it quotes SDL's own, which the clean-up would clear.
+    Error failed{"cannot open a window" + display_named() + " (" + SDL_GetError() +
+                 "); without a display, run the programs with voltwise-headless"};
     parts.destroy();
     SDL_Quit();
-    return nullptr;
+    return failed;
   }
   SDL_SetWindowMinimumSize(parts.window, kMinimumWidth, kMinimumHeight);
-  if (SDL_Surface* icon = make_window_icon()) {
-    SDL_SetWindowIcon(parts.window, icon);
-    SDL_FreeSurface(icon);
-  }
+  if (const UniqueHandle<SDL_Surface*, SurfaceFreer> icon(make_window_icon()); icon)
+    SDL_SetWindowIcon(parts.window, icon.get());
   SDL_ShowWindow(parts.window);
   SDL_StartTextInput();
   // Without a renderer (none could be made, or none is wanted) the window's pixels are written.

@@ -9,15 +9,16 @@
 #include <optional>
 #include <string>
 
+#include "common/result.h"
 #include "platform/sdl/presenter.h"
 
 namespace voltwise {
 
 class SdlWindow {
  public:
-  // Opens the window with the presenter that suits the machine, or gives nothing with one line
-  // saying why (no display, say).
-  static std::unique_ptr<SdlWindow> open(const std::string& title, std::string& error);
+  // Opens the window with the presenter that suits the machine; the error line says why not (no
+  // display, say).
+  static Result<std::unique_ptr<SdlWindow>> open(const std::string& title);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/posix_handles.h"
+
 namespace voltwise {
 
 namespace {
@@ -15,10 +17,7 @@ namespace {
 // (as when the desktop starts it).
 bool terminal_attached() {
   if (::isatty(STDERR_FILENO)) return true;
-  const int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  return static_cast<bool>(UniqueFd(::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC)));
 }
 
 }  // namespace

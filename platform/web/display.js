@@ -14,7 +14,8 @@
 // picture, its changed parts scaled by the program itself (canvas_picture.h).
 Module.voltwiseDisplay = (function () {
   'use strict';
-  const kWidth = 640, kHeight = 350;
+  // The picture's size (web_constants.js, made from the C++).
+  const { width: kWidth, height: kHeight } = Module.voltwisePicture;
   // Source pixels an output pixel may cover in each direction: enough down to 92 pixels wide.
   const kMaxTaps = 8;
 
@@ -388,7 +389,7 @@ Module.voltwiseDisplay = (function () {
           }
           const style = canvas.style;
           // A canvas pixel is a device pixel: the browser's compositor copies it unfiltered,
-          // which costs it half as much as filtering.
+          // which costs it less than filtering.
           style.imageRendering = 'pixelated';
           style.position = 'fixed';
           style.left = `${area.left + r.x / dpr}px`;

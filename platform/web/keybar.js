@@ -17,8 +17,8 @@ Module.voltwiseKeybar = (function () {
   const kButtonPx = 48;  // at least 44 CSS pixels each way
   const kRepeatDelayMs = 400, kRepeatEveryMs = 90;
   const kWheelStepPx = 100;
-  // The numbers of clicks, the wheel and the host's keys (keys.js, made from the key table;
-  // common/host_keys.h; F10 and F12 are the browser backend's own).
+  // The numbers of clicks, the wheel and the host's keys (web_constants.js, made from the key
+  // table; common/host_keys.h; F10 and F12 are the browser backend's own).
   const kKeys = Module.voltwiseKeys;
   const kPointerBase = kKeys.pick, kWheelUp = kKeys.wheelUp, kWheelDown = kKeys.wheelDown;
   const kRecordCode = kKeys.record;

@@ -148,9 +148,8 @@ int run() {
   std::string notice;
   if (js_has_address_setting("open")) {
     const std::string name = address_setting("open");
-    std::string error;
-    if (const PageRoute* page = find_page(name, error)) {
-      opening = SuiteSession(page->choices);
+    if (const auto page = find_page(name); page) {
+      opening = SuiteSession((*page)->choices);
       // A lesson link: &keys= played on the page, &stay=1 keeps the student on it. Bad keys
       // get one sentence and the page opens without them.
       std::vector<Key> keys;
@@ -162,16 +161,17 @@ int run() {
       }
       opening.set_lesson(std::move(keys), address_setting("stay") == "1");
     } else {
-      notice = "The address asks for a page (?open=), but " + error + ".";
+      notice = "The address asks for a page (?open=), but " + page.error() + ".";
     }
   }
   // With a board connected the board is the port (on the real clock); without one, the bench.
   std::unique_ptr<FirmataBoard> board;
   auto connect = [&] {
     js_keep_files();
-    board = connect_web_board(address_setting("board"), &backend, board_wait({screen, backend}),
-                              notice);
-    if (!board) notice += ". The simulated bench stays the port.";
+    auto connected =
+        connect_web_board(address_setting("board"), &backend, board_wait({screen, backend}));
+    board = connected ? std::move(*connected) : nullptr;
+    if (!connected) notice = connected.error() + ". The simulated bench stays the port.";
     screen.screen_init();
   };
   for (;;) {

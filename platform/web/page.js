@@ -4,10 +4,10 @@
 // storage.
 Module.voltwise = (function () {
   'use strict';
-  const kWidth = 640, kHeight = 350;
-  // The numbers of the keys the suite takes (keys.js, made from the key table): the named keys
-  // (among them the host's, and F12, the picture, the browser backend's own), and a printable
-  // character as its own code.
+  // The picture's size, and the numbers of the keys the suite takes (web_constants.js, made from
+  // the C++ and its key table): the named keys (among them the host's, and F12, the picture, the
+  // browser backend's own), and a printable character as its own code.
+  const { width: kWidth, height: kHeight } = Module.voltwisePicture;
   const kKeys = Module.voltwiseKeys;
   const kKeyQueueLimit = 64;
   // takeKey's code for "a board was connected" (web_serial.js): the program leaves its page.

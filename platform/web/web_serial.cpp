@@ -84,15 +84,14 @@ std::size_t WebSerialLink::write_some(std::span<const std::uint8_t> bytes) {
 
 void WebSerialLink::wait_readable(int timeout_ms) { js_serial_wait(timeout_ms); }
 
-std::unique_ptr<FirmataBoard> connect_web_board(
+Result<std::unique_ptr<FirmataBoard>> connect_web_board(
     const std::string& settings_text, BusClock* bus_clock,
-    const std::function<void(const std::string&)>& on_wait, std::string& error) {
+    const std::function<void(const std::string&)>& on_wait) {
   auto settings = FirmataSettings::parse(settings_text);
   if (!settings) {
     const std::string& bad = settings.error();
-    error = "Board settings (?board=): " + bad.substr(bad.find(':') + 2);
     release_web_board();
-    return nullptr;
+    return fail("Board settings (?board=): " + bad.substr(bad.find(':') + 2));
   }
   auto board = std::make_unique<FirmataBoard>(std::make_unique<WebSerialLink>(),
                                               std::move(*settings), bus_clock);
@@ -104,10 +103,10 @@ std::unique_ptr<FirmataBoard> connect_web_board(
       return board;
     }
     if (stage == FirmataBoard::Stage::Failed) {
-      error = board->failure();
+      Error failed{board->failure()};
       board.reset();
       release_web_board();
-      return nullptr;
+      return failed;
     }
     on_wait(waiting);
   }

@@ -30,11 +30,11 @@ class WebSerialLink : public SerialLink {
 };
 
 // Speaks to the board on the port the page opened until it is ready; `on_wait` shows progress
-// and lets the browser run meanwhile. Gives nothing with `error` one line naming the port and
-// what to do; the page's port is then released.
-std::unique_ptr<FirmataBoard> connect_web_board(
+// and lets the browser run meanwhile. The error line names the port and what to do; the page's
+// port is then released.
+Result<std::unique_ptr<FirmataBoard>> connect_web_board(
     const std::string& settings_text, BusClock* bus_clock,
-    const std::function<void(const std::string&)>& on_wait, std::string& error);
+    const std::function<void(const std::string&)>& on_wait);
 
 // The page's port is no longer used: closed, and the button offered again.
 void release_web_board();

@@ -8,7 +8,8 @@
 //           {"op":"outputs"}  {"op":"stats"} (board and wall seconds, bytes each way, square-wave
 //           levels the board missed while it was not running)  {"op":"quit"}
 // Answers:  {"ready":true} once the link exists and the firmware runs; one object for each
-//           outputs or stats command.
+//           outputs or stats command, with the command's "id" first when it has one (an answer
+//           may come late on a busy machine: the id tells it from the next one).
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import readline from 'node:readline';
@@ -175,12 +176,12 @@ readline.createInterface({ input: process.stdin }).on('line', (line) => {
         const [port, bit] = pinOf(name);
         pullups[name] = port.pinState(bit) === PinState.InputPullUp;
       }
-        answer({ data: dataByte(), history, pullups });
+        answer({ id: c.id, data: dataByte(), history, pullups });
       };
       reply();
       break;
     }
-    case 'stats': answer({ board_s: boardSeconds(), wall_s: wallSeconds(), rx: rxBytes, tx: txBytes, missed: missedLevels }); break;
+    case 'stats': answer({ id: c.id, board_s: boardSeconds(), wall_s: wallSeconds(), rx: rxBytes, tx: txBytes, missed: missedLevels }); break;
     case 'quit': running = false; socat.kill(); process.exit(0);
   }
   updateInputs();

@@ -25,7 +25,7 @@ namespace {
 // loaded machine the simulated board may still be working through the last messages.
 template <typename Done>
 SimulatedUno::Outputs settled_outputs(SimulatedUno& uno, Done done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
     auto out = uno.outputs();
     if (done(out) || std::chrono::steady_clock::now() >= until) return out;

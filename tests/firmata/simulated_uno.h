@@ -101,8 +101,7 @@ class SimulatedUno {
 
   // Levels of the square waves that went by while the simulated board was not running.
   int missed_levels() {
-    command(R"({"op":"stats"})");
-    const std::string line = read_line(std::chrono::seconds(5));
+    const std::string line = ask("stats");
     const auto p = line.find("\"missed\":");
     return p == std::string::npos ? -1 : std::atoi(line.c_str() + p + 9);
   }
@@ -112,8 +111,7 @@ class SimulatedUno {
     std::vector<int> history;  // every byte D2 to D9 showed, in order
   };
   Outputs outputs() {
-    command(R"({"op":"outputs"})");
-    const std::string line = read_line(std::chrono::seconds(5));
+    const std::string line = ask("outputs");
     Outputs out;
     if (const auto p = line.find("\"data\":"); p != std::string::npos)
       out.data = std::atoi(line.c_str() + p + 7);
@@ -146,6 +144,27 @@ class SimulatedUno {
     }
     return false;
   }
+  // Sends the command `op` and gives its answer, or "" when none came within the limit. On a
+  // loaded machine the board answers late: an answer to an earlier command that gave up waiting
+  // is passed over, told by its id, so that no answer is taken for a later command's.
+  std::string ask(const std::string& op) {
+    const std::string id = std::to_string(++asked_);
+    command(R"({"op":")" + op + R"(","id":)" + id + "}");
+    const std::string mine = R"({"id":)" + id + ",";
+    const auto end = std::chrono::steady_clock::now() + kAnswerWait;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return {};
+      std::string line = read_line(left);
+      if (line.rfind(mine, 0) == 0) return line;
+      if (line.empty()) return {};
+    }
+  }
+  // How long a command's answer may take: the board answers outputs once it has taken all that
+  // was sent to it, which on a loaded machine is many seconds behind.
+  static constexpr std::chrono::seconds kAnswerWait{20};
+
   std::string read_line(std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -167,6 +186,7 @@ class SimulatedUno {
   }
 
   static inline int counter_ = 0;
+  int asked_ = 0;
   std::filesystem::path link_;
   pid_t pid_ = -1;
   int to_ = -1, from_ = -1;

@@ -64,10 +64,9 @@ TEST(OpenByName, SpellingsAndStarts) {
                         Case{"parallel-port-data-display-set", "Parallel port data display/set"},
                         Case{"power-supplies", "Power supplies"}, Case{"main-menu", "Main menu"},
                         Case{"full-wave-bridge", "Full-wave bridge rectifier"}}) {
-    std::string error;
-    const PageRoute* page = find_page(c.name, error);
-    ASSERT_NE(page, nullptr) << c.name << ": " << error;
-    EXPECT_EQ(page->title, c.title) << c.name;
+    const auto page = find_page(c.name);
+    ASSERT_TRUE(page.ok()) << c.name << ": " << page.error();
+    EXPECT_EQ((*page)->title, c.title) << c.name;
   }
 }
 

@@ -11,14 +11,10 @@ import { decompressFrames, parseGIF } from 'gifuct-js';
 
 import {
   compare, devices, kDesktop, keysTaken, launchBrowser, noFailures, pageScreen, runHeadless, runnerShot,
-  serveSite, suiteFolder, waitUntilWaiting,
+  scaledPicture, serveSite, suiteFolder, waitUntilWaiting,
 } from './harness.mjs';
 import { readRgbPng } from './png.mjs';
-import { scalePicture } from './scale.mjs';
 
-const kEga = [[0, 0, 0], [0, 0, 0xaa], [0, 0xaa, 0], [0, 0xaa, 0xaa], [0xaa, 0, 0], [0xaa, 0, 0xaa],
-  [0xaa, 0x55, 0], [0xaa, 0xaa, 0xaa], [0x55, 0x55, 0x55], [0x55, 0x55, 0xff], [0x55, 0xff, 0x55],
-  [0x55, 0xff, 0xff], [0xff, 0x55, 0x55], [0xff, 0x55, 0xff], [0xff, 0xff, 0x55], [0xff, 0xff, 0xff]];
 // Main menu entries.
 const kZener = 9, kCounter = 11;
 
@@ -188,8 +184,7 @@ async function downloads(browser, base, failures) {
   const png = readRgbPng(fs.readFileSync(await shot.path()));
   const screen = await page.evaluate(() => ({ indices: Array.from(window.Module.voltwise.indices()),
     background: window.Module.voltwise.background() }));
-  const palette = kEga.map((c, i) => (i === 0 ? kEga[screen.background] : c));
-  const want = scalePicture(screen.indices, palette, 1280, 960);
+  const want = scaledPicture(Uint8Array.from(screen.indices), screen.background, 1280, 960);
   if (png.width !== 1280 || png.height !== 960) failures.push(`the picture is ${png.width} x ${png.height}`);
   else if (Buffer.compare(Buffer.from(png.rgb), Buffer.from(want)) !== 0) failures.push('the picture differs from the screen scaled');
   // The counter's data: F8 from the keyboard, a header with units and its readings.

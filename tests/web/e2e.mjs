@@ -1,15 +1,16 @@
 // The suite in headless Chromium, compared with the headless runner pixel for pixel.
 //
-//   node e2e.mjs --site DIR --suite DIR --headless PATH [--work DIR] [--chromium PATH]
+//   node e2e.mjs --site DIR --suite DIR --headless PATH --scaler PATH [--work DIR] [--chromium PATH]
 //
 // --site: the browser build's folder (index.html, voltwise.js, .wasm, .data); --suite: the data
-// files that were packed into it; --headless: the native voltwise-headless. For each case of
+// files that were packed into it; --headless: the native voltwise-headless; --scaler: the native
+// web_scaled_picture (tests/web/tools), which scales a picture as the suite does. For each case of
 // cases.mjs the page is served from a local server of its own (a new origin, so browser storage
 // starts empty; a case that names a page is opened on it, ?open= and --open), the keys are typed
 // into it, and when the suite waits for a key again its screen is compared with the runner's
 // shot after the same keys: the colour indices the page exposes
 // and the pixels on the canvas (against the shot scaled to the canvas's size by the suite's own
-// sharp-bilinear routine). On a mismatch NAME-STAGE-page.png and the runner's
+// sharp-bilinear routine, from --scaler). On a mismatch NAME-STAGE-page.png and the runner's
 // NAME-STAGE-runner.png are left in the work folder. Then the page's keys and size, the mouse
 // and touch, the classroom's needs, the two ways of drawing and the text alternative.
 import fs from 'node:fs';
@@ -27,7 +28,7 @@ import { pointerTests } from './pointer.mjs';
 import { presenterTests } from './presenters.mjs';
 import { textAlternativeTests } from './text_alternative.mjs';
 
-const args = options({ required: ['site', 'suite', 'headless'] });
+const args = options({ required: ['site', 'suite', 'headless', 'scaler'] });
 const work = workFolder(args, 'voltwise-web');
 
 // A key script in the runner's syntax -> the keys to press in the page.
@@ -158,7 +159,7 @@ describe('the page against the runner', () => {
       for (const [key, prevented] of seen) if (!prevented) failures.push(`the browser keeps the key "${key}"`);
       if (seen.length !== keys.length) failures.push(`${seen.length} of ${keys.length} keys reached the page`);
       if (!shortcut || shortcut[1]) failures.push('the page takes Ctrl+M from the browser');
-      // Every key the key table hands the browser (keys.js) is one the browser knows by that name
+      // Every key the key table hands the browser (web_constants.js) is one the browser knows by that name
       // (Playwright refuses a name that is no key), and the page takes it.
       const named = await page.evaluate(() => Object.keys(window.Module.voltwiseKeys.byKey));
       await page.evaluate(() => { window.prevented = []; });

@@ -14,7 +14,6 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { readPalettePng } from './png.mjs';
-import { scalePicture } from './scale.mjs';
 
 export { Server } from './server.mjs';
 import { Server } from './server.mjs';
@@ -31,8 +30,13 @@ export function skip(why) {
 const playwright = await import('playwright-core').catch(() => skip('playwright-core is missing: run npm ci in tests/web'));
 export const { chromium, devices } = playwright;
 
+// The native tool that scales a picture as the suite does (web_scaled_picture), once --scaler
+// has named it.
+let scaler = '';
+
 // The script's options: `--name value` pairs. `required` must be given; `optional` maps the
-// others to their defaults (--chromium and --work are always known).
+// others to their defaults (--chromium and --work are always known). --scaler, if given, names
+// the oracle that compare() scales the runner's shots with.
 export function options({ required = [], optional = {} } = {}, argv = process.argv.slice(2)) {
   const args = { chromium: '/usr/bin/chromium', work: '', ...optional };
   for (const name of required) args[name] = '';
@@ -46,6 +50,7 @@ export function options({ required = [], optional = {} } = {}, argv = process.ar
   if (!fs.existsSync(args.chromium)) skip(`${args.chromium} is missing (Debian package chromium)`);
   if ('site' in args && !fs.existsSync(path.join(args.site, 'index.html')))
     skip(`the site is not built (${args.site}/index.html)`);
+  if (args.scaler) scaler = path.resolve(args.scaler);
   return args;
 }
 
@@ -218,6 +223,30 @@ export async function pageScreen(page) {
   };
 }
 
+// 640 x 350 colour numbers with the background colour `background`, scaled to w x h by the
+// suite's own routine (the native oracle): RGB, three bytes a pixel.
+export function scaledPicture(indices, background, w, h) {
+  if (!scaler) throw new Error('no --scaler: the scaled picture cannot be made');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'voltwise-scaled-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'indices'), indices);
+    const run = spawnSync(scaler, [path.join(dir, 'indices'), String(background), String(w), String(h),
+      path.join(dir, 'rgb')], { encoding: 'utf8' });
+    if (run.status !== 0) throw new Error(`${scaler} ended with status ${run.status}: ${run.stderr || run.error}`);
+    return new Uint8Array(fs.readFileSync(path.join(dir, 'rgb')));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The background colour of a runner's shot: colour 0 shows it, so it is the colour number from 1
+// up that has colour 0's colour (none: black, colour 0 itself).
+export function shotBackground(shot) {
+  const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+  const found = shot.palette.findIndex((c, i) => i > 0 && same(c, shot.palette[0]));
+  return found < 0 ? 0 : found;
+}
+
 // The canvas may differ from the scaled shot by this much a channel: the graphics card's
 // arithmetic is not the integer routine's.
 const kCanvasTolerance = 3;
@@ -236,7 +265,7 @@ export function compare(screen, shot) {
       if (indexDiffs++ === 0) firstIndex = `(${x}, ${y}): page ${screen.indices[i]}, runner ${shot.indices[i]}`;
     }
   }
-  const want = scalePicture(shot.indices, shot.palette, screen.width, screen.height);
+  const want = scaledPicture(shot.indices, shotBackground(shot), screen.width, screen.height);
   for (let i = 0; i < screen.width * screen.height; ++i) {
     const o = i * 4, w = i * 3;
     const diff = Math.max(Math.abs(screen.rgba[o] - want[w]), Math.abs(screen.rgba[o + 1] - want[w + 1]),

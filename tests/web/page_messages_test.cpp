@@ -21,7 +21,7 @@ TEST(PageMessages, JsonStringsEscapeWhatJsonMustAndKeepTheRest) {
       {"ZENER DIODE", R"("ZENER DIODE")"},
       {R"(say "M")", R"("say \"M\"")"},
       {R"(C:\SUITE)", R"("C:\\SUITE")"},
-      // Control characters, the NUL of a key text among them, as \u escapes.
+      // Control characters, NUL among them, as \u escapes.
       {"a\nb\tc\r"s, R"("a\u000ab\u0009c\u000d")"},
       {"\0H"s, R"("\u0000H")"},
       {"\x1f\x7f"s, "\"\\u001f\x7f\""},

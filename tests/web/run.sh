@@ -2,7 +2,9 @@
 # The browser tests under ctest: builds the site with emscripten next to the native build, then
 # runs the tests in headless Chromium.
 #   run.sh SOURCE_DIR NATIVE_BUILD_DIR build    the site (NATIVE_BUILD_DIR/web/site)
-#   run.sh SOURCE_DIR NATIVE_BUILD_DIR pixels   e2e.mjs: the pages against the native headless runner
+#   run.sh SOURCE_DIR NATIVE_BUILD_DIR pixels [SCALER]
+#                                               e2e.mjs: the pages against the native headless runner,
+#                                               the canvas against SCALER's picture (web_scaled_picture)
 #   run.sh SOURCE_DIR NATIVE_BUILD_DIR app      app.mjs: offline, updates, failures, policy, storage
 # Without a third argument: build, then pixels. Exit status 77 (skipped) when emscripten,
 # Chromium, node or tests/web/node_modules is missing.
@@ -10,6 +12,7 @@ set -euo pipefail
 src=$1
 native=$2
 what=${3:-all}
+scaler=${4:-$native/tests/web_scaled_picture}
 web=$native/web
 skip() { echo "SKIPPED: $*"; exit 77; }
 
@@ -30,7 +33,8 @@ fi
 if [ "$what" = pixels ] || [ "$what" = all ]; then
   rm -rf "$native/web-test"
   node "$src/tests/web/e2e.mjs" --site "$web/site" --suite "$web/suite" \
-    --headless "$native/suite/voltwise-headless" --chromium "$chromium" --work "$native/web-test"
+    --headless "$native/suite/voltwise-headless" --scaler "$scaler" --chromium "$chromium" \
+    --work "$native/web-test"
 fi
 if [ "$what" = app ]; then
   rm -rf "$native/web-app-test"

@@ -5,8 +5,9 @@
 //   {op:'outputs', id}        answered with {id, data, history} once the board has taken
 //                             everything sent to it: D2-D9 as the data byte (bit n is D(n+2)) and
 //                             each change of it as [epoch ms, byte]
-//   {op:'square', pin, hz}    a square wave on an input pin, its edges at their cycles of the
-//                             board's clock
+//   {op:'square', pin, hz}    a square wave on an input pin, on the wall clock
+//   {op:'stats', id}          answered with {id, missed}: the square wave's levels that went by
+//                             while the board was not running
 // Messages out: {op:'ready'} once the firmware runs, {op:'tx', bytes} what the board sends.
 const kHz = 16e6;
 let avr = null;
@@ -26,6 +27,7 @@ function loadHex(text, into) {
 }
 
 let cpu, usart, portB, portC, portD;
+let lostSeconds = 0;  // wall time the board did not run
 const rx = [];
 let lastRx = 0;
 let txBuffer = [];
@@ -48,15 +50,24 @@ function dataByte() {
   }
   return v;
 }
-let square = null;  // {pin, hz}
+// A square wave on an input pin, on the wall clock so that its frequency holds when the board
+// falls behind: its edges come at the board's cycles for their wall times, and the levels that
+// went by while the board was not running (a busy machine) are counted, as tests/firmata/board.mjs
+// counts them: the board never had them to see.
+let square = null;  // {pin, hz, last}
+let missedLevels = 0;
+const wallOfBoard = () => cpu.cycles / kHz + lostSeconds;
 function nextEdge() {
-  const k = Math.floor((cpu.cycles / kHz) * square.hz * 2) + 1;
-  const at = Math.ceil((k * kHz) / (2 * square.hz));
   const wave = square;
+  const k = Math.floor(wallOfBoard() * wave.hz * 2) + 1;
+  const at = Math.ceil((k / (2 * wave.hz) - lostSeconds) * kHz);
   cpu.addClockEvent(() => {
     if (square !== wave) return;
+    const now = Math.floor(wallOfBoard() * wave.hz * 2);
+    if (wave.last !== undefined && now - wave.last > 1) missedLevels += now - wave.last - 1;
+    wave.last = now;
     const [port, bit] = pinOf(wave.pin);
-    port.setPin(bit, k % 2 === 0);
+    port.setPin(bit, now % 2 === 0);
     nextEdge();
   }, Math.max(1, at - cpu.cycles));
 }
@@ -85,7 +96,6 @@ function feedSoon() {
   cpu.addClockEvent(() => { feedPending = false; feed(); }, 1);
 }
 
-let lostSeconds = 0;
 function run() {
   const behind = wallSeconds() - lostSeconds - cpu.cycles / kHz;
   if (behind > 0.01) lostSeconds += behind - 0.001;
@@ -136,6 +146,8 @@ onmessage = async (e) => {
     for (const b of m.bytes) rx.push(b);
     lastRx = wallSeconds();
     feed();
+  } else if (m.op === 'stats') {
+    postMessage({ op: 'stats', id: m.id, missed: missedLevels });
   } else if (m.op === 'outputs') {
     const settled = () => !rx.length && !usart.rxBusy && wallSeconds() - lastRx > 0.15;
     const reply = () => {

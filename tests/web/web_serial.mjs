@@ -87,7 +87,7 @@ function fakeSerial(mode) {
           const m = e.data;
           if (m.op === 'tx') control.enqueue(new Uint8Array(m.bytes));
           else if (m.op === 'ready') resolve();
-          else if (m.op === 'outputs') { this.asked.get(m.id)(m); this.asked.delete(m.id); }
+          else if (m.op === 'outputs' || m.op === 'stats') { this.asked.get(m.id)(m); this.asked.delete(m.id); }
         };
         this.worker.postMessage({ op: 'start', avr8js: '/test/avr8js/index.js', hex });
       });
@@ -95,10 +95,13 @@ function fakeSerial(mode) {
     async close() { if (this.worker) this.worker.terminate(); this.worker = null; }
     // A square wave on an input pin of the simulated board.
     square(pin, hz) { if (this.worker) this.worker.postMessage({ op: 'square', pin, hz }); }
-    outputs() {
+    ask(op) {
       const id = ++this.next;
-      return new Promise((resolve) => { this.asked.set(id, resolve); this.worker.postMessage({ op: 'outputs', id }); });
+      return new Promise((resolve) => { this.asked.set(id, resolve); this.worker.postMessage({ op, id }); });
     }
+    outputs() { return this.ask('outputs'); }
+    // The square wave's levels that went by while the simulated board was not running.
+    async missed() { return (await this.ask('stats')).missed; }
     // The USB cable pulled out: the stream fails as Chromium's does.
     unplug() {
       this.control.error(new DOMException('The device has been lost.', 'NetworkError'));
@@ -222,7 +225,10 @@ check('the board: connecting, D2 to D9, cleared, unplugged', async () => {
 });
 
 // The counter on the board: a square wave on D10 (input 0) at 50 Hz, then 300 Hz, read within
-// 0.5 Hz at two gates in a row (a gate is told by the time of day shown with its reading).
+// 0.5 Hz at two gates in a row (a gate is told by the time of day shown with its reading). On a
+// busy machine the simulated board falls behind the wall clock by up to 10 ms before it drops
+// the time it lost (uno_worker.mjs), so a gate may take 1 % more or fewer of the wave's edges,
+// and none of those that went by while the board was not running.
 check('the counter on the board', async () => {
   const { page, problems } = await open('uno');
   await page.locator('#board').click();
@@ -238,15 +244,19 @@ check('the counter on the board', async () => {
   for (const hz of [50, 300]) {
     await page.evaluate((f) => window.fakeSerialPort.square('D10', f), hz);
     const got = [];
-    let good = 0, last = null;
+    let good = 0, last = null, missedBefore = await page.evaluate(() => window.fakeSerialPort.missed());
     for (let i = 0; i < 60 && good < 2; ++i) {
       await sleep(300);
       const row = (await screenText(page)).split('\n')[16] || '';
       if (row === last) continue;
       last = row;
       const f = Number.parseFloat(row.slice(38, 50));
-      got.push(f);
-      good = Math.abs(f - hz) <= 0.5 ? good + 1 : 0;
+      const missed = await page.evaluate(() => window.fakeSerialPort.missed());
+      const edges = (missed - missedBefore) / 2;
+      missedBefore = missed;
+      got.push(edges ? `${f} (${edges} edges missed)` : f);
+      const lag = hz * 0.01;
+      good = f <= hz + 0.5 + lag && f >= hz - 0.5 - lag - edges ? good + 1 : 0;
     }
     console.log(`the counter on the board through Web Serial at ${hz} Hz: readings ${got.join(' ')}`);
     if (good < 2) fail(`the counter did not read ${hz} Hz through Web Serial: ${got.join(' ')}`);

@@ -23,7 +23,7 @@ if ! command -v emcmake >/dev/null; then
 fi
 
 cmake -S "$root" -B "$host" -G Ninja -DVOLTWISE_WINDOW=OFF -DVOLTWISE_TESTS=OFF -DVOLTWISE_BENCH=OFF
-cmake --build "$host" -j "$jobs" --target voltwise-headless default_handoff voltwise_web_keys
+cmake --build "$host" -j "$jobs" --target voltwise-headless default_handoff voltwise_web_constants
 
 emcmake cmake -S "$root" -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVOLTWISE_FONT_CPP="$host/generated/font_cp437.cpp"

@@ -1,20 +1,28 @@
-// Build-time generator: writes the browser's side of the key table (common/keys.cpp) as a script
-// bundled ahead of page.js and keybar.js: the number of each key the browser hands the suite,
-// by its KeyboardEvent.key, and the numbers of the host's keys and of clicks and the wheel.
-//   make_web_keys OUT.js
+// Build-time generator: writes what the browser's scripts take from the C++ as a script bundled
+// ahead of them: the picture's size (common/types.h), and from the key table (common/keys.cpp)
+// the number of each key the browser hands the suite, by its KeyboardEvent.key, and the numbers
+// of the host's keys and of clicks and the wheel.
+//   make_web_constants OUT.js
 #include <cstdio>
 #include <string>
 
 #include "common/keys.h"
+#include "common/types.h"
 
 namespace {
 
 std::string number(voltwise::Key key) { return std::to_string(key.code()); }
 
-std::string script() {
+std::string picture() {
+  std::string out = "Module.voltwisePicture = {\n";
+  out += "  width: " + std::to_string(voltwise::kScreenWidth) +
+         ", height: " + std::to_string(voltwise::kScreenHeight) + ",\n};\n";
+  return out;
+}
+
+std::string keys() {
   using voltwise::Key;
   std::string out =
-      "// Made at build time by tools/make_web_keys.cpp from the key table (common/keys.cpp).\n"
       "Module.voltwiseKeys = {\n"
       "  // KeyboardEvent.key of each key the suite takes, and the number the program reads.\n"
       "  byKey: {";
@@ -38,11 +46,17 @@ std::string script() {
   return out;
 }
 
+std::string script() {
+  return "// Made at build time by tools/make_web_constants.cpp from the C++ (common/types.h,\n"
+         "// the key table of common/keys.cpp).\n" +
+         picture() + keys();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_web_keys OUT.js\n");
+    std::fprintf(stderr, "usage: make_web_constants OUT.js\n");
     return 2;
   }
   std::FILE* f = std::fopen(argv[1], "wb");
@@ -53,7 +67,7 @@ int main(int argc, char** argv) {
   const std::string text = script();
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   if (std::fclose(f) != 0 || !written) {
-    std::fprintf(stderr, "%s: cannot write the key table\n", argv[1]);
+    std::fprintf(stderr, "%s: cannot write the constants\n", argv[1]);
     return 1;
   }
   return 0;
