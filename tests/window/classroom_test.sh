@@ -60,18 +60,6 @@ matches() {
   return 1
 }
 
-title() { xdotool getwindowname "$win" 2>/dev/null; }
-# Waits up to five seconds for the title to match a shell pattern.
-title_becomes() {
-  local _
-  for _ in $(seq 25); do
-    # shellcheck disable=SC2254
-    case "$(title)" in $1) return 0 ;; esac
-    sleep 0.2
-  done
-  return 1
-}
-
 mkdir -p "$work/xdg" "$work/documents" "$work/home"
 echo "XDG_DOCUMENTS_DIR=\"$work/documents\"" >"$work/xdg/user-dirs.dirs"
 env=(HOME="$work/home" XDG_CONFIG_HOME="$work/xdg")

@@ -21,7 +21,6 @@ win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltwise' | head -
 xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
 xdotool key Return
 sleep 1
-title() { xdotool getwindowname "$win"; }
 shot() { import -window "$win" -depth 8 "ppm:$work/$1.ppm"; }
 still_over_a_second() {
   shot a

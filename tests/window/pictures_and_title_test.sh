@@ -22,18 +22,6 @@ echo "XDG_PICTURES_DIR=\"$work/pictures\"" >"$work/xdg/user-dirs.dirs"
 copy_data_files "$work/run"
 printf ' 0\n 0\n 0\n 0\n' >"$work/run/ZEMOPATH.TXT"
 
-title() { xdotool getwindowname "$win" 2>/dev/null; }
-# Waits up to five seconds for the title to match a shell pattern.
-title_becomes() {
-  local _
-  for _ in $(seq 25); do
-    # shellcheck disable=SC2254
-    case "$(title)" in $1) return 0 ;; esac
-    sleep 0.2
-  done
-  return 1
-}
-
 # A bad name: one line listing the names, status 2, no window.
 (cd "$work/run" && exec timeout 20 env "$lsan" "$suite/ZEMOF001" --open nothing) >"$work/bad.log" 2>&1 </dev/null
 status=$?

@@ -63,3 +63,16 @@ copy_data_files() {
     if [ -f "$f" ] && [ ! -x "$f" ]; then cp "$f" "$1/"; fi
   done
 }
+
+# The title of the window in $win.
+title() { xdotool getwindowname "$win" 2>/dev/null; }
+# Waits up to five seconds for the title to match a shell pattern.
+title_becomes() {
+  local _
+  for _ in $(seq 25); do
+    # shellcheck disable=SC2254
+    case "$(title)" in $1) return 0 ;; esac
+    sleep 0.2
+  done
+  return 1
+}
