@@ -52,7 +52,8 @@ const pages = [
   ['port display', [...down(10), 'Enter'], '1'],
   ['frequency counter', [...down(11), 'Enter'], 'b'],
   ['pulse recorder', [...down(12), 'Enter'], '+'],
-  ['analogue scope', [...down(13), 'Enter'], '+'],
+  // '-': the scope starts at its slowest rate, where '+' changes no digit.
+  ['analogue scope', [...down(13), 'Enter'], '-'],
   ['converter demo', [...down(14), 'Enter'], '+'],
   ['converter demo, binary step', [...down(14), 'Enter', 'b'], '+'],
   ['logic demo', [...down(15), 'Enter'], '+'],
