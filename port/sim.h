@@ -81,26 +81,47 @@ class SerialConverter {
   // A new data register byte at time t; `sample` gives the analogue input's code at t.
   template <typename Sample>
   void data_written(std::uint8_t value, Sample&& sample) {
-    const bool selected = (value & 2) == 0, clock = (value & 1) != 0;
-    if (selected && !selected_) {
-      shift_ = static_cast<std::uint8_t>(sample());
-      bit_ = 7;
-    } else if (selected && clock && !clock_ && bit_ >= 0) {
-      --bit_;
-    }
-    selected_ = selected;
-    clock_ = clock;
+    data_written_code(value, samples_on(value) ? static_cast<std::uint8_t>(sample()) : 0);
   }
-  bool selected() const { return selected_; }
+  // True when writing `value` selects the converter, which then samples its input.
+  bool samples_on(std::uint8_t value) const { return (value & 2) == 0 && !selected(); }
+  // A new data register byte; `code` is the analogue input's code when samples_on(value).
+  void data_written_code(std::uint8_t value, std::uint8_t code) {
+    if (samples_on(value)) out_ = static_cast<std::uint16_t>(code << 1);
+    step(value);
+  }
+  // A new data register byte that does not make it sample (!samples_on(value)).
+  void step(std::uint8_t value) { state_ = kNext[state_ * 4u + (value & 3u)]; }
+  bool selected() const { return (state_ & kSelected) != 0; }
   // The level the converter puts on its output line while selected: the current bit of its
   // result, most significant first; low once all eight are out.
-  bool output() const { return bit_ >= 0 && ((shift_ >> bit_) & 1) != 0; }
+  bool output() const { return ((out_ >> (state_ >> 2)) & 1u) != 0; }
 
  private:
-  bool selected_ = false;  // the data register starts at 0, but the converter starts idle
-  bool clock_ = false;
-  int bit_ = -1;
-  std::uint8_t shift_ = 0;
+  // A state is (the bit on the output + 1) * 4, plus kSelected and kClock: no bit (0) once all
+  // eight are out. A byte written moves it on by kNext[state * 4 + (byte & 3)], a table rather
+  // than the branches of the protocol, as a page writes the converter a million times a second.
+  static constexpr std::uint8_t kSelected = 2, kClock = 1;
+  static constexpr auto kNext = [] {
+    std::array<std::uint8_t, 36 * 4> next{};
+    for (unsigned state = 0; state < 36; ++state)
+      for (unsigned byte = 0; byte < 4; ++byte) {
+        const bool was_selected = (state & kSelected) != 0, had_clock = (state & kClock) != 0;
+        const bool selected = (byte & 2) == 0, clock = (byte & 1) != 0;
+        int bit = static_cast<int>(state >> 2) - 1;
+        if (selected && !was_selected)
+          bit = 7;
+        else if (selected && clock && !had_clock && bit >= 0)
+          --bit;
+        next[state * 4 + byte] = static_cast<std::uint8_t>(
+            (bit + 1) * 4 + (selected ? kSelected : 0) + (clock ? kClock : 0));
+      }
+    return next;
+  }();
+  // Idle, its clock low and no bit out: the data register starts at 0, but the converter
+  // starts deselected.
+  std::uint8_t state_ = 0;
+  std::uint16_t out_ = 0;  // the result shifted up one: bit n + 1 is result bit n
 };
 
 class SimBench : public Port {
@@ -141,7 +162,11 @@ class SimBench : public Port {
 
   SimSettings settings_;
   BusClock& clock_;
-  double access_s_;  // an access's time in seconds, as the clock adds it
+  double access_s_;         // an access's time in seconds, as the clock adds it
+  unsigned unused_bits_;    // what status bits 0 to 2 read
+  bool converter_on_line_;  // input 1 is the converter's output
+  // Nothing held, and the sources' steady time none: what the bench knows is forgotten.
+  void hold_no_time();
   // The input lines' levels from their sources, as status bits (before the converter and the
   // inversion of input 4).
   unsigned source_bits(double t_s) const;
@@ -154,6 +179,12 @@ class SimBench : public Port {
   double cached_from_s_ = 1, cached_until_s_ = 0;
   // Kept apart from read(), which then stays a short call.
   [[gnu::noinline]] void refresh_sources(double t_s);
+  // A write that needs a call: the converter samples, or the clock must be told.
+  [[gnu::noinline]] void write_slowly(int address, std::uint8_t value);
+  // A write to a port's data register once its time is spent: recorded, the converter
+  // told (`code`: its input if it samples), the status register held.
+  void record(int address, std::uint8_t value, int port, std::uint8_t code,
+              BusClock::BenchCount& count);
   unsigned cached_sources_ = 0;
   // The record of writes as a ring: write n goes to n % kWriteRecord.
   std::vector<Write> write_ring_ = std::vector<Write>(kWriteRecord);
