@@ -1,5 +1,6 @@
 #include "common/page_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace voltwise {
@@ -38,6 +39,11 @@ void print_cells(Screen& s, std::span<const TextCell> cells) {
     if (c.row > 0) s.locate(c.row, c.column);
     s.print_text(c.text, c.brk);
   }
+}
+
+void DrawnRows::wiped(int first, int last) {
+  for (int x = std::max(first, 0); x <= std::min(last, kLast); ++x)
+    rows_[static_cast<std::size_t>(x)] = {};
 }
 
 }  // namespace voltwise

@@ -1,6 +1,8 @@
 // Small routines that every program of the suite shares.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -32,5 +34,48 @@ struct TextCell {
 void print_at(Screen& s, int row, int column, Colour colour, std::string_view text,
               Break brk = Break::No);
 void print_cells(Screen& s, std::span<const TextCell> cells);
+
+// For each pixel column of a trace area (the rows from `top` to `bottom`), the rows that may
+// hold something other than black: outside them the column is known to be black. A moving
+// page wipes a column of its area at every step of its trace; wiping only those rows gives the
+// same pixels as a wipe of the whole height, for a few pixels instead of the whole column (a
+// cache line a pixel). While the area is kept so, only the lines noted here and the wipes may
+// draw in it; what stands there when the page opens is not known.
+class DrawnRows {
+ public:
+  DrawnRows(int top, int bottom) : top_(top), bottom_(bottom) { rows_.fill({top, bottom}); }
+  // A line between two points was drawn. Inline, as wipe: a trace notes one at every step.
+  void line(Point a, Point b) {
+    const int y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    for (int x = std::max(std::min(a.x, b.x), 0); x <= std::min(std::max(a.x, b.x), kLast); ++x) {
+      Span& r = rows_[static_cast<std::size_t>(x)];
+      r.top = std::min(r.top, y0);
+      r.bottom = std::max(r.bottom, y1);
+    }
+  }
+  // Columns first to last were made black over the whole area.
+  void wiped(int first, int last);
+  // Draws the black line down column x over the area where it may change a pixel; gives false
+  // when there was nothing to wipe.
+  bool wipe(Screen& s, int x) {
+    if (x < 0 || x > kLast) return false;
+    Span& r = rows_[static_cast<std::size_t>(x)];
+    const int top = std::max(r.top, top_), bottom = std::min(r.bottom, bottom_);
+    r = {};
+    if (top > bottom) return false;
+    s.draw_line({x, top}, {x, bottom}, 0);
+    return true;
+  }
+  // Something else drew in the area: nothing is known of it again.
+  void forget() { rows_.fill({top_, bottom_}); }
+
+ private:
+  static constexpr int kLast = kScreenWidth - 1;
+  struct Span {
+    int top = kScreenHeight, bottom = -1;  // none
+  };
+  int top_, bottom_;
+  std::array<Span, kScreenWidth> rows_;
+};
 
 }  // namespace voltwise

@@ -78,6 +78,8 @@ struct LedState {
   float current_marker = 0;
   Colour trace_colour = 14;
   bool dead = false;
+  // Only the sweeps and their wipes draw in the trace rows.
+  DrawnRows drawn{28, 322};
 };
 
 struct Sample {
@@ -204,8 +206,10 @@ void show_led_page(Runtime& rt, Module& m) {
     Sample last = first;
     for (int i = 1; i <= 179; ++i) {
       last = take_sample(m, st, m.phase);
-      s.draw_line({14 + i, 28}, {14 + i, 322}, 0);
-      s.draw_line({x_prev, y_of(st.previous_input)}, {14 + i, y_of(last.input_height)}, 11);
+      st.drawn.wipe(s, 14 + i);
+      const Point from{x_prev, y_of(st.previous_input)}, to{14 + i, y_of(last.input_height)};
+      s.draw_line(from, to, 11);
+      st.drawn.line(from, to);
       x_prev = 14 + i;
       st.previous_input = last.input_height;
     }
@@ -222,9 +226,10 @@ void show_led_page(Runtime& rt, Module& m) {
     x_prev = 446;
     for (int i = 0; i <= 179; ++i) {
       c = take_sample(m, st, m.phase).current_height;
-      s.draw_line({446 + i, 28}, {446 + i, 322}, 0);
-      s.draw_line({x_prev, current_y(st.previous_current)}, {446 + i, current_y(c)},
-                  st.trace_colour);
+      st.drawn.wipe(s, 446 + i);
+      const Point from{x_prev, current_y(st.previous_current)}, to{446 + i, current_y(c)};
+      s.draw_line(from, to, st.trace_colour);
+      st.drawn.line(from, to);
       st.previous_current = c;
       x_prev = 446 + i;
     }
@@ -238,10 +243,12 @@ void show_led_page(Runtime& rt, Module& m) {
       s.locate(18, 40);
       s.print_text("DEAD");
       st.dead = true;
+      st.drawn.forget();  // what a fill reaches is wiped whole again
     } else if (st.dead && peak_ma <= kRecoverMa) {
       st.dead = false;
       s.flood_fill({327, 246}, 1, 7);
       s.draw_circle({327, 246}, 21, 0, std::nullopt, std::nullopt, 0.75f);
+      st.drawn.forget();
     }
     st.current_marker = c;
 

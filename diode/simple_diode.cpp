@@ -126,8 +126,10 @@ void simple_diode_pass(Screen& s, SimpleDiodeState& st, float& phase) {
   for (int i = 1; i <= 179; ++i) {
     st.last_sine = sine_step(phase);
     h = st.input_height(st.last_sine);
-    s.draw_line({14 + i, 28}, {14 + i, 322}, 0);
-    s.draw_line({x_prev, y_of(st.previous_input)}, {14 + i, y_of(h)}, 11);
+    st.input_drawn.wipe(s, 14 + i);
+    const Point from{x_prev, y_of(st.previous_input)}, to{14 + i, y_of(h)};
+    s.draw_line(from, to, 11);
+    st.input_drawn.line(from, to);
     x_prev = 14 + i;
     st.previous_input = h;
   }
@@ -140,8 +142,10 @@ void simple_diode_pass(Screen& s, SimpleDiodeState& st, float& phase) {
   float o = st.previous_output;
   for (int i = 0; i <= 179; ++i) {
     o = st.output_height(sine_step(phase));
-    s.draw_line({446 + i, 42}, {446 + i, 322}, 0);
-    s.draw_line({x_prev, y_of(st.previous_output)}, {446 + i, y_of(o)}, 11);
+    st.output_drawn.wipe(s, 446 + i);
+    const Point from{x_prev, y_of(st.previous_output)}, to{446 + i, y_of(o)};
+    s.draw_line(from, to, 11);
+    st.output_drawn.line(from, to);
     x_prev = 446 + i;
     st.previous_output = o;
   }

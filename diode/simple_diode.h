@@ -1,6 +1,7 @@
 // The simple diode page: its sweep state and one pass of the two sweeps, open to the benchmark.
 #pragma once
 
+#include "common/page_drawing.h"
 #include "common/screen.h"
 
 namespace voltwise::diode {
@@ -15,6 +16,9 @@ struct SimpleDiodeState {
   float input_marker = 0;
   float output_marker = 0;
   float last_sine = 0;  // the sine of the last input step
+  // Only the sweeps and their wipes draw in their trace rows.
+  DrawnRows input_drawn{28, 322};
+  DrawnRows output_drawn{42, 322};
 
   float input_height(float sine) const { return sine * amplitude + offset; }
   // 0.7 V below the input while the diode conducts, REF while it does not.

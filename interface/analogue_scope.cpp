@@ -52,47 +52,6 @@ enum class Mode { Direct = 0, Capture = 1 };
 
 constexpr int kTop = 28, kBottom = 322;  // the rows the sweep wipes
 
-// For each pixel column, the rows of the trace area that may hold something other than black:
-// outside them the column is known to be black. Wiping a column then touches only those rows,
-// with the same pixels as a wipe of the whole height. Only the trace and the wipes draw in the
-// trace area; what stands there when the page opens is not known.
-class DrawnRows {
- public:
-  DrawnRows() { rows_.fill({kTop, kBottom}); }
-  // A line between two points was drawn.
-  void line(Point a, Point b) {
-    const int y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-    for (int x = std::max(std::min(a.x, b.x), 0); x <= std::min(std::max(a.x, b.x), kLast); ++x) {
-      Span& r = rows_[static_cast<std::size_t>(x)];
-      r.top = std::min(r.top, y0);
-      r.bottom = std::max(r.bottom, y1);
-    }
-  }
-  // Columns first to last were made black over the whole trace area.
-  void wiped(int first, int last) {
-    for (int x = std::max(first, 0); x <= std::min(last, kLast); ++x)
-      rows_[static_cast<std::size_t>(x)] = {};
-  }
-  // Draws the black line down column x over the trace area; gives false when there was nothing
-  // to wipe.
-  bool wipe(Screen& s, int x) {
-    if (x < 0 || x > kLast) return false;
-    Span& r = rows_[static_cast<std::size_t>(x)];
-    const int top = std::max(r.top, kTop), bottom = std::min(r.bottom, kBottom);
-    r = {};
-    if (top > bottom) return false;
-    s.draw_line({x, top}, {x, bottom}, 0);
-    return true;
-  }
-
- private:
-  static constexpr int kLast = kScreenWidth - 1;
-  struct Span {
-    int top = kScreenHeight, bottom = -1;  // none
-  };
-  std::array<Span, kScreenWidth> rows_;
-};
-
 struct Scope {
   Mode mode = Mode::Direct;
   std::array<int, 2> rate = {10, 0};
@@ -102,7 +61,8 @@ struct Scope {
   std::uint32_t pass = 0;  // counts the sweeps
   std::array<int, 641> buffer{};
   std::array<double, 641> buffer_s{};  // when each conversion of the buffer was read
-  DrawnRows drawn;
+  // Only the trace and the wipes draw in the trace area.
+  DrawnRows drawn{kTop, kBottom};
 };
 
 int mode_index(const Scope& sc) { return static_cast<int>(sc.mode); }

@@ -49,6 +49,8 @@ struct Demo {
   float volts = 0;
   int register_value = 0;
   std::string volt_text, code_text;
+  // Only the waves and their wipes draw in the windows' trace rows.
+  DrawnRows drawn{97, 295};
 };
 
 float next_sample(float& phase, int rate) {
@@ -199,8 +201,10 @@ void show_converter_demo_page(Runtime& rt, Module& m) {
     for (int x = 1; x <= 179; ++x) {
       s_value = next_sample(d.in_phase, d.rate);
       const float h = kAmplitude * s_value;
-      s.draw_line({x + 14, 97}, {x + 14, 295}, 0);
-      s.draw_line({xp, y_of(d.last_in)}, {x + 14, y_of(h)}, 10);
+      d.drawn.wipe(s, x + 14);
+      const Point from{xp, y_of(d.last_in)}, to{x + 14, y_of(h)};
+      s.draw_line(from, to, 10);
+      d.drawn.line(from, to);
       d.last_in = h;
       xp = x + 14;
     }
@@ -228,9 +232,13 @@ void show_converter_demo_page(Runtime& rt, Module& m) {
         d.held = kAmplitude * value;
         d.hold_count = 0;
       }
-      s.draw_line({x + 446, 97}, {x + 446, 295}, 0);
-      s.draw_line({xp, y_of(previous)}, {x + 446, y_of(previous)}, 10);
-      s.draw_line_to({x + 446, y_of(d.held)}, 10);
+      d.drawn.wipe(s, x + 446);
+      const Point from{xp, y_of(previous)}, corner{x + 446, y_of(previous)},
+          to{x + 446, y_of(d.held)};
+      s.draw_line(from, corner, 10);
+      s.draw_line_to(to, 10);
+      d.drawn.line(from, corner);
+      d.drawn.line(corner, to);
       xp = x + 446;
     }
 

@@ -58,6 +58,8 @@ struct Logic {
   std::array<int, 2> saved = {0, 0};
   std::array<int, 5> previous{};
   std::array<int, 5> last_x{};
+  // Only the traces and their wipes draw in the box's trace rows.
+  DrawnRows drawn{36, 258};
   std::uint32_t pass = 0;  // counts the sweeps
   Image highlight;
 };
@@ -100,14 +102,18 @@ void sweep(Screen& s, Logic& l, MeasuredData& data) {
   l.previous = levels(l);
   for (int x = 116; x <= 628; ++x) {
     const auto now = levels(l);
-    s.draw_line({x, 36}, {x, 258}, 0);
+    l.drawn.wipe(s, x);
     for (std::size_t t = 0; t < 5; ++t) {
       if (now[t] != l.previous[t]) {
-        s.draw_line({l.last_x[t], kBase[t] - 28 * l.previous[t]},
-                    {l.last_x[t], kBase[t] - 28 * now[t]}, 10);
+        const Point from{l.last_x[t], kBase[t] - 28 * l.previous[t]},
+            to{l.last_x[t], kBase[t] - 28 * now[t]};
+        s.draw_line(from, to, 10);
+        l.drawn.line(from, to);
         l.last_x[t] = x;
       }
-      s.draw_line({l.last_x[t], kBase[t] - 28 * now[t]}, {x, kBase[t] - 28 * now[t]}, 10);
+      const Point from{l.last_x[t], kBase[t] - 28 * now[t]}, to{x, kBase[t] - 28 * now[t]};
+      s.draw_line(from, to, 10);
+      l.drawn.line(from, to);
     }
     data.add_at(
         static_cast<std::size_t>(x), l.pass,

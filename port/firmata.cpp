@@ -1,6 +1,7 @@
 #include "port/firmata.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -20,7 +21,7 @@ using firmata::kModeOutput;
 
 constexpr auto kQueryRepeat = std::chrono::milliseconds(500);
 constexpr auto kAdcHold = std::chrono::seconds(1);
-constexpr double kAccessS = FirmataBoard::kAccessUs * 1e-6;
+constexpr double kAdcNoteEveryS = 0.01;
 // Reports that came in one bunch are spread over at most this much time before it: longer
 // since the bunch before, and they had waited in the line while nothing read it.
 constexpr double kSpreadMaxS = 0.050;
@@ -38,6 +39,14 @@ constexpr double kMostOutputsPerS = 500;
 constexpr const char* kLoadFirmata =
     "load StandardFirmata onto the board from the Arduino IDE: File > Examples > Firmata > "
     "StandardFirmata";
+
+// The largest double below `x`: std::nextafter towards minus infinity, without a call for the
+// page's times (finite and positive), as a held read's end is taken at every access.
+double just_below(double x) {
+  if (x > 0 && x < std::numeric_limits<double>::infinity())
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) - 1);
+  return std::nextafter(x, -std::numeric_limits<double>::infinity());
+}
 
 bool is_status(int address) {
   return std::any_of(std::begin(kPortBases), std::end(kPortBases),
@@ -97,6 +106,30 @@ FirmataBoard::FirmataBoard(std::unique_ptr<SerialLink> link, FirmataSettings set
       credit_bytes_(kCreditCap),
       credit_time_(opened_) {
   reported_.fill(0xFF);  // open inputs read high, as with the pull-ups
+  pins_changed();
+}
+
+void FirmataBoard::pins_changed() {
+  data_ports_.clear();
+  for (int n = 0; n < 8; ++n) {
+    const int p = pins_.data[static_cast<std::size_t>(n)];
+    auto it = std::find_if(data_ports_.begin(), data_ports_.end(),
+                           [&](const DataPort& d) { return d.port == p / 8; });
+    if (it == data_ports_.end()) it = data_ports_.insert(data_ports_.end(), DataPort{p / 8});
+    it->mask |= 1 << (p % 8);
+    for (int v = 0; v < 256; ++v)
+      if (v >> n & 1) it->levels[static_cast<std::size_t>(v)] |= 1 << (p % 8);
+  }
+  levels_changed();
+}
+
+void FirmataBoard::levels_changed() {
+  unsigned v = 0;
+  for (int n = 0; n < 5; ++n) {
+    const int p = pins_.input[static_cast<std::size_t>(n)];
+    if (p >= 0 && level(p)) v |= 1u << (n + 3);
+  }
+  input_bits_ = static_cast<std::uint8_t>(v);
 }
 
 FirmataBoard::~FirmataBoard() {
@@ -137,17 +170,12 @@ void FirmataBoard::take_input(Clock::time_point now) {
   const double t_s = real_time_s();
   for (std::uint8_t b : in_)
     if (auto m = parser_.feed(b)) handle(*m, now, t_s);
+  note_due();
 }
 
 double FirmataBoard::real_time_s() const {
   if (bus_clock_) return bus_clock_->real_now_s();
   return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
-double FirmataBoard::page_time_s() {
-  if (!bus_clock_) return real_time_s();
-  BusClock::BenchCount& c = bus_clock_->bench_count();
-  return c.spend(kAccessS) ? c.origin_s + c.s : bus_clock_->spend_us_then_now_s(kAccessUs);
 }
 
 void FirmataBoard::apply(const Kept& k) {
@@ -156,6 +184,7 @@ void FirmataBoard::apply(const Kept& k) {
   } else {
     reported_[static_cast<std::size_t>(k.port)] = k.value;
     port_reported_[static_cast<std::size_t>(k.port)] = true;
+    levels_changed();
   }
 }
 
@@ -170,6 +199,7 @@ void FirmataBoard::keep(const Kept& k) {
     kept_.pop_front();
   }
   kept_.push_back(k);
+  note_due();
 }
 
 void FirmataBoard::read_line() {
@@ -208,6 +238,7 @@ void FirmataBoard::read_line() {
     a = last + 1;
   }
   line_read_s_ = now_s;
+  note_due();
 }
 
 void FirmataBoard::handle(const firmata::Message& m, Clock::time_point now, double t_s) {
@@ -300,6 +331,7 @@ void FirmataBoard::check_pins() {
   for (int p : pins_.input)
     if (p >= 0) input_ports_ |= 1u << (p / 8);
   output_ports_ |= input_ports_;  // their pull-ups are written too
+  pins_changed();
 }
 
 void FirmataBoard::configure_board(Clock::time_point now) {
@@ -427,8 +459,7 @@ void FirmataBoard::push_and_send() {
   }
 }
 
-void FirmataBoard::catch_up(double page_s) {
-  last_page_s_ = page_s;
+void FirmataBoard::catch_up_now(double page_s) {
   // The page's clock may lead the real one a little (the backend rests then): the line is read
   // every kReadEveryS of whichever is later.
   if (page_s >= std::max(line_read_s_, line_read_page_s_) + kReadEveryS ||
@@ -448,20 +479,24 @@ void FirmataBoard::catch_up(double page_s) {
     apply(kept_.front());
     kept_.pop_front();
   }
+  note_due();
+}
+
+void FirmataBoard::note_due() {
+  line_due_s_ = std::max(line_read_s_, line_read_page_s_) + kReadEveryS;
+  kept_due_s_ = kept_.empty() ? std::numeric_limits<double>::infinity() : kept_.front().t_s;
 }
 
 void FirmataBoard::hold(int address, std::uint8_t value, double page_s) {
   if (!bus_clock_) return;
   // The answer stands until the next report kept comes due, or until the line is read again.
-  double until_s = std::max(line_read_s_, line_read_page_s_) + kReadEveryS;
-  if (!kept_.empty()) until_s = std::min(until_s, kept_.front().t_s + kTrailingLagS);
+  double until_s = line_due_s_;
+  if (!kept_.empty()) until_s = std::min(until_s, kept_due_s_ + kTrailingLagS);
   if (until_s <= page_s) {
     hold_nothing();  // more is due at once
     return;
   }
-  Port::hold({address, value, kAccessS, page_s,
-              std::nextafter(until_s, -std::numeric_limits<double>::infinity()),
-              &bus_clock_->bench_count()});
+  Port::hold({address, value, kAccessS, page_s, just_below(until_s), &bus_clock_->bench_count()});
 }
 
 void FirmataBoard::restart_sampling() {
@@ -469,6 +504,7 @@ void FirmataBoard::restart_sampling() {
   // came.
   for (const Kept& k : kept_) apply(k);
   kept_.clear();
+  note_due();
   hold_nothing();
   ++gaps_;
 }
@@ -489,12 +525,8 @@ bool FirmataBoard::level(int pin) const {
 }
 
 std::uint8_t FirmataBoard::status_byte() const {
-  unsigned v = 0;
-  for (int n = 0; n < 5; ++n) {
-    bool high = level(pins_.input[static_cast<std::size_t>(n)]);
-    if (n == 1 && settings_.in1 == Input1::Adc) high = converter_.output();
-    if (high) v |= 1u << (n + 3);
-  }
+  unsigned v = input_bits_;
+  if (settings_.in1 == Input1::Adc) v = (v & ~(1u << 4)) | (converter_.output() ? 1u << 4 : 0u);
   return static_cast<std::uint8_t>(v ^ 0x80u);  // input 4 reads inverted
 }
 
@@ -517,8 +549,13 @@ void FirmataBoard::write(int address, std::uint8_t value) {
     const bool was_selected = converter_.selected();
     converter_.data_written(value, [&] { return adc_value_ >> 2; });
     if (converter_.selected() && !was_selected) {
-      // A conversion starts: A0 is wanted for a while yet.
-      adc_wanted_until_ = Clock::now() + kAdcHold;
+      // A conversion starts: A0 is wanted for a while yet. The real clock is looked at again
+      // after kAdcNoteEveryS of the page's time, not at each of tens of thousands a second.
+      if (!adc_wanted_ ||
+          !(page_s >= adc_noted_page_s_ && page_s < adc_noted_page_s_ + kAdcNoteEveryS)) {
+        adc_wanted_until_ = Clock::now() + kAdcHold;
+        adc_noted_page_s_ = page_s;
+      }
       if (!adc_wanted_) {
         adc_wanted_ = true;
         next_send_page_s_ = -1e300;
@@ -528,10 +565,9 @@ void FirmataBoard::write(int address, std::uint8_t value) {
   if (value != data_) {
     outputs_pending_ = true;
     data_ = value;
-    for (int n = 0; n < 8; ++n) {
-      const int p = pins_.data[static_cast<std::size_t>(n)];
-      int& w = wanted_[static_cast<std::size_t>(p / 8)];
-      w = (value >> n & 1) ? (w | 1 << (p % 8)) : (w & ~(1 << (p % 8)));
+    for (const DataPort& d : data_ports_) {
+      int& w = wanted_[static_cast<std::size_t>(d.port)];
+      w = (w & ~d.mask) | d.levels[value];
     }
   }
   // A change goes out at once, as far as the link has room.

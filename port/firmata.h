@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,7 @@ class FirmataBoard : public Port {
   static constexpr auto kAnswerTimeout = std::chrono::seconds(5);
   static constexpr auto kSetupTimeout = std::chrono::seconds(3);
   static constexpr double kAccessUs = 1.0;  // a register access, as on the real bus
+  static constexpr double kAccessS = kAccessUs * 1e-6;
   // The serial line is read at most this often of the page's time; a report's time is known to
   // within that. Below kTrailingLagS, so what a read needs has always been read.
   static constexpr double kReadEveryS = 0.002;
@@ -118,10 +120,23 @@ class FirmataBoard : public Port {
   void handle(const firmata::Message& m, Clock::time_point now, double t_s);
   // The page's time after one access, and the real clock, on the bus clock's axis (the steady
   // clock without one).
-  double page_time_s();
+  double page_time_s() {
+    if (!bus_clock_) return real_time_s();
+    BusClock::BenchCount& c = bus_clock_->bench_count();
+    return c.spend(kAccessS) ? c.origin_s + c.s : bus_clock_->spend_us_then_now_s(kAccessUs);
+  }
   double real_time_s() const;
   // Reads the line when the page's time needs it and applies what it kept up to page_s - lag.
-  void catch_up(double page_s);
+  // Inline: nothing is due at most of a million accesses a second.
+  void catch_up(double page_s) {
+    last_page_s_ = page_s;
+    if (page_s >= line_due_s_ || page_s < line_read_page_s_ ||
+        kept_due_s_ <= page_s - kTrailingLagS)
+      catch_up_now(page_s);
+  }
+  void catch_up_now(double page_s);
+  // The line was read or what is kept changed: when catch_up must act next.
+  void note_due();
   void read_line();
   void apply(const Kept& k);
   void keep(const Kept& k);
@@ -134,6 +149,10 @@ class FirmataBoard : public Port {
   void push_and_send();
   void fail(std::string message);
   bool level(int pin) const;
+  // The pins were set or checked: what is worked out from them once is made again.
+  void pins_changed();
+  // A port's levels were reported: input_bits_ follows.
+  void levels_changed();
   std::uint8_t status_byte() const;
   void set_adc_reporting(bool on);
 
@@ -164,6 +183,10 @@ class FirmataBoard : public Port {
   double line_read_s_ = -1e300;       // when the line was last read (real axis)
   double line_read_page_s_ = -1e300;  // the page's time then
   double last_page_s_ = -1e300;       // the page's time at the last read or write
+  // From note_due: the page's time at which the line is read next, and when the first report
+  // kept came (infinity: none kept).
+  double line_due_s_ = -1e300;
+  double kept_due_s_ = std::numeric_limits<double>::infinity();
   std::uint64_t gaps_ = 0;
   std::vector<firmata::Message> bunch_;
   std::vector<SerialLink::Arrival> arrivals_;
@@ -175,6 +198,18 @@ class FirmataBoard : public Port {
   Clock::time_point adc_wanted_until_{};
   SerialConverter converter_;
   std::uint8_t data_ = 0;
+  // The input lines' reported levels as status bits (before the converter and the inversion).
+  std::uint8_t input_bits_ = 0;
+  // Each board port that carries data pins: those pins, and their levels for each data byte,
+  // so that a write (the converter's clock, toggled flat out) takes no loop over the pins.
+  struct DataPort {
+    int port = 0;
+    int mask = 0;
+    std::array<std::uint8_t, 256> levels{};
+  };
+  std::vector<DataPort> data_ports_;
+  // The page's time when a conversion last looked at the real clock (adc_wanted_until_).
+  double adc_noted_page_s_ = -1e300;
 
   // The outputs' budget on the link: bytes a second (a start bit, eight data bits and a stop bit
   // each), at most what kMostOutputsPerS messages take.

@@ -291,18 +291,42 @@ void SimBench::refresh_sources(double t_s) {
 }
 
 void SimBench::write(int address, std::uint8_t value) {
+  // The commonest write, a step of the converter's protocol on a port, is made here without a
+  // call: the converter's sampling and a clock that must be told go the longer way.
+  BusClock::BenchCount& count = clock_.bench_count();
+  const int i = base_index(address);
+  if (i < 0 || converters_[static_cast<std::size_t>(i)].samples_on(value) ||
+      !count.spend(access_s_)) {
+    write_slowly(address, value);
+    return;
+  }
+  record(address, value, i, 0, count);
+}
+
+void SimBench::write_slowly(int address, std::uint8_t value) {
   BusClock::BenchCount& count = clock_.bench_count();
   if (!count.spend(access_s_)) clock_.spend_us(settings_.access_us);
-  write_ring_[writes_made_++ % kWriteRecord] = {address, value};
-  if (const int i = base_index(address); i >= 0) {
-    data_[static_cast<std::size_t>(i)] = value;
-    converters_[static_cast<std::size_t>(i)].data_written(
-        value, [&] { return analogue_code(clock_.now_s()); });
-    // The converter may have moved on: that port's status register reads with it as it now
-    // stands, until the next edge of a source.
-    hold({address + 1, status_from(cached_sources_, i), access_s_, cached_from_s_, cached_until_s_,
-          &count});
+  const int i = base_index(address);
+  if (i < 0) {
+    write_ring_[writes_made_++ % kWriteRecord] = {address, value};
+    return;
   }
+  const bool samples = converters_[static_cast<std::size_t>(i)].samples_on(value);
+  record(address, value, i,
+         samples ? static_cast<std::uint8_t>(analogue_code(clock_.now_s())) : std::uint8_t{0},
+         count);
+}
+
+void SimBench::record(int address, std::uint8_t value, int port, std::uint8_t code,
+                      BusClock::BenchCount& count) {
+  write_ring_[writes_made_++ % kWriteRecord] = {address, value};
+  const auto i = static_cast<std::size_t>(port);
+  data_[i] = value;
+  converters_[i].data_written_code(value, code);
+  // The converter may have moved on: that port's status register reads with it as it now
+  // stands, until the next edge of a source.
+  hold({address + 1, status_from(cached_sources_, port), access_s_, cached_from_s_, cached_until_s_,
+        &count});
 }
 
 std::vector<SimBench::Write> SimBench::writes() const {

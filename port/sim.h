@@ -81,9 +81,15 @@ class SerialConverter {
   // A new data register byte at time t; `sample` gives the analogue input's code at t.
   template <typename Sample>
   void data_written(std::uint8_t value, Sample&& sample) {
+    data_written_code(value, samples_on(value) ? static_cast<std::uint8_t>(sample()) : 0);
+  }
+  // True when writing `value` selects the converter, which then samples its input.
+  bool samples_on(std::uint8_t value) const { return (value & 2) == 0 && !selected_; }
+  // A new data register byte; `code` is the analogue input's code when samples_on(value).
+  void data_written_code(std::uint8_t value, std::uint8_t code) {
     const bool selected = (value & 2) == 0, clock = (value & 1) != 0;
     if (selected && !selected_) {
-      shift_ = static_cast<std::uint8_t>(sample());
+      shift_ = code;
       bit_ = 7;
     } else if (selected && clock && !clock_ && bit_ >= 0) {
       --bit_;
@@ -154,6 +160,12 @@ class SimBench : public Port {
   double cached_from_s_ = 1, cached_until_s_ = 0;
   // Kept apart from read(), which then stays a short call.
   [[gnu::noinline]] void refresh_sources(double t_s);
+  // A write that needs a call: the converter samples, or the clock must be told.
+  [[gnu::noinline]] void write_slowly(int address, std::uint8_t value);
+  // A write to a port's data register once its time is spent: recorded, the converter
+  // told (`code`: its input if it samples), the status register held.
+  void record(int address, std::uint8_t value, int port, std::uint8_t code,
+              BusClock::BenchCount& count);
   unsigned cached_sources_ = 0;
   // The record of writes as a ring: write n goes to n % kWriteRecord.
   std::vector<Write> write_ring_ = std::vector<Write>(kWriteRecord);

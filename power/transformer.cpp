@@ -50,9 +50,12 @@ constexpr std::array<TextCell, 7> kSymbolTexts = {{
 int plot_y(float value) { return to_integer(231.0f - value); }
 
 // Erases column x and draws the wave's segment into it.
-void plot_segment(Screen& s, int previous_x, float previous_value, int x, float value) {
-  s.draw_line({x, 42}, {x, 322}, 0);
-  s.draw_line({previous_x, plot_y(previous_value)}, {x, plot_y(value)}, 10);
+void plot_segment(Screen& s, DrawnRows& drawn, int previous_x, float previous_value, int x,
+                  float value) {
+  drawn.wipe(s, x);
+  const Point from{previous_x, plot_y(previous_value)}, to{x, plot_y(value)};
+  s.draw_line(from, to, 10);
+  drawn.line(from, to);
 }
 
 void draw_page(Screen& s, Module& st, const TransformerValues& v) {
@@ -149,7 +152,7 @@ void transformer_pass(Screen& s, Module& st, TransformerValues& v) {
   int previous_x = 15;
   for (int i = 1; i <= 179; ++i) {
     const float value = sine_step(st) * a1 + kBaseline;
-    plot_segment(s, previous_x, v.left_previous, 14 + i, value);
+    plot_segment(s, v.drawn, previous_x, v.left_previous, 14 + i, value);
     previous_x = 14 + i;
     v.left_previous = value;
   }
@@ -157,7 +160,7 @@ void transformer_pass(Screen& s, Module& st, TransformerValues& v) {
   float previous = st.sample * a2 + kBaseline;
   for (int i = 0; i <= 179; ++i) {
     const float value = sine_step(st) * a2 + kBaseline;
-    plot_segment(s, previous_x, previous, 446 + i, value);
+    plot_segment(s, v.drawn, previous_x, previous, 446 + i, value);
     previous_x = 446 + i;
     previous = value;
   }
