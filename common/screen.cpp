@@ -75,11 +75,6 @@ void Screen::clear_screen() {
   ++generation_;
 }
 
-Colour Screen::pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
-  return pixels_[static_cast<std::size_t>(y * kScreenWidth + x)];
-}
-
 void Screen::set(int x, int y, Colour c) {
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) {
     ++clipped_;

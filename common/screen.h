@@ -70,7 +70,10 @@ class Screen {
   static constexpr float kDefaultAspect = 0.7292f;
 
   // Reading the state.
-  Colour pixel(int x, int y) const;
+  Colour pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
+    return pixels_[static_cast<std::size_t>(y * kScreenWidth + x)];
+  }
   Colour foreground() const { return foreground_; }
   Colour background() const { return background_; }
   Point last_point() const { return last_point_; }

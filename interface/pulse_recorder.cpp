@@ -155,7 +155,10 @@ void show_pulse_recorder_page(Runtime& rt, Module& m) {
           s.draw_line_to({x_px, r.y + r.dy}, 14);
         }
         r.previous = q;
-        s.draw_line_to({x_px, r.y + r.dy}, 14);
+        // A step onto the pixel the trace already ends on, in its colour, changes nothing: at
+        // the finer display steps most samples fall on the pixel of the one before.
+        const Point to{x_px, r.y + r.dy};
+        if (to != s.last_point() || s.pixel(to.x, to.y) != 14) s.draw_line_to(to, 14);
         rt.measured().add_sample(
             band_index * kSlotsPerBand + static_cast<std::size_t>(x_px - kFirstX), r.pass,
             rt.page_time_s(), q != 0 ? 1 : 0);

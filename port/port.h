@@ -137,6 +137,11 @@ class Port {
   // read must be made.
   void hold(const HeldRead& held) { own_held_ = held; }
   void hold_nothing() { own_held_.address = -1; }
+  // The held read moves to `address` and `value`, for the same time as the one held last.
+  void hold_value(int address, std::uint8_t value) {
+    own_held_.address = address;
+    own_held_.value = value;
+  }
   // A port in front of `inner` offers the held reads `inner` offers.
   void share_held_reads(const Port& inner) { held_ = inner.held_; }
 

@@ -158,8 +158,20 @@ Result<void> SimSettings::too_fast() const {
 }
 
 SimBench::SimBench(SimSettings settings, BusClock& clock)
-    : settings_(settings), clock_(clock), access_s_(settings_.access_us * 1e-6) {
+    : settings_(settings),
+      clock_(clock),
+      access_s_(settings_.access_us * 1e-6),
+      unused_bits_(static_cast<unsigned>(settings_.unused_bits) & 7u),
+      converter_on_line_(settings_.inputs[1].kind == SignalSource::Kind::Adc) {
   for (AudioSignal* signal : signals()) signal->follow(clock_);
+  hold_no_time();
+}
+
+void SimBench::hold_no_time() {
+  // Every read held from now on is held for the sources' steady time, which none is yet.
+  cached_from_s_ = 1;
+  cached_until_s_ = 0;
+  hold({-1, 0, access_s_, cached_from_s_, cached_until_s_, &clock_.bench_count()});
 }
 
 std::vector<AudioSignal*> SimBench::signals() const {
@@ -174,9 +186,7 @@ std::vector<AudioSignal*> SimBench::signals() const {
 
 void SimBench::restart_sampling() {
   for (AudioSignal* signal : signals()) signal->restart();
-  cached_from_s_ = 1;
-  cached_until_s_ = 0;
-  hold_nothing();
+  hold_no_time();
 }
 
 std::uint64_t SimBench::gaps() const {
@@ -233,9 +243,8 @@ unsigned SimBench::source_bits(double t_s) const {
 }
 
 std::uint8_t SimBench::status_from(unsigned sources, int port) const {
-  unsigned v = sources | (static_cast<unsigned>(settings_.unused_bits) & 7u);
-  if (settings_.inputs[1].kind == SignalSource::Kind::Adc && port >= 0 &&
-      converters_[static_cast<std::size_t>(port)].selected())
+  unsigned v = sources | unused_bits_;
+  if (converter_on_line_ && port >= 0 && converters_[static_cast<std::size_t>(port)].selected())
     v = (v & ~(1u << 4)) | (converters_[static_cast<std::size_t>(port)].output() ? 1u << 4 : 0u);
   return static_cast<std::uint8_t>(v ^ 0x80u);  // input 4 reads inverted
 }
@@ -295,12 +304,21 @@ void SimBench::write(int address, std::uint8_t value) {
   // call: the converter's sampling and a clock that must be told go the longer way.
   BusClock::BenchCount& count = clock_.bench_count();
   const int i = base_index(address);
-  if (i < 0 || converters_[static_cast<std::size_t>(i)].samples_on(value) ||
-      !count.spend(access_s_)) {
+  if (i < 0) {
     write_slowly(address, value);
     return;
   }
-  record(address, value, i, 0, count);
+  SerialConverter& converter = converters_[static_cast<std::size_t>(i)];
+  if (converter.samples_on(value) || !count.spend(access_s_)) {
+    write_slowly(address, value);
+    return;
+  }
+  write_ring_[writes_made_++ % kWriteRecord] = {address, value};
+  data_[static_cast<std::size_t>(i)] = value;
+  converter.step(value);
+  // Every read and write holds for the sources' steady time (cached_from_s_ to cached_until_s_):
+  // only the register and its byte change.
+  hold_value(address + 1, status_from(cached_sources_, i));
 }
 
 void SimBench::write_slowly(int address, std::uint8_t value) {

@@ -84,29 +84,44 @@ class SerialConverter {
     data_written_code(value, samples_on(value) ? static_cast<std::uint8_t>(sample()) : 0);
   }
   // True when writing `value` selects the converter, which then samples its input.
-  bool samples_on(std::uint8_t value) const { return (value & 2) == 0 && !selected_; }
+  bool samples_on(std::uint8_t value) const { return (value & 2) == 0 && !selected(); }
   // A new data register byte; `code` is the analogue input's code when samples_on(value).
   void data_written_code(std::uint8_t value, std::uint8_t code) {
-    const bool selected = (value & 2) == 0, clock = (value & 1) != 0;
-    if (selected && !selected_) {
-      shift_ = code;
-      bit_ = 7;
-    } else if (selected && clock && !clock_ && bit_ >= 0) {
-      --bit_;
-    }
-    selected_ = selected;
-    clock_ = clock;
+    if (samples_on(value)) out_ = static_cast<std::uint16_t>(code << 1);
+    step(value);
   }
-  bool selected() const { return selected_; }
+  // A new data register byte that does not make it sample (!samples_on(value)).
+  void step(std::uint8_t value) { state_ = kNext[state_ * 4u + (value & 3u)]; }
+  bool selected() const { return (state_ & kSelected) != 0; }
   // The level the converter puts on its output line while selected: the current bit of its
   // result, most significant first; low once all eight are out.
-  bool output() const { return bit_ >= 0 && ((shift_ >> bit_) & 1) != 0; }
+  bool output() const { return ((out_ >> (state_ >> 2)) & 1u) != 0; }
 
  private:
-  bool selected_ = false;  // the data register starts at 0, but the converter starts idle
-  bool clock_ = false;
-  int bit_ = -1;
-  std::uint8_t shift_ = 0;
+  // A state is (the bit on the output + 1) * 4, plus kSelected and kClock: no bit (0) once all
+  // eight are out. A byte written moves it on by kNext[state * 4 + (byte & 3)], a table rather
+  // than the branches of the protocol, as a page writes the converter a million times a second.
+  static constexpr std::uint8_t kSelected = 2, kClock = 1;
+  static constexpr auto kNext = [] {
+    std::array<std::uint8_t, 36 * 4> next{};
+    for (unsigned state = 0; state < 36; ++state)
+      for (unsigned byte = 0; byte < 4; ++byte) {
+        const bool was_selected = (state & kSelected) != 0, had_clock = (state & kClock) != 0;
+        const bool selected = (byte & 2) == 0, clock = (byte & 1) != 0;
+        int bit = static_cast<int>(state >> 2) - 1;
+        if (selected && !was_selected)
+          bit = 7;
+        else if (selected && clock && !had_clock && bit >= 0)
+          --bit;
+        next[state * 4 + byte] = static_cast<std::uint8_t>(
+            (bit + 1) * 4 + (selected ? kSelected : 0) + (clock ? kClock : 0));
+      }
+    return next;
+  }();
+  // Idle, its clock low and no bit out: the data register starts at 0, but the converter
+  // starts deselected.
+  std::uint8_t state_ = 0;
+  std::uint16_t out_ = 0;  // the result shifted up one: bit n + 1 is result bit n
 };
 
 class SimBench : public Port {
@@ -147,7 +162,11 @@ class SimBench : public Port {
 
   SimSettings settings_;
   BusClock& clock_;
-  double access_s_;  // an access's time in seconds, as the clock adds it
+  double access_s_;         // an access's time in seconds, as the clock adds it
+  unsigned unused_bits_;    // what status bits 0 to 2 read
+  bool converter_on_line_;  // input 1 is the converter's output
+  // Nothing held, and the sources' steady time none: what the bench knows is forgotten.
+  void hold_no_time();
   // The input lines' levels from their sources, as status bits (before the converter and the
   // inversion of input 4).
   unsigned source_bits(double t_s) const;
