@@ -1,16 +1,34 @@
 // What showing one frame costs the window: the sharp-bilinear scaling of the 640 x 350 picture to
-// the window's picture size (done for every changed frame, whatever the renderer).
+// the window's picture size (done for every changed frame, whatever the renderer), and for the
+// moving pages the whole of what the window does with a frame: the changed rectangles found,
+// made and kept, on frames the real pages drew.
 #include "common/display/picture_scaling.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "common/display/packed_palette.h"
+#include "common/display/shown_picture.h"
+#include "common/keys.h"
+#include "common/program.h"
+#include "common/runtime.h"
 #include "common/screen.h"
+#include "diode/startup.h"
+#include "interface/startup.h"
+#include "port/sim.h"
+#include "power/startup.h"
 
 namespace voltwise {
 namespace {
@@ -127,6 +145,190 @@ void BM_MovingWavesFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MovingWavesFrame)->Args({896, 672})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
+
+// The pictures a page shows, one a sixtieth of a second of the bench's own clock, as the window
+// would take them at its frames: the page runs on the simulated bench with nothing shown.
+struct Frame {
+  std::vector<Colour> pixels;
+  int background = 0;
+};
+
+class FrameTaker : public Backend {
+ public:
+  FrameTaker(std::deque<Key> keys, double warm_s, std::size_t wanted)
+      : keys_(std::move(keys)), warm_s_(warm_s), wanted_(wanted) {
+    bench_count_.origin_s = 36000;
+    bench_count_.limit_s = std::numeric_limits<double>::infinity();
+  }
+  Key poll_key(const Screen& screen, bool) override {
+    look(screen);
+    quiet_polls().allow(64);
+    if (keys_.empty()) return {};
+    const Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  bool key_waiting() override { return !keys_.empty(); }
+  void pace(const Screen& screen) override {
+    bench_count_.s = (std::floor(bench_count_.s * 60 + 1e-9) + 1) / 60;
+    look(screen);
+  }
+  void service(const Screen& screen) override { look(screen); }
+  void sleep_until_s(const Screen& screen, double t_s) override {
+    bench_count_.s = std::max(bench_count_.s, t_s - bench_count_.origin_s);
+    look(screen);
+  }
+  double now_s() override { return bench_count_.origin_s + bench_count_.s; }
+  void spend_us(double us) override { bench_count_.s += us * 1e-6; }
+
+  std::vector<Frame> frames;
+
+ private:
+  void look(const Screen& screen) {
+    if (bench_count_.s < next_frame_s_) return;
+    next_frame_s_ = (std::floor(bench_count_.s * 60 + 1e-9) + 1) / 60;
+    if (bench_count_.s < warm_s_) return;
+    frames.push_back(
+        {std::vector<Colour>(screen.pixels().begin(), screen.pixels().end()), screen.background()});
+    if (frames.size() >= wanted_) throw ScriptEnded{};
+  }
+
+  std::deque<Key> keys_;
+  double warm_s_;
+  std::size_t wanted_;
+  double next_frame_s_ = 0;
+};
+
+struct Page {
+  void (*run)(Runtime&);
+  const char* program;
+  const char* handoff;
+  std::deque<Key> keys;
+};
+
+// Two seconds of a page's frames after its first second, taken once.
+const std::vector<Frame>& page_frames(const char* name, const Page& page) {
+  static std::map<std::string, std::vector<Frame>> taken;
+  auto& frames = taken[name];
+  if (!frames.empty()) return frames;
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("voltwise-picture-scaling-" + std::to_string(::getpid()));
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::create_directories(dir);
+  for (const char* file : {"ZEMOBIN", "ZEMORES1", "ZEMORES2"})
+    std::filesystem::copy_file(std::filesystem::path(VOLTWISE_SUITE_DIR) / file, dir / file,
+                               std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(dir / "ZEMOPATH.TXT") << page.handoff;
+  std::filesystem::current_path(dir);
+  Screen screen;
+  FrameTaker taker(page.keys, 1.0, 120);
+  SimBench bench(SimSettings::defaults(), taker);
+  try {
+    Runtime rt(page.program, screen, taker, bench);
+    page.run(rt);
+  } catch (const ScriptEnded&) {
+  }
+  std::filesystem::current_path(saved);
+  std::filesystem::remove_all(dir);
+  frames = std::move(taker.frames);
+  return frames;
+}
+
+// What the window does with each frame of a moving page: where it differs from the picture as
+// shown, the output pixels that reaches, made, and the picture kept as shown (the window's
+// surface presenter, without the display).
+// What the window does with one frame: where it differs from the picture as shown, the output
+// pixels that reaches, made, and the picture kept as shown (the window's surface presenter,
+// without the display).
+struct Made {
+  long pixels = 0, rects = 0;
+};
+[[gnu::noinline]] void show_frame(ShownPicture& shown, PictureScaler& scaler, const Colour* pixels,
+                                  int background, std::uint32_t* out, Made& made) {
+  const auto colours = packed_palette(background, kArgbLayout);
+  shown.compare(pixels, background);
+  for (const PixelRect& region : shown.reached(scaler)) {
+    scaler.scale(pixels, colours,
+                 out + static_cast<std::ptrdiff_t>(region.y) * scaler.width() + region.x,
+                 scaler.width(), region);
+    made.pixels += static_cast<long>(region.w) * region.h;
+    ++made.rects;
+  }
+  shown.keep(pixels, background);
+}
+
+// An iteration shows the page's frames one after the other, each drawn into the one screen (in
+// the cache when it is shown, as the page has just drawn it); "frame" is the time a frame. The
+// instructions a frame, which do not depend on the machine's load, are counted by
+//   valgrind --tool=callgrind --toggle-collect='*show_frame*' build/bench/bench_picture_scaling
+//     --benchmark_filter=BM_ShowScope/896 --benchmark_min_time=0
+// over the frames shown (one fewer than taken).
+void run_frames(benchmark::State& state, const std::vector<Frame>& frames) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+  PictureScaler scaler(w, h);
+  ShownPicture shown;
+  std::vector<Colour> pixels(frames[0].pixels.size());
+  Made made;
+  long shows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    shown.forget();
+    std::copy(frames[0].pixels.begin(), frames[0].pixels.end(), pixels.begin());
+    Made first;
+    show_frame(shown, scaler, pixels.data(), frames[0].background, out.data(), first);
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+      std::copy(frames[i].pixels.begin(), frames[i].pixels.end(), pixels.begin());
+      state.ResumeTiming();
+      show_frame(shown, scaler, pixels.data(), frames[i].background, out.data(), made);
+      state.PauseTiming();
+      ++shows;
+    }
+    benchmark::DoNotOptimize(out.data());
+    state.ResumeTiming();
+  }
+  const auto frames_shown = static_cast<double>(frames.size() - 1);
+  state.counters["frame"] = benchmark::Counter(
+      frames_shown, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["pixels made"] =
+      benchmark::Counter(static_cast<double>(made.pixels) / static_cast<double>(shows));
+  state.counters["rects"] =
+      benchmark::Counter(static_cast<double>(made.rects) / static_cast<double>(shows));
+}
+
+const Page kTransformer{power::run_module, "ZEMOJ001", " 0\n 0\n 0\n 0\n", {Key::Enter}};
+const Page kPulseRecorder{interface::run_module, "ZEMOE001", " 2\n 12\n 0\n 0\n", {}};
+const Page kScope{interface::run_module, "ZEMOE001", " 3\n 13\n 0\n 0\n", {}};
+const Page kConverterDemo{interface::run_module, "ZEMOE001", " 4\n 14\n 0\n 0\n", {}};
+const Page kSimpleDiode{diode::run_module, "ZEMOF001", " 0\n 7\n 0\n 0\n", {}};
+
+void show_page_frames(benchmark::State& state, const char* name, const Page& page) {
+  const std::vector<Frame>& frames = page_frames(name, page);
+  if (frames.empty()) {
+    state.SkipWithError("the page drew no frames");
+    return;
+  }
+  run_frames(state, frames);
+}
+
+void BM_ShowTransformer(benchmark::State& state) {
+  show_page_frames(state, "transformer", kTransformer);
+}
+void BM_ShowPulseRecorder(benchmark::State& state) {
+  show_page_frames(state, "pulse recorder", kPulseRecorder);
+}
+void BM_ShowScope(benchmark::State& state) { show_page_frames(state, "scope", kScope); }
+void BM_ShowConverterDemo(benchmark::State& state) {
+  show_page_frames(state, "converter demo", kConverterDemo);
+}
+void BM_ShowSimpleDiode(benchmark::State& state) {
+  show_page_frames(state, "simple diode", kSimpleDiode);
+}
+BENCHMARK(BM_ShowTransformer)->Args({896, 672})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowPulseRecorder)->Args({896, 672})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowScope)->Args({896, 672})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowConverterDemo)->Args({896, 672})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowSimpleDiode)->Args({896, 672})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace voltwise

@@ -115,26 +115,34 @@ PictureScaler::PictureScaler(int w, int h)
   for (int u = 0; u < ax_.output_px(); ++u) {
     const AxisScale::Tap* t = ax_.begin(u);
     const std::ptrdiff_t n = ax_.end(u) - t;
-    if (n > 2) two_taps_ = false;
-    if (n == 1) columns_.push_back({t[0].source, t[0].source, 0});
+    if (n > 2 || (n == 2 && t[1].source != t[0].source + 1)) two_taps_ = false;
+    if (n == 1) columns_.push_back(static_cast<std::uint32_t>(t[0].source));
     if (n != 2) continue;
     int& at = pair_of_weight_[static_cast<std::size_t>(t[1].weight)];
     if (at < 0) at = tables++;
-    columns_.push_back({t[0].source, t[1].source, at * 256});
+    columns_.push_back(static_cast<std::uint32_t>(t[0].source) | 1u << 10 |
+                       static_cast<std::uint32_t>(at * 256) << 11);
   }
   if (!two_taps_) columns_.clear();
   // The columns made from one block of source pixels alone: where the block is one colour they
   // are that colour, whatever their weights.
   block_end_.assign(columns_.size(), -1);
   for (std::size_t u = 0; u < columns_.size();) {
-    const int block = columns_[u].first / kBlock;
+    const int block = column_first(columns_[u]) / kBlock;
     std::size_t e = u;
-    while (e < columns_.size() && columns_[e].first / kBlock == block &&
-           columns_[e].second / kBlock == block)
+    while (e < columns_.size() && column_first(columns_[e]) / kBlock == block &&
+           column_second(columns_[e]) / kBlock == block)
       ++e;
     if (e > u + 1) block_end_[u] = static_cast<int>(e);
     u = std::max(e, u + 1);
   }
+  two_rows_ = true;
+  for (int v = 0; v < ay_.output_px(); ++v) {
+    const AxisScale::Tap* t = ay_.begin(v);
+    const std::ptrdiff_t n = ay_.end(v) - t;
+    if (n > 2 || (n == 2 && t[1].source != t[0].source + 1)) two_rows_ = false;
+  }
+  scratch_.resize(2 * static_cast<std::size_t>(ax_.output_px()));
   pairs_.resize(static_cast<std::size_t>(tables) * 256);
   std::size_t slots = 2;
   for (int v = 0; v < ay_.output_px(); ++v)
@@ -167,7 +175,8 @@ void PictureScaler::scale_row(const Colour* src, int u0, int u1, std::uint32_t* 
       const int e = block_end_[static_cast<std::size_t>(u)];
       if (e >= 0 && e <= u1) {
         std::uint64_t block = 0;
-        const auto first = static_cast<unsigned>(columns_[static_cast<std::size_t>(u)].first);
+        const auto first =
+            static_cast<unsigned>(column_first(columns_[static_cast<std::size_t>(u)]));
         std::memcpy(&block, src + (first & ~unsigned{kBlock - 1}), sizeof block);
         const std::uint64_t index = block & 0xFF;
         if (block == index * 0x0101010101010101ull) {
@@ -177,8 +186,9 @@ void PictureScaler::scale_row(const Colour* src, int u0, int u1, std::uint32_t* 
           continue;
         }
       }
-      const Column& c = columns_[static_cast<std::size_t>(u)];
-      out[u - u0] = pairs[c.table + (((src[c.first] & 15) << 4) | (src[c.second] & 15))];
+      const std::uint32_t c = columns_[static_cast<std::size_t>(u)];
+      out[u - u0] = pairs[column_table(c) +
+                          (((src[column_first(c)] & 15u) << 4) | (src[column_second(c)] & 15u))];
       ++u;
     }
     return;
@@ -222,10 +232,76 @@ PixelRect PictureScaler::reach(const PixelRect& source) const {
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+void PictureScaler::scale_two_by_two(const Colour* pixels, std::uint32_t* out, int pitch_px,
+                                     const PixelRect& region) {
+  const int u0 = region.x, u1 = region.x + region.w;
+  const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(region.w);
+  // The source columns the region reads.
+  const int c0 = column_first(columns_[static_cast<std::size_t>(u0)]);
+  const int c1 = column_second(columns_[static_cast<std::size_t>(u1) - 1]) + 1;
+  const auto source_row = [&](int y) {
+    return pixels + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+  };
+  // Where a source row is one colour across the region (blank background, a filled area) its
+  // line is that colour, whatever the weights.
+  const auto make = [&](int y, std::uint32_t* into) {
+    const Colour* src = source_row(y);
+    // (A run is one colour when it matches itself one pixel on.)
+    if (std::memcmp(src + c0, src + c0 + 1, static_cast<std::size_t>(c1 - c0 - 1)) == 0)
+      std::fill(into, into + region.w, colours_[src[c0] & 15]);
+    else
+      scale_row(src, u0, u1, into);
+  };
+  // Each source line is made once for the region: into the output row that is that line alone
+  // where there is one, else into scratch; at most two are wanted at a time, one of each parity.
+  std::array<MadeLine, 2> made{};
+  const auto line = [&](int y, std::uint32_t* into) -> const std::uint32_t* {
+    MadeLine& m = made[static_cast<std::size_t>(y) & 1];
+    if (m.source != y) {
+      if (into == nullptr)
+        into = scratch_.data() + (static_cast<std::size_t>(y) & 1) * scratch_.size() / 2;
+      make(y, into);
+      m = {y, into};
+    }
+    return m.at;
+  };
+  const int v_end = region.y + region.h;
+  for (int v = region.y; v < v_end; ++v) {
+    std::uint32_t* row = out + static_cast<std::ptrdiff_t>(v - region.y) * pitch_px;
+    const AxisScale::Tap* t = ay_.begin(v);
+    const int y = t->source;
+    if (ay_.end(v) - t == 1) {
+      const std::uint32_t* l = line(y, row);
+      if (l != row) std::memcpy(row, l, bytes);
+      continue;
+    }
+    // Two rows alike across the region blend to either.
+    if (std::memcmp(source_row(y) + c0, source_row(y + 1) + c0,
+                    static_cast<std::size_t>(c1 - c0)) == 0) {
+      const std::uint32_t* l = line(y, row);
+      if (l != row) std::memcpy(row, l, bytes);
+      made[static_cast<std::size_t>(y + 1) & 1] = {y + 1, row};
+      continue;
+    }
+    // The second line goes where it is wanted on its own, the next output row, when it is.
+    std::uint32_t* next = nullptr;
+    if (v + 1 < v_end && ay_.end(v + 1) - ay_.begin(v + 1) == 1 &&
+        ay_.begin(v + 1)->source == y + 1)
+      next = row + pitch_px;
+    const std::uint32_t* a = line(y, nullptr);
+    const std::uint32_t* b = line(y + 1, next);
+    mix_lines(a, b, t[1].weight, row, static_cast<std::size_t>(region.w));
+  }
+}
+
 void PictureScaler::scale(const Colour* pixels, const std::array<std::uint32_t, 16>& colours,
                           std::uint32_t* out, int pitch_px, const PixelRect& region) {
   if (region.w <= 0 || region.h <= 0) return;
   set_colours(colours);
+  if (two_taps_ && two_rows_) {
+    scale_two_by_two(pixels, out, pitch_px, region);
+    return;
+  }
   const int u0 = region.x, u1 = region.x + region.w;
   const auto width = static_cast<std::size_t>(region.w);
   const std::size_t slots = line_of_.size();

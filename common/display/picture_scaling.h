@@ -82,6 +82,9 @@ class PictureScaler {
  private:
   void set_colours(const std::array<std::uint32_t, 16>& colours);
   void scale_row(const Colour* src, int u0, int u1, std::uint32_t* out) const;
+  // The region when no output pixel blends more than two source columns or rows.
+  void scale_two_by_two(const Colour* pixels, std::uint32_t* out, int pitch_px,
+                        const PixelRect& region);
 
   AxisScale ax_;
   AxisScale ay_;
@@ -91,12 +94,23 @@ class PictureScaler {
   std::vector<std::uint32_t> pairs_;
   std::vector<int> pair_of_weight_;  // index into pairs_ / 256 for each weight, or -1
   // When no output column covers more than two source columns (the picture is enlarged): each
-  // column's two sources and its table in pairs_.
-  struct Column {
-    int first = 0, second = 0, table = 0;
-  };
+  // column's first source (bits 0-9), whether it blends the next one too (bit 10) and its table's
+  // place in pairs_ (from bit 11), in one word, so that a row reads little besides its pixels.
+  static int column_first(std::uint32_t c) { return static_cast<int>(c & 1023); }
+  static int column_second(std::uint32_t c) { return column_first(c) + ((c >> 10) & 1); }
+  static std::uint32_t column_table(std::uint32_t c) { return c >> 11; }
   bool two_taps_ = false;
-  std::vector<Column> columns_;
+  std::vector<std::uint32_t> columns_;
+  // Likewise for rows: no output row blends more than two source rows (a row's two sources are
+  // then its first and the next).
+  bool two_rows_ = false;
+  // Output rows' source lines made for the region: at each parity of the source row, the row and
+  // where its line is (an output row already made, or one of scratch_).
+  struct MadeLine {
+    int source = -1;
+    const std::uint32_t* at = nullptr;
+  };
+  std::vector<std::uint32_t> scratch_;
   // Source pixels are looked at kBlock at a time: block_end_[u] is the end of the columns from u
   // on that only one block makes, when u is the first of them (else -1).
   static constexpr int kBlock = 8;

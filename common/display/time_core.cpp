@@ -211,8 +211,9 @@ void TimeCore::pace(const Screen& screen) {
     while (!waits_end() && platform_.real_s() < due_s)
       platform_.wait_event(due_s, Wait::Pass, screen);
   }
-  now = platform_.real_s();
-  pass_slot_kept_ = !want_pause_ && platform_.key_or_quit() && now < due_s;
+  // A key that came as the wait ended (a wake-up a little late) is answered in this slot too:
+  // showing the pass drawn before it would make the answer wait for the next one.
+  pass_slot_kept_ = !want_pause_ && platform_.key_or_quit();
   if (!pass_slot_kept_ && config_.pass_shown == TimeConfig::PassShown::AfterWait) frame(screen);
   now = platform_.real_s();
   // A pass that comes back much later than its slot was put aside (a hidden browser tab).

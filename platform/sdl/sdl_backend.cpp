@@ -65,9 +65,22 @@ void SdlBackend::show_page(const PageKeys& page) {
   refresh_title();
 }
 
-void SdlBackend::drain_events(const Screen& screen) {
+bool SdlBackend::drain_events(const Screen& screen) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handle(event, screen);
+  bool any = false;
+  while (SDL_PollEvent(&event)) {
+    handle(event, screen);
+    any = true;
+  }
+  events_taken_s_ = real_s();
+  return any;
+}
+
+void SdlBackend::drain_events_if_stale(const Screen& screen) {
+  // Each look costs SDL several system calls; one that is a fraction of a millisecond old
+  // delays nothing a person could see (the next wait looks again before it sleeps).
+  constexpr double kFreshS = 1e-3;
+  if (real_s() - events_taken_s_ > kFreshS) drain_events(screen);
 }
 
 double SdlBackend::real_s() {
@@ -77,6 +90,24 @@ double SdlBackend::real_s() {
 void SdlBackend::wait_event(double until_s, TimeCore::Wait /*why*/, const Screen& screen) {
   take_quit_signal();
   if (quit_) return;
+  const DisplayConnection& connection = window_->connection();
+  if (!connection.usable()) {
+    sdl_wait_event(until_s, screen);
+    return;
+  }
+  // What has come is handled first (showing a frame may have read events off the connection);
+  // only then does the connection tell of what comes next.
+  if (drain_events(screen)) return;
+  const double left_s = until_s - real_s();
+  if (left_s <= 0) return;
+  // A signal ends the wait at once (the poll returns on EINTR).
+  if (connection.wait(left_s))
+    drain_events(screen);
+  else
+    events_taken_s_ = real_s();  // nothing came until now
+}
+
+void SdlBackend::sdl_wait_event(double until_s, const Screen& screen) {
   SDL_Event event;
   int got = 0;
   if (until_s == std::numeric_limits<double>::infinity()) {
@@ -116,7 +147,7 @@ void SdlBackend::present_if_needed(const Screen& screen) {
 
 void SdlBackend::show_frame(const Screen& screen) {
   const auto now = Clock::now();
-  drain_events(screen);
+  drain_events_if_stale(screen);
   if (window_->check_fit(now)) window_->presenter().redraw();
   if (auto note = recording_.frame(screen, now)) {
     show_note(*note);
@@ -129,7 +160,7 @@ void SdlBackend::show_frame(const Screen& screen) {
 }
 
 void SdlBackend::present(const Screen& screen) {
-  drain_events(screen);
+  drain_events_if_stale(screen);
   present_if_needed(screen);
 }
 

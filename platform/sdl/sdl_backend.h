@@ -41,7 +41,11 @@ class SdlBackend : public PacedBackend {
   explicit SdlBackend(std::unique_ptr<SdlWindow> window);
 
   void handle(const SDL_Event& event, const Screen& screen);
-  void drain_events(const Screen& screen);
+  // Handles every event that came; true when there was one.
+  bool drain_events(const Screen& screen);
+  // The same, unless that was just done: a frame that follows a wait finds nothing new.
+  void drain_events_if_stale(const Screen& screen);
+  void sdl_wait_event(double until_s, const Screen& screen);
   // The time core's primitives.
   double real_s() override;
   void wait_event(double until_s, TimeCore::Wait why, const Screen& screen) override;
@@ -73,6 +77,8 @@ class SdlBackend : public PacedBackend {
   bool quit_ = false;
   // The real clock counts from here; bench_count_.origin_s is the time of day then.
   Clock::time_point start_steady_ = Clock::now();
+  // When the events were last all taken (real_s()), or the connection last found quiet.
+  double events_taken_s_ = -1;
 };
 
 }  // namespace voltwise

@@ -201,7 +201,7 @@ Result<std::unique_ptr<SdlWindow>> SdlWindow::open(const std::string& title) {
 }
 
 SdlWindow::SdlWindow(SDL_Window* window, std::unique_ptr<Presenter> presenter)
-    : window_(window), presenter_(std::move(presenter)) {}
+    : window_(window), presenter_(std::move(presenter)), connection_(window) {}
 
 SdlWindow::~SdlWindow() {
   presenter_.reset();  // the renderer goes before its window

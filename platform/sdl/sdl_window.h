@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/presenter.h"
 
 namespace voltwise {
@@ -44,11 +45,15 @@ class SdlWindow {
 
   void set_title(const std::string& title);
 
+  // The display's connection, for waiting on it.
+  const DisplayConnection& connection() const { return connection_; }
+
  private:
   SdlWindow(SDL_Window* window, std::unique_ptr<Presenter> presenter);
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
+  DisplayConnection connection_;
   // When to see whether a window gone fullscreen really fills the screen.
   std::optional<std::chrono::steady_clock::time_point> fit_check_at_;
   std::string title_;  // as last set

@@ -298,25 +298,28 @@ TEST(ChangedRects, HoldEveryChangeAndKeepFarChangesApart) {
 
 TEST(ChangedRects, ScalingThemKeepsTheWholePicture) {
   // The window makes only what each rectangle reaches: frame after frame of moving waves, the
-  // output is the whole picture scaled again.
+  // output is the whole picture scaled again (at the first window's size, where the narrow
+  // rectangles along a trace are made row by row from lines of the picture, and at an odd one).
   const auto colours = test_colours();
-  const int w = 1001, h = 751;
-  auto pixels = page_pattern();
-  PictureScaler scaler(w, h);
-  std::vector<std::uint32_t> kept(static_cast<std::size_t>(w) * h), whole(kept.size());
-  scaler.scale(pixels.data(), colours, kept.data(), w, {0, 0, w, h});
-  for (int frame = 0; frame < 6; ++frame) {
-    const auto before = pixels;
-    for (int x = 20; x < 200; ++x)
-      pixels[static_cast<std::size_t>(((x * frame) % 280 + 40) * kScreenWidth + x)] = 10;
-    for (int x = 450; x < 630; ++x)
-      pixels[static_cast<std::size_t>(((x + frame * 37) % 280 + 40) * kScreenWidth + x)] = 12;
-    for (const PixelRect& changed : changed_rects(before.data(), pixels.data())) {
-      const PixelRect region = scaler.reach(changed);
-      scaler.scale(pixels.data(), colours, kept.data() + region.y * w + region.x, w, region);
+  for (const auto& [w, h] : {std::pair{896, 672}, {1001, 751}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    auto pixels = page_pattern();
+    PictureScaler scaler(w, h);
+    std::vector<std::uint32_t> kept(static_cast<std::size_t>(w) * h), whole(kept.size());
+    scaler.scale(pixels.data(), colours, kept.data(), w, {0, 0, w, h});
+    for (int frame = 0; frame < 6; ++frame) {
+      const auto before = pixels;
+      for (int x = 20; x < 200; ++x)
+        pixels[static_cast<std::size_t>(((x * frame) % 280 + 40) * kScreenWidth + x)] = 10;
+      for (int x = 450; x < 630; ++x)
+        pixels[static_cast<std::size_t>(((x + frame * 37) % 280 + 40) * kScreenWidth + x)] = 12;
+      for (const PixelRect& changed : changed_rects(before.data(), pixels.data())) {
+        const PixelRect region = scaler.reach(changed);
+        scaler.scale(pixels.data(), colours, kept.data() + region.y * w + region.x, w, region);
+      }
+      scale_picture(pixels.data(), colours, whole.data(), w, w, h);
+      ASSERT_TRUE(kept == whole) << "frame " << frame;
     }
-    scale_picture(pixels.data(), colours, whole.data(), w, w, h);
-    ASSERT_TRUE(kept == whole) << "frame " << frame;
   }
 }
 

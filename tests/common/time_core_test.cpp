@@ -253,6 +253,30 @@ TEST(TimeCore, PassesKeepTheirRateAndAKeyEndsAWaitOnce) {
   EXPECT_EQ(b.core.rests(), 0u);
 }
 
+// A key that comes just as a pass wait ends, with the wake-up a little late, is answered in
+// that slot as well, not a whole pass later.
+TEST(TimeCore, AKeyAsAPassWaitEndsIsAnsweredAtOnce) {
+  Bench b;
+  for (int i = 0; i < 60; ++i) {
+    b.platform.run(1e-3);
+    b.core.pace(b.screen);
+  }
+  const int frames = b.platform.frames;
+  b.platform.key_times = {b.platform.real + 1.0 / 60 + 0.1e-3};
+  b.platform.next_wait_late_s = 0.3e-3;
+  b.platform.run(1e-3);
+  b.core.pace(b.screen);
+  ASSERT_TRUE(b.platform.key_or_quit());
+  EXPECT_EQ(b.platform.frames, frames);  // the pass drawn before the key is not shown
+  b.platform.keys_taken = 1;
+  b.core.key_taken();
+  const double answered = b.platform.real;
+  b.platform.run(1e-3);
+  b.core.pace(b.screen);
+  EXPECT_EQ(b.platform.frames, frames + 1);
+  EXPECT_NEAR(b.platform.real, answered + 1e-3, 1e-9);
+}
+
 // A page that only waits for a key sleeps until one comes: one wait, no frames in between.
 TEST(TimeCore, APageWaitingForAKeySleepsUntilItComes) {
   Bench b;
