@@ -45,6 +45,9 @@ EM_JS(void, js_save_data, (const char* page, const char* csv), {
 EM_ASYNC_JS(void, js_wait_key_or, (double ms), {
   await Module.voltwise.waitKey(ms);
 });
+EM_ASYNC_JS(void, js_sleep_ms, (double ms), {
+  await new Promise((resolve) => setTimeout(resolve, Math.ceil(ms)));
+});
 EM_JS(int, js_take_pauses, (), { return Module.voltwise.takePauses(); });
 EM_JS(void, js_show_paused, (bool paused), { Module.voltwise.showPaused(paused); });
 // clang-format on
@@ -129,9 +132,16 @@ void WebBackend::wait_event(double until_s, TimeCore::Wait why, const Screen& /*
   // browser's next animation frame: a page that asks for those makes the browser run its whole
   // frame of the page (and its compositor) each time besides the canvas's own, and a key could
   // not end the wait.
-  js_wait_key_or(until_s == std::numeric_limits<double>::infinity()
-                     ? -1.0
-                     : std::max((until_s - wall_s()) * 1000, 0.0));
+  const double ms = until_s == std::numeric_limits<double>::infinity()
+                        ? -1.0
+                        : std::max((until_s - wall_s()) * 1000, 0.0);
+  if (why == TimeCore::Wait::Pass && key_seen_ && ms >= 0) {
+    // A key came in an earlier wait and the page has run a pass without taking it: it cannot end
+    // this wait too, or a page that reads no keys while it moves would run its passes flat out.
+    js_sleep_ms(ms);
+  } else {
+    js_wait_key_or(ms);
+  }
   note_keys();
 }
 
