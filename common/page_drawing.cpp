@@ -1,7 +1,10 @@
 #include "common/page_drawing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <tuple>
 
 namespace voltwise {
 
@@ -44,6 +47,40 @@ void print_cells(Screen& s, std::span<const TextCell> cells) {
 void DrawnRows::wiped(int first, int last) {
   for (int x = std::max(first, 0); x <= std::min(last, kLast); ++x)
     rows_[static_cast<std::size_t>(x)] = {};
+}
+
+DrawnRowSet::DrawnRowSet(int top, int bottom)
+    : top_(std::max(top, 0)), bottom_(std::min(bottom, kScreenHeight - 1)) {
+  if (top_ <= bottom_)
+    for (Column& c : rows_) mark(c, top_, bottom_);
+}
+
+namespace {
+// The first row from y on whose bit is `set` (a row beyond the column if none).
+template <typename Column>
+int next_row(const Column& c, int y, bool set) {
+  constexpr int kRows = static_cast<int>(std::tuple_size_v<Column>) * 64;
+  while (y < kRows) {
+    std::uint64_t w = c[static_cast<std::size_t>(y / 64)];
+    if (!set) w = ~w;
+    w >>= y % 64;
+    if (w != 0) return y + std::countr_zero(w);
+    y = (y / 64 + 1) * 64;
+  }
+  return kRows;
+}
+}  // namespace
+
+void DrawnRowSet::wipe(Screen& s, int x) {
+  if (x < 0 || x > kLast) return;
+  Column& c = rows_[static_cast<std::size_t>(x)];
+  // Each run of marked rows, top down.
+  for (int y = next_row(c, top_, true); y <= bottom_;) {
+    const int end = next_row(c, y, false) - 1;
+    s.draw_line({x, y}, {x, end}, 0);
+    y = next_row(c, end + 1, true);
+  }
+  c = {};
 }
 
 }  // namespace voltwise

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -76,6 +77,41 @@ class DrawnRows {
   };
   int top_, bottom_;
   std::array<Span, kScreenWidth> rows_;
+};
+
+// The same for an area whose columns hold several traces apart (the logic demo's five): every
+// row of a column is kept, not the one stretch that spans them all.
+class DrawnRowSet {
+ public:
+  DrawnRowSet(int top, int bottom);
+  // A line between two points was drawn. Inline: a trace notes one at every step.
+  void line(Point a, Point b) {
+    const int y0 = std::max(std::min(a.y, b.y), top_), y1 = std::min(std::max(a.y, b.y), bottom_);
+    if (y0 > y1) return;
+    for (int x = std::max(std::min(a.x, b.x), 0); x <= std::min(std::max(a.x, b.x), kLast); ++x)
+      mark(rows_[static_cast<std::size_t>(x)], y0, y1);
+  }
+  // Draws black down column x over the rows of the area where it may change a pixel.
+  void wipe(Screen& s, int x);
+
+ private:
+  static constexpr int kLast = kScreenWidth - 1;
+  static constexpr int kWords = (kScreenHeight + 63) / 64;
+  // Bit y of a column: row y may hold something other than black.
+  using Column = std::array<std::uint64_t, kWords>;
+  static void mark(Column& c, int y0, int y1) {
+    constexpr std::uint64_t kAll = ~std::uint64_t{0};
+    const auto w0 = static_cast<std::size_t>(y0 / 64), w1 = static_cast<std::size_t>(y1 / 64);
+    if (w0 == w1) {
+      c[w0] |= (kAll >> (63 - (y1 - y0))) << (y0 % 64);
+      return;
+    }
+    c[w0] |= kAll << (y0 % 64);
+    for (std::size_t w = w0 + 1; w < w1; ++w) c[w] = kAll;
+    c[w1] |= kAll >> (63 - y1 % 64);
+  }
+  int top_, bottom_;
+  std::array<Column, kScreenWidth> rows_{};
 };
 
 }  // namespace voltwise

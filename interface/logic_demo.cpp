@@ -59,7 +59,7 @@ struct Logic {
   std::array<int, 5> previous{};
   std::array<int, 5> last_x{};
   // Only the traces and their wipes draw in the box's trace rows.
-  DrawnRows drawn{36, 258};
+  DrawnRowSet drawn{36, 258};
   std::uint32_t pass = 0;  // counts the sweeps
   Image highlight;
 };

@@ -1,9 +1,9 @@
 #include "port/firmata.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -43,8 +43,14 @@ constexpr const char* kLoadFirmata =
 // The largest double below `x`: std::nextafter towards minus infinity, without a call for the
 // page's times (finite and positive), as a held read's end is taken at every access.
 double just_below(double x) {
-  if (x > 0 && x < std::numeric_limits<double>::infinity())
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) - 1);
+  if (x > 0 && x < std::numeric_limits<double>::infinity()) {
+    // Through memcpy: the browser build's standard library has no std::bit_cast.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    --bits;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+  }
   return std::nextafter(x, -std::numeric_limits<double>::infinity());
 }
 

@@ -36,6 +36,13 @@ std::string hz_text(double hz) {
   return text;
 }
 
+// std::lround for the converter's codes (0 to 255): halves away from zero, without a call as
+// the converter samples tens of thousands of times a second. x - floor(x) is exact.
+int round_code(double x) {
+  const double whole = std::floor(x);
+  return static_cast<int>(whole) + (x - whole >= 0.5 ? 1 : 0);
+}
+
 int base_index(int base) {
   for (int i = 0; i < 3; ++i)
     if (kPortBases[i] == base) return i;
@@ -221,13 +228,13 @@ int SimBench::analogue_code(double t_s) const {
     case AnalogueSource::Kind::Sine: {
       const double cycles = t_s * a.hz;
       const double v = std::sin(2.0 * std::numbers::pi * (cycles - std::floor(cycles)));
-      return std::clamp(static_cast<int>(std::lround(127.5 + 127.5 * v)), 0, 255);
+      return std::clamp(round_code(127.5 + 127.5 * v), 0, 255);
     }
     case AnalogueSource::Kind::Triangle: {
       // Rises from 0 to full scale over the first half of each period, falls over the second.
       const double cycles = t_s * a.hz, f = cycles - std::floor(cycles);
       const double v = f < 0.5 ? 2.0 * f : 2.0 - 2.0 * f;
-      return std::clamp(static_cast<int>(std::lround(255.0 * v)), 0, 255);
+      return std::clamp(round_code(255.0 * v), 0, 255);
     }
     case AnalogueSource::Kind::Audio:
     case AnalogueSource::Kind::File: return a.signal ? audio_code(a.signal->value_at(t_s)) : 128;

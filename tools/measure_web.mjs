@@ -7,8 +7,10 @@
 // itself (median/max of five presses), and how often a page that waits wakes up (the program's
 // waits begun, over 5 s; 0 for a page that sleeps until an event). The first row is the floor, a
 // bare canvas that changes 8 x 8 pixels at every animation frame, measured in the same run, and
-// "over floor" is each page's CPU % less the floor's. Prints one table. Not a test (it takes its
-// time).
+// "over floor" is each page's CPU % less the floor's; the second row, the same canvas changed from
+// a timer, is what a page that asks for no animation frames could cost at least. A page is
+// measured from 5 s after it opened: in its first seconds the browser compiles its busiest code
+// again with its optimising compiler, once. Prints one table. Not a test (it takes its time).
 //
 //   node tools/measure_web.mjs --site DIR [--chromium PATH] [--seconds N] [--pages REGEX]
 //        [--presenter webgl|webgl-software|2d] [--flags "CHROMIUM FLAGS"] [--floor yes]
@@ -50,7 +52,8 @@ const pages = [
   ['port display', [...down(10), 'Enter'], '1'],
   ['frequency counter', [...down(11), 'Enter'], 'b'],
   ['pulse recorder', [...down(12), 'Enter'], '+'],
-  ['analogue scope', [...down(13), 'Enter'], '+'],
+  // '-': the scope starts at its slowest rate, where '+' changes no digit.
+  ['analogue scope', [...down(13), 'Enter'], '-'],
   ['converter demo', [...down(14), 'Enter'], '+'],
   ['converter demo, binary step', [...down(14), 'Enter', 'b'], '+'],
   ['logic demo', [...down(15), 'Enter'], '+'],
@@ -139,7 +142,8 @@ const root = process.pid;
 const rows = [];
 const floorRow = [floorPages[1][0], floorPages[1][1], '', true];
 const measured = args.floor ? floorPages.map(([name, how]) => [name, how, '', true])
-  : [floorRow, ...pages.filter(([name]) => !args.pages || new RegExp(args.pages).test(name))];
+  : [floorRow, [floorPages[2][0], floorPages[2][1], '', true],
+    ...pages.filter(([name]) => !args.pages || new RegExp(args.pages).test(name))];
 let floorCpu = NaN;
 for (const [name, keys, probe, bare] of measured) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
@@ -157,7 +161,7 @@ for (const [name, keys, probe, bare] of measured) {
       await sleep(300);
     }
   }
-  await sleep(1500);
+  await sleep(bare ? 1500 : 5000);
   const waits = () => page.evaluate(() => (window.Module && window.Module.voltwise
     ? window.Module.voltwise.status().idlePolls : 0));
   const wa = await waits();

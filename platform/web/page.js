@@ -219,7 +219,9 @@ Module.voltwise = (function () {
       if (state.keys.length > 0 || state.board || state.pauses > 0) return Promise.resolve();
       return new Promise((resolve) => {
         const done = () => { clearTimeout(timer); state.wake = null; state.sleeping = false; resolve(); };
-        const timer = ms >= 0 ? setTimeout(done, ms) : 0;
+        // Whole milliseconds, rounded up: a timer the browser rounds down would end the wait
+        // early and the program would wait again for the rest.
+        const timer = ms >= 0 ? setTimeout(done, Math.ceil(ms)) : 0;
         state.wake = done;
         state.sleeping = ms < 0 || ms >= 1000;  // nothing due soon (a recording's end may be)
       });

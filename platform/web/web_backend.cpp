@@ -27,9 +27,6 @@ EM_JS(int, js_take_key, (), { return Module.voltwise.takeKey(); });
 EM_JS(bool, js_key_waiting, (), { return Module.voltwise.keyWaiting(); });
 EM_JS(void, js_note_idle, (), { Module.voltwise.noteIdle(); });
 EM_JS(double, js_wall_ms, (), { return performance.now(); });
-EM_ASYNC_JS(void, js_next_frame, (), {
-  await new Promise((resolve) => requestAnimationFrame(() => resolve()));
-});
 EM_JS(void, js_say_status, (const char* text), {
   if (Module.voltwise && Module.voltwise.showStatus) Module.voltwise.showStatus(UTF8ToString(text));
 });
@@ -88,8 +85,9 @@ TimeConfig WebBackend::time_config() {
   c.wake_early_s = 4e-3;
   // A rest costs a hand-over too: a page that draws more than it samples runs longer a frame.
   c.busy_budget_s = 300e-6;
-  // The browser shows the canvas at its own animation frames: a pass is handed over as soon as
-  // it is drawn and is due at the first frame less than 4 ms before its time.
+  // The canvas (desynchronized) goes to the screen at the browser's next frame after it is
+  // drawn: a pass is handed over as soon as it is drawn, and its wait, a timer, may end up to
+  // 4 ms early, as timers fire late.
   c.pass_shown = TimeConfig::PassShown::BeforeWait;
   c.pass_early_s = 4e-3;
   // Every call out of the program costs a trip out and back: the port spends without a limit
@@ -125,16 +123,15 @@ void WebBackend::present(const Screen& screen) {
 }
 
 void WebBackend::wait_event(double until_s, TimeCore::Wait why, const Screen& /*screen*/) {
-  if (why == TimeCore::Wait::Pass) {
-    // Passes go with the browser's animation frames.
-    js_next_frame();
-  } else {
-    if (why == TimeCore::Wait::Idle) js_note_idle();
-    // Until an event (a key, a tap, the tab shown again) when nothing is due: no wake-ups.
-    js_wait_key_or(until_s == std::numeric_limits<double>::infinity()
-                       ? -1.0
-                       : std::max((until_s - wall_s()) * 1000, 0.0));
-  }
+  if (why == TimeCore::Wait::Idle) js_note_idle();
+  // Until the time, or an event (a key, a tap, the tab shown again) that ends the wait at once;
+  // when nothing is due, until an event only: no wake-ups. A pass waits so too, not for the
+  // browser's next animation frame: a page that asks for those makes the browser run its whole
+  // frame of the page (and its compositor) each time besides the canvas's own, and a key could
+  // not end the wait.
+  js_wait_key_or(until_s == std::numeric_limits<double>::infinity()
+                     ? -1.0
+                     : std::max((until_s - wall_s()) * 1000, 0.0));
   note_keys();
 }
 
