@@ -286,6 +286,11 @@ void PictureScaler::scale_two_by_two(const Colour* pixels, std::uint32_t* out, i
   const int v_end = region.y + region.h;
   for (int v = region.y; v < v_end; ++v) {
     std::uint32_t* row = out + static_cast<std::ptrdiff_t>(v - region.y) * pitch_px;
+    // The display's memory is seldom in the cache: the row after next is asked for meanwhile.
+    if (v + 2 < v_end) {
+      __builtin_prefetch(row + 2 * pitch_px, 1);
+      __builtin_prefetch(row + 2 * pitch_px + region.w - 1, 1);
+    }
     const AxisScale::Tap* t = ay_.begin(v);
     const int y = t->source;
     if (ay_.end(v) - t == 1) {
