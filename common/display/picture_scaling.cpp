@@ -101,6 +101,24 @@ void mix_lines(const std::uint32_t* a, const std::uint32_t* b, int wb, std::uint
         static_cast<std::uint16_t>(pa[i] * wa16 + pb[i] * wb16 + 128) >> 8);
 }
 
+// Whether two runs of n pixels match, for the short runs of a narrow region: eight at a time
+// (the last eight overlapping the ones before), without a call.
+inline bool same_pixels(const Colour* a, const Colour* b, std::size_t n) {
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  const auto word = [](const Colour* p) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  for (std::size_t i = 0; i + 8 < n; i += 8)
+    if (word(a + i) != word(b + i)) return false;
+  return word(a + n - 8) == word(b + n - 8);
+}
+
 }  // namespace
 
 PictureScaler::PictureScaler(int w, int h)
@@ -247,49 +265,54 @@ void PictureScaler::scale_two_by_two(const Colour* pixels, std::uint32_t* out, i
   const auto make = [&](int y, std::uint32_t* into) {
     const Colour* src = source_row(y);
     // (A run is one colour when it matches itself one pixel on.)
-    if (std::memcmp(src + c0, src + c0 + 1, static_cast<std::size_t>(c1 - c0 - 1)) == 0)
+    if (same_pixels(src + c0, src + c0 + 1, static_cast<std::size_t>(c1 - c0 - 1)))
       std::fill(into, into + region.w, colours_[src[c0] & 15]);
     else
       scale_row(src, u0, u1, into);
   };
-  // Each source line is made once for the region: into the output row that is that line alone
-  // where there is one, else into scratch; at most two are wanted at a time, one of each parity.
+  // Each source line is made once for the region, into scratch that stays in the cache: the
+  // output is only written, never read back (reading a row just written to a display's memory
+  // waits for all of it to arrive). At most two lines are wanted at a time, one of each parity.
+  const std::size_t half = scratch_.size() / 2;
   std::array<MadeLine, 2> made{};
-  const auto line = [&](int y, std::uint32_t* into) -> const std::uint32_t* {
-    MadeLine& m = made[static_cast<std::size_t>(y) & 1];
-    if (m.source != y) {
-      if (into == nullptr)
-        into = scratch_.data() + (static_cast<std::size_t>(y) & 1) * scratch_.size() / 2;
-      make(y, into);
-      m = {y, into};
-    }
-    return m.at;
+  const auto line = [&](int y) -> const std::uint32_t* {
+    const auto p = static_cast<std::size_t>(y) & 1;
+    if (made[p].source == y) return made[p].at;
+    std::uint32_t* into = scratch_.data() + p * half;
+    make(y, into);
+    made[p] = {y, into};
+    return into;
   };
   const int v_end = region.y + region.h;
   for (int v = region.y; v < v_end; ++v) {
     std::uint32_t* row = out + static_cast<std::ptrdiff_t>(v - region.y) * pitch_px;
+    // The display's memory is seldom in the cache: the row after next is asked for meanwhile.
+    if (v + 2 < v_end) {
+      __builtin_prefetch(row + 2 * pitch_px, 1);
+      __builtin_prefetch(row + 2 * pitch_px + region.w - 1, 1);
+    }
     const AxisScale::Tap* t = ay_.begin(v);
     const int y = t->source;
     if (ay_.end(v) - t == 1) {
-      const std::uint32_t* l = line(y, row);
-      if (l != row) std::memcpy(row, l, bytes);
+      std::memcpy(row, line(y), bytes);
       continue;
     }
     // Two rows alike across the region blend to either.
-    if (std::memcmp(source_row(y) + c0, source_row(y + 1) + c0,
-                    static_cast<std::size_t>(c1 - c0)) == 0) {
-      const std::uint32_t* l = line(y, row);
-      if (l != row) std::memcpy(row, l, bytes);
-      made[static_cast<std::size_t>(y + 1) & 1] = {y + 1, row};
+    if (same_pixels(source_row(y) + c0, source_row(y + 1) + c0,
+                    static_cast<std::size_t>(c1 - c0))) {
+      const std::uint32_t* l = line(y);
+      std::memcpy(row, l, bytes);
+      // The next row's line is the same: copied within the cache rather than made again.
+      const auto p = static_cast<std::size_t>(y + 1) & 1;
+      if (made[p].source != y + 1) {
+        std::uint32_t* into = scratch_.data() + p * half;
+        std::memcpy(into, l, bytes);
+        made[p] = {y + 1, into};
+      }
       continue;
     }
-    // The second line goes where it is wanted on its own, the next output row, when it is.
-    std::uint32_t* next = nullptr;
-    if (v + 1 < v_end && ay_.end(v + 1) - ay_.begin(v + 1) == 1 &&
-        ay_.begin(v + 1)->source == y + 1)
-      next = row + pitch_px;
-    const std::uint32_t* a = line(y, nullptr);
-    const std::uint32_t* b = line(y + 1, next);
+    const std::uint32_t* a = line(y);
+    const std::uint32_t* b = line(y + 1);
     mix_lines(a, b, t[1].weight, row, static_cast<std::size_t>(region.w));
   }
 }

@@ -104,8 +104,8 @@ class PictureScaler {
   // Likewise for rows: no output row blends more than two source rows (a row's two sources are
   // then its first and the next).
   bool two_rows_ = false;
-  // Output rows' source lines made for the region: at each parity of the source row, the row and
-  // where its line is (an output row already made, or one of scratch_).
+  // The source lines made for a region, kept by the parity of their row: the row and where its
+  // line is in scratch_.
   struct MadeLine {
     int source = -1;
     const std::uint32_t* at = nullptr;
