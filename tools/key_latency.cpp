@@ -1,12 +1,15 @@
 // Key-to-picture latency of a window: presses one key through the X test extension and times
 // how long the window's picture takes to show its effect, read back with XGetImage.
 //
-//   key_latency WINDOW_ID KEYSYM [PRESSES]
+//   key_latency WINDOW_ID KEYSYM[,KEYSYM...] [PRESSES]
 //
+// Several keys are pressed in turn (plus,minus: a setting that goes up and down again, so that
+// each press changes its digit even where one key alone would stop at the end of its range).
 // The window is first watched for a while without keys: pixels that change by themselves (moving
 // waveforms, a counter's readings) are left out, so that on a moving page only what the key
-// changes counts. A first press finds where the key's change shows; the presses that are timed
-// then read back only that part of the window, so each look takes a fraction of a millisecond.
+// changes counts. A first press finds where the key's change shows, and what of it lasts (a
+// digit, not a sweep that starts again and moves on); the presses that are timed then read back
+// only that part of the window, so each look takes a fraction of a millisecond.
 // Prints "MEDIAN/MAX ±RESOLUTION" in milliseconds over the timed presses (the resolution is the
 // longest time between two looks), or "-" when no press showed a change within a second. Used by
 // tools/measure_pages.sh.
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,33 +116,45 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Window win = std::strtoul(argv[1], nullptr, 0);
-  const KeySym sym = XStringToKeysym(argv[2]);
+  std::vector<KeySym> syms;
+  for (const char* name = argv[2];;) {
+    const char* comma = std::strchr(name, ',');
+    const std::string one = comma ? std::string(name, comma) : std::string(name);
+    syms.push_back(XStringToKeysym(one.c_str()));
+    if (syms.back() == NoSymbol) {
+      std::fprintf(stderr, "key_latency: no key named %s\n", one.c_str());
+      return 1;
+    }
+    if (!comma) break;
+    name = comma + 1;
+  }
+  std::size_t pressed = 0;
   const int presses = argc > 3 ? std::atoi(argv[3]) : 5;
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) {
     std::fprintf(stderr, "key_latency: cannot open the display\n");
     return 1;
   }
-  if (sym == NoSymbol) {
-    std::fprintf(stderr, "key_latency: no key named %s\n", argv[2]);
-    return 1;
-  }
   XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
   XSync(dpy, False);
 
-  // What moves by itself over a second and a half.
+  // What moves by itself over a second and a half (and later, after the first press).
   Picture last, now;
   std::vector<bool> moving;
-  {
-    Grabber whole(dpy, win);
-    if (!whole.grab(last)) return 1;
-    moving.assign(last.px.size(), false);
-    for (const auto until = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < until;) {
-      if (!whole.grab(now) || now.px.size() != last.px.size()) return 1;
+  const auto watch = [&](Grabber& whole, int ms) {
+    if (!whole.grab(last)) return false;
+    moving.resize(last.px.size(), false);
+    for (const auto until = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < until;) {
+      if (!whole.grab(now) || now.px.size() != last.px.size()) return false;
       for (std::size_t i = 0; i < now.px.size(); ++i)
         if (now.px[i] != last.px[i]) moving[i] = true;
       std::swap(last, now);
     }
+    return true;
+  };
+  {
+    Grabber whole(dpy, win);
+    if (!watch(whole, 1500)) return 1;
   }
   const int window_w = last.w;
 
@@ -150,7 +166,7 @@ int main(int argc, char** argv) {
     if (!grabber.grab(last)) return -2;
     const auto start = Clock::now();
     auto look = start;
-    press(dpy, sym);
+    press(dpy, syms[pressed++ % syms.size()]);
     for (;;) {
       if (!grabber.grab(now) || now.px.size() != last.px.size()) return -2;
       const auto at = Clock::now();
@@ -177,11 +193,14 @@ int main(int argc, char** argv) {
     }
   };
 
-  // The first press, on the whole window, finds where the key's change shows.
+  // The first press, on the whole window, finds where the key's change shows; of that, the
+  // part that lasts is what the timed presses watch (what goes on moving is left out).
   Area where{};
   double unused_ms = 0;
   {
     Grabber whole(dpy, win);
+    Picture before;
+    if (!whole.grab(before)) return 1;
     const double first = timed_press(whole, Area{0, 0, last.w, last.h}, where, unused_ms);
     if (first == -2) return 1;
     if (first < 0) {
@@ -189,6 +208,16 @@ int main(int argc, char** argv) {
       std::printf("-\n");
       return 0;
     }
+    if (!watch(whole, 1000) || last.px.size() != before.px.size()) return 1;
+    int x0 = last.w, y0 = last.h, x1 = -1, y1 = -1;
+    for (int y = where.y; y < where.y + where.h; ++y)
+      for (int x = where.x; x < where.x + where.w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(last.w) +
+                              static_cast<std::size_t>(x);
+        if (moving[i] || last.px[i] == before.px[i]) continue;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+    if (x1 >= 0) where = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 

@@ -4,7 +4,8 @@
 # /proc (user + system, percent of one core), its resident memory and its thread count, each
 # measured once as it is shown and once with the window minimised. With a key-latency probe
 # (tools/key_latency, built beside the suite when the X test extension is there) it also gives
-# the time from a key press to the picture showing its effect, for one key each page answers:
+# the time from a key press to the picture showing its effect, for one key each page answers
+# (or two pressed in turn, a setting taken up and down, so that each press changes its digit):
 # median/max of five presses in milliseconds, and the probe's resolution (± the longest time
 # between two of its looks).
 # Prints one table. Not a test: it takes its time (about 25 s a page).
@@ -21,7 +22,7 @@ start_session measure
 start_xvfb 1366x768
 copy_data_files "$work"
 
-# page | program | hand-off file (| for line ends) | keys (xdotool names) to reach it | probe key
+# page | program | hand-off file (| for line ends) | keys (xdotool names) to reach it | probe keys
 pages=(
   "main menu|ZEMOMENU| 0| 0| 0| 0||Down"
   "power sub-menu|ZEMOJ001| 0| 0| 0| 0||Down"
@@ -31,8 +32,8 @@ pages=(
   "negative and dual|ZEMOJ001| 0| 0| 0| 0|Right Return|"
   "port display|ZEMOE001| 0| 10| 0| 0||1"
   "frequency counter|ZEMOE001| 1| 11| 0| 0||b"
-  "pulse recorder|ZEMOE001| 2| 12| 0| 0||plus"
-  "analogue scope|ZEMOE001| 3| 13| 0| 0||minus"
+  "pulse recorder|ZEMOE001| 2| 12| 0| 0||plus,minus"
+  "analogue scope|ZEMOE001| 3| 13| 0| 0||minus,plus"
   "converter demo|ZEMOE001| 4| 14| 0| 0||plus"
   "converter demo, binary step|ZEMOE001| 4| 14| 0| 0|b|plus"
   "logic demo|ZEMOE001| 5| 15| 0| 0||plus"
