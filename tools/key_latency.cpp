@@ -210,8 +210,10 @@ int main(int argc, char** argv) {
     }
     if (!watch(whole, 1000) || last.px.size() != before.px.size()) return 1;
     int x0 = last.w, y0 = last.h, x1 = -1, y1 = -1;
-    for (int y = where.y; y < where.y + where.h; ++y)
-      for (int x = where.x; x < where.x + where.w; ++x) {
+    // Over the whole window: the first look may have caught the display half-way through the
+    // frame, before the part that lasts.
+    for (int y = 0; y < last.h; ++y)
+      for (int x = 0; x < last.w; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(last.w) +
                               static_cast<std::size_t>(x);
         if (moving[i] || last.px[i] == before.px[i]) continue;
