@@ -37,7 +37,9 @@ TEST(RealFirmware, OutputBitsShowOnD2ToD9AndAreClearedOnM) {
   START_UNO(uno);
   BoardSettings settings(uno.device());
   SuiteDir d;
-  auto r = run_topic(d, 0, "027{IDLE 500}M");
+  // The keys come a moment apart, as a student's do: on a loaded machine the link may still hold
+  // the bytes of one change when the next comes, and then only the newest levels go out.
+  auto r = run_topic(d, 0, "0{IDLE 100}2{IDLE 100}7{IDLE 500}M");
   ASSERT_EQ(r.exit_status, 0) << r.message;
   const auto out = settled_outputs(
       uno, [](const SimulatedUno::Outputs& o) { return o.history.size() >= 5 && o.data == 0; });
