@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace voltwise {
 
 PixelRect picture_rect(int out_w, int out_h) {
@@ -387,9 +391,48 @@ PixelRect changed_rect(const Colour* before, const Colour* after) {
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) {
+namespace {
+
+static_assert(kChangeStripWidth == 8 && kDrawnGroupWidth == 8 * kChangeStripWidth);
+
+// Which of the eight strips of one group of columns (64 pixels from a and b) differ, as eight
+// bits, the leftmost strip lowest.
+inline unsigned strips_changed(const Colour* a, const Colour* b) {
+#if defined(__SSE2__)
+  // Sixteen pixels at a time, a bit for each pixel that differs.
+  std::uint64_t same = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * i));
+    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * i));
+    same |=
+        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(pa, pb))))
+        << (16 * i);
+  }
+  // Each strip's eight bits to its lowest bit, then those eight bits gathered into one byte.
+  std::uint64_t differ = ~same;
+  differ |= differ >> 4;
+  differ |= differ >> 2;
+  differ |= differ >> 1;
+  differ &= 0x0101010101010101ull;
+  return static_cast<unsigned>((differ * 0x0102040810204080ull) >> 56);
+#else
+  unsigned bits = 0;
+  for (int k = 0; k < 8; ++k) {
+    std::uint64_t wa = 0, wb = 0;
+    std::memcpy(&wa, a + k * kChangeStripWidth, sizeof wa);
+    std::memcpy(&wb, b + k * kChangeStripWidth, sizeof wb);
+    bits |= static_cast<unsigned>(wa != wb) << k;
+  }
+  return bits;
+#endif
+}
+
+// The rectangles of changed_rects() from the groups of columns that `groups(y)` gives for each row
+// (a bit for each group that may have changed, the leftmost lowest); the others are taken to be
+// the same in both pictures.
+template <typename Groups>
+std::vector<PixelRect> rects_of_changes(const Colour* before, const Colour* after, Groups groups) {
   constexpr int kStrips = kScreenWidth / kChangeStripWidth;
-  static_assert(kChangeStripWidth == 8 && kScreenWidth % kChangeStripWidth == 0);
   // Each strip's changed rows as runs: a run goes on over a few unchanged rows, since one
   // rectangle costs less than two edges.
   constexpr int kRunGoesOn = 6;
@@ -402,20 +445,19 @@ std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) 
   for (int y = 0; y < kScreenHeight; ++y) {
     const Colour* a = before + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
     const Colour* b = after + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-    if (std::memcmp(a, b, kScreenWidth) == 0) continue;
-    // A strip's row is one word: compared in place, not by a call for each strip.
-    for (int s = 0; s < kStrips; ++s) {
-      std::uint64_t wa = 0, wb = 0;
-      std::memcpy(&wa, a + s * kChangeStripWidth, sizeof wa);
-      std::memcpy(&wb, b + s * kChangeStripWidth, sizeof wb);
-      if (wa == wb) continue;
-      Run& r = open[static_cast<std::size_t>(s)];
-      if (r.y0 >= 0 && y - r.y1 <= kRunGoesOn + 1) {
-        r.y1 = y;
-        continue;
+    for (unsigned look = groups(y, a, b); look != 0; look &= look - 1) {
+      const int g = __builtin_ctz(look);
+      for (unsigned changed = strips_changed(a + g * kDrawnGroupWidth, b + g * kDrawnGroupWidth);
+           changed != 0; changed &= changed - 1) {
+        const int s = g * 8 + __builtin_ctz(changed);
+        Run& r = open[static_cast<std::size_t>(s)];
+        if (r.y0 >= 0 && y - r.y1 <= kRunGoesOn + 1) {
+          r.y1 = y;
+          continue;
+        }
+        if (r.y0 >= 0) runs.push_back(r);
+        r.y0 = r.y1 = y;
       }
-      if (r.y0 >= 0) runs.push_back(r);
-      r.y0 = r.y1 = y;
     }
   }
   for (const Run& r : open)
@@ -471,6 +513,27 @@ std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) 
     rects.push_back(
         {b.s0 * kChangeStripWidth, b.y0, (b.s1 - b.s0 + 1) * kChangeStripWidth, b.y1 - b.y0 + 1});
   return rects;
+}
+
+constexpr unsigned kEveryGroup = (1u << kDrawnGroups) - 1;
+
+}  // namespace
+
+std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) {
+  // A row that is the same throughout is passed over by one comparison.
+  return rects_of_changes(before, after, [](int, const Colour* a, const Colour* b) {
+    return std::memcmp(a, b, kScreenWidth) == 0 ? 0u : kEveryGroup;
+  });
+}
+
+std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after,
+                                     const std::uint64_t* drawn, std::uint64_t since) {
+  return rects_of_changes(before, after, [drawn, since](int y, const Colour*, const Colour*) {
+    const std::uint64_t* row = drawn + static_cast<std::ptrdiff_t>(y) * kDrawnGroups;
+    unsigned look = 0;
+    for (int g = 0; g < kDrawnGroups; ++g) look |= static_cast<unsigned>(row[g] > since) << g;
+    return look;
+  });
 }
 
 void scale_picture(const Colour* pixels, const std::array<std::uint32_t, 16>& colours,
