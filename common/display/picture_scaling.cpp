@@ -92,17 +92,39 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t wb) {
   return even | odd;
 }
 
-// Two lines of colours blended, b weighing wb 256ths: byte by byte, the same sums as mix(),
-// in a form the compiler turns into vector instructions.
+// Two lines of colours blended, b weighing wb 256ths: byte by byte, the same sums as mix().
 void mix_lines(const std::uint32_t* a, const std::uint32_t* b, int wb, std::uint32_t* out,
                std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time, each byte widened to 16 bits (a byte times a weight of at most 256,
+  // plus the other's and the rounding, stays below 65536).
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wa16 = _mm_set1_epi16(static_cast<short>(256 - wb));
+  const __m128i wb16 = _mm_set1_epi16(static_cast<short>(wb));
+  const __m128i half = _mm_set1_epi16(128);
+  const auto mixed = [&](__m128i pa, __m128i pb) {
+    const __m128i sum =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, wa16), _mm_mullo_epi16(pb, wb16)), half);
+    return _mm_srli_epi16(sum, 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i lo = mixed(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
+    const __m128i hi = mixed(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) out[i] = mix(a[i], b[i], static_cast<std::uint32_t>(wb));
+#else
   const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
   const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
   auto* po = reinterpret_cast<std::uint8_t*>(out);
   const auto wb16 = static_cast<std::uint16_t>(wb), wa16 = static_cast<std::uint16_t>(256 - wb);
-  for (std::size_t i = 0; i < n * 4; ++i)
+  for (; i < n * 4; ++i)
     po[i] = static_cast<std::uint8_t>(
         static_cast<std::uint16_t>(pa[i] * wa16 + pb[i] * wb16 + 128) >> 8);
+#endif
 }
 
 // Whether two runs of n pixels match, for the short runs of a narrow region: eight at a time
@@ -193,6 +215,17 @@ void PictureScaler::set_colours(const std::array<std::uint32_t, 16>& colours) {
 void PictureScaler::scale_row(const Colour* src, int u0, int u1, std::uint32_t* out) const {
   if (two_taps_) {
     const std::uint32_t* pairs = pairs_.data();
+    const auto column = [&](std::uint32_t c) {
+      return pairs[column_table(c) +
+                   (((src[column_first(c)] & 15u) << 4) | (src[column_second(c)] & 15u))];
+    };
+    // A narrow region (along a trace) has few blocks of one colour to fill: each column is
+    // looked up.
+    if (u1 - u0 <= 2 * kBlock) {
+      const std::uint32_t* c = columns_.data() + u0;
+      for (int u = 0; u < u1 - u0; ++u) out[u] = column(c[u]);
+      return;
+    }
     for (int u = u0; u < u1;) {
       const int e = block_end_[static_cast<std::size_t>(u)];
       if (e >= 0 && e <= u1) {
@@ -208,9 +241,7 @@ void PictureScaler::scale_row(const Colour* src, int u0, int u1, std::uint32_t* 
           continue;
         }
       }
-      const std::uint32_t c = columns_[static_cast<std::size_t>(u)];
-      out[u - u0] = pairs[column_table(c) +
-                          (((src[column_first(c)] & 15u) << 4) | (src[column_second(c)] & 15u))];
+      out[u - u0] = column(columns_[static_cast<std::size_t>(u)]);
       ++u;
     }
     return;
