@@ -270,8 +270,13 @@ struct Made {
 //   valgrind --tool=callgrind --toggle-collect='*show_frame*' build/bench/bench_picture_scaling
 //     --benchmark_filter=BM_ShowScope/896 --benchmark_min_time=0
 // over the frames shown (one fewer than taken).
+// With a third argument of 1 the caches are emptied before each frame is drawn, as in the
+// window, where the process sleeps between frames and others run: only the screen is in the cache
+// when it is shown, not the copy or the output.
 void run_frames(benchmark::State& state, const std::vector<Frame>& frames, Look look) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const bool cold = state.range(2) != 0;
+  std::vector<std::uint64_t> elsewhere(cold ? std::size_t{8} << 20 : 0);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
   PictureScaler scaler(w, h);
   ShownPicture shown;
@@ -285,6 +290,8 @@ void run_frames(benchmark::State& state, const std::vector<Frame>& frames, Look 
     Made first;
     show_frame(shown, scaler, *screen, look, out.data(), first);
     for (std::size_t i = 1; i < frames.size(); ++i) {
+      for (std::size_t k = 0; k < elsewhere.size(); k += 8) elsewhere[k] += k;
+      benchmark::ClobberMemory();
       *screen = *frames[i].screen;
       state.ResumeTiming();
       show_frame(shown, scaler, *screen, look, out.data(), made);
@@ -339,13 +346,26 @@ void BM_ShowConverterDemo(benchmark::State& state) {
 void BM_ShowSimpleDiode(benchmark::State& state) {
   show_page_frames(state, "simple diode", kSimpleDiode);
 }
-BENCHMARK(BM_ShowTransformer)->Args({896, 672})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ShowPulseRecorder)->Args({896, 672})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ShowScope)->Args({896, 672})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ShowConverterDemo)->Args({896, 672})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ShowSimpleDiode)->Args({896, 672})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ShowTransformerCanvas)->Args({896, 672})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ShowScopeCanvas)->Args({896, 672})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowTransformer)
+    ->Args({896, 672, 0})
+    ->Args({1440, 1080, 0})
+    ->Args({896, 672, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowPulseRecorder)
+    ->Args({896, 672, 0})
+    ->Args({896, 672, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowScope)->Args({896, 672, 0})->Args({896, 672, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowConverterDemo)->Args({896, 672, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowSimpleDiode)->Args({896, 672, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowTransformerCanvas)
+    ->Args({896, 672, 0})
+    ->Args({896, 672, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowScopeCanvas)
+    ->Args({896, 672, 0})
+    ->Args({896, 672, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace voltwise
