@@ -49,6 +49,8 @@ void MeasuredData::start(std::span<const std::string_view> columns, std::size_t 
   groups_.clear();
   open_slot_ = kNone;
   open_group_ = nullptr;
+  open_time_ = open_end_ = nullptr;
+  open_level_ = nullptr;
   rows_ = 0;
 }
 
@@ -62,31 +64,44 @@ void MeasuredData::start_trace(std::span<const std::string_view> columns, std::s
 
 void MeasuredData::clear() { start({}); }
 
+void MeasuredData::settle() {
+  if (open_group_ != nullptr) {
+    const std::size_t n = open_samples();
+    open_group_->used += n;
+    open_group_->live += n;
+    traces_[open_slot_].count += static_cast<std::uint32_t>(n);
+    rows_ += n;
+  }
+  open_slot_ = kNone;
+  open_group_ = nullptr;
+  open_time_ = open_end_ = nullptr;
+  open_level_ = nullptr;
+}
+
 void MeasuredData::drop_samples(Trace& t, Group& g) {
   rows_ -= t.count;
   g.live -= t.count;
   t.count = 0;
-  if (g.live == 0) {
-    // Nothing of the group is kept: it starts again from empty (keeping its room).
-    g.times.clear();
-    g.levels.clear();
-  }
+  if (g.live == 0) g.used = 0;  // nothing of the group is kept: it starts again from empty
 }
 
 void MeasuredData::compact(std::size_t group) {
   Group& g = groups_[group];
   Group made;
-  made.times.reserve(g.times.capacity());
-  made.levels.reserve(g.levels.capacity());
+  made.times.resize(g.times.size());
+  made.levels.resize(g.levels.size());
   const std::size_t first = group * group_slots_;
   const std::size_t end = std::min(first + group_slots_, traces_.size());
   for (std::size_t slot = first; slot < end; ++slot) {
     Trace& t = traces_[slot];
     const auto from = static_cast<std::ptrdiff_t>(t.first);
     const auto to = from + static_cast<std::ptrdiff_t>(t.count);
-    t.first = made.times.size();
-    made.times.insert(made.times.end(), g.times.begin() + from, g.times.begin() + to);
-    made.levels.insert(made.levels.end(), g.levels.begin() + from, g.levels.begin() + to);
+    t.first = made.used;
+    std::copy(g.times.begin() + from, g.times.begin() + to,
+              made.times.begin() + static_cast<std::ptrdiff_t>(made.used));
+    std::copy(g.levels.begin() + from, g.levels.begin() + to,
+              made.levels.begin() + static_cast<std::ptrdiff_t>(made.used));
+    made.used += t.count;
   }
   made.live = g.live;
   g = std::move(made);
@@ -94,8 +109,8 @@ void MeasuredData::compact(std::size_t group) {
 
 void MeasuredData::add_sample_slowly(std::size_t slot, std::uint32_t pass, double time_s,
                                      std::uint8_t level) {
+  settle();
   if (slot >= traces_.size()) return;
-  open_slot_ = kNone;
   const std::size_t group = slot / group_slots_;
   Trace& t = traces_[slot];
   Group* g = &groups_[group];
@@ -104,29 +119,41 @@ void MeasuredData::add_sample_slowly(std::size_t slot, std::uint32_t pass, doubl
     t.pass = pass;
   }
   if (rows_ >= kMaxRows) return;
-  if (g->times.size() - g->live > std::max(g->live, kCompactAbove)) {
+  if (g->used - g->live > std::max(g->live, kCompactAbove)) {
     compact(group);
     g = &groups_[group];
   }
-  if (t.count == 0) {
-    t.first = g->times.size();
-  } else if (t.first + t.count != g->times.size()) {
-    // The slot's samples are not at the end: they move there, so that this one follows them.
-    const std::size_t from = t.first;
-    t.first = g->times.size();
-    for (std::size_t i = 0; i < t.count; ++i) {
-      g->times.push_back(g->times[from + i]);
-      g->levels.push_back(g->levels[from + i]);
-    }
+  // Room for this sample, the slot's samples moved to the end and more to come.
+  const std::size_t needed = g->used + t.count + 1;
+  if (needed > g->times.size()) {
+    const std::size_t room = std::max({needed, 2 * g->times.size(), std::size_t{1024}});
+    g->times.resize(room);
+    g->levels.resize(room);
   }
-  g->times.push_back(time_s);
-  g->levels.push_back(level);
+  if (t.count == 0) {
+    t.first = g->used;
+  } else if (t.first + t.count != g->used) {
+    // The slot's samples are not at the end: they move there, so that this one follows them.
+    const auto from = static_cast<std::ptrdiff_t>(t.first);
+    const auto to = from + static_cast<std::ptrdiff_t>(t.count);
+    const auto at = static_cast<std::ptrdiff_t>(g->used);
+    std::copy(g->times.begin() + from, g->times.begin() + to, g->times.begin() + at);
+    std::copy(g->levels.begin() + from, g->levels.begin() + to, g->levels.begin() + at);
+    t.first = g->used;
+    g->used += t.count;
+  }
+  g->times[g->used] = time_s;
+  g->levels[g->used] = level;
+  ++g->used;
   ++t.count;
   ++g->live;
   ++rows_;
   open_slot_ = slot;
   open_pass_ = pass;
   open_group_ = g;
+  open_time_ = g->times.data() + g->used;
+  open_level_ = g->levels.data() + g->used;
+  open_end_ = g->times.data() + std::min(g->times.size(), g->used + (kMaxRows - rows_));
 }
 
 void MeasuredData::drop_rows(Slot& s, std::uint32_t pass) {
@@ -137,12 +164,12 @@ void MeasuredData::drop_rows(Slot& s, std::uint32_t pass) {
 
 void MeasuredData::clear_slots(std::size_t first, std::size_t count) {
   if (columns_.empty()) return;
+  settle();
   for (std::size_t slot = first; slot < first + count && slot < slots_.size(); ++slot) {
     rows_ -= slots_[slot].values.size() / kept_;
     slots_[slot].values.clear();
   }
   for (std::size_t slot = first; slot < first + count && slot < traces_.size(); ++slot) {
-    if (slot == open_slot_) open_slot_ = kNone;
     drop_samples(traces_[slot], groups_[slot / group_slots_]);
   }
 }
@@ -166,7 +193,8 @@ std::string MeasuredData::csv() const {
   for (std::size_t slot = 0; slot < traces_.size(); ++slot) {
     const Trace& t = traces_[slot];
     const Group& g = groups_[slot / group_slots_];
-    for (std::size_t r = t.first; r < t.first + t.count; ++r) {
+    const std::size_t count = t.count + (slot == open_slot_ ? open_samples() : 0);
+    for (std::size_t r = t.first; r < t.first + count; ++r) {
       const double kept[2] = {g.times[r], static_cast<double>(g.levels[r])};
       if (expand_ != nullptr) {
         expand_(slot, kept, row.data());

@@ -72,12 +72,10 @@ class MeasuredData {
   // pass are dropped first. Inline for the commonest case, a sample in the slot of the sample
   // before, whose samples end where the group's end.
   void add_sample(std::size_t slot, std::uint32_t pass, double time_s, std::uint8_t level) {
-    if (slot == open_slot_ && pass == open_pass_ && rows_ < kMaxRows) {
-      open_group_->times.push_back(time_s);
-      open_group_->levels.push_back(level);
-      ++traces_[slot].count;
-      ++open_group_->live;
-      ++rows_;
+    if (slot == open_slot_ && pass == open_pass_ && open_time_ != open_end_) {
+      // Into the room the group has; counted when the slot closes (settle()).
+      *open_time_++ = time_s;
+      *open_level_++ = level;
       return;
     }
     add_sample_slowly(slot, pass, time_s, level);
@@ -86,7 +84,7 @@ class MeasuredData {
   // screen).
   void clear_slots(std::size_t first, std::size_t count = 1);
 
-  std::size_t rows() const { return rows_; }
+  std::size_t rows() const { return rows_ + open_samples(); }
   // The table as CSV: the header row, then one row per sample, slots in order; a dot for
   // decimals, lines ended by CRLF as RFC 4180 has them.
   std::string csv() const;
@@ -106,8 +104,10 @@ class MeasuredData {
     std::size_t first = 0;  // in its group's times and levels
   };
   struct Group {
+    // Room for samples: the first `used` of each are samples.
     std::vector<double> times;
     std::vector<std::uint8_t> levels;
+    std::size_t used = 0;
     std::size_t live = 0;  // samples of its slots; the rest are dropped ones
   };
   void add_sample_slowly(std::size_t slot, std::uint32_t pass, double time_s, std::uint8_t level);
@@ -123,12 +123,25 @@ class MeasuredData {
   std::vector<Trace> traces_;  // a trace's table keeps its rows here, slots_ stays empty
   std::vector<Group> groups_;
   std::size_t group_slots_ = 1;
-  // The slot of the last sample while its samples end its group's: the next sample there, of the
-  // same pass, goes straight on.
+  // The slot of the last sample while its samples end its group's: the next samples there, of
+  // the same pass, go straight into the group's room, from open_time_ and open_level_ up to
+  // open_end_ (its room, or the rows still allowed), and are counted when it closes.
   static constexpr std::size_t kNone = ~std::size_t{0};
   std::size_t open_slot_ = kNone;
   std::uint32_t open_pass_ = 0;
   Group* open_group_ = nullptr;
+  double* open_time_ = nullptr;
+  double* open_end_ = nullptr;
+  std::uint8_t* open_level_ = nullptr;
+  // Samples added to the open slot and not yet counted.
+  std::size_t open_samples() const {
+    return open_group_ != nullptr
+               ? static_cast<std::size_t>(open_time_ -
+                                          (open_group_->times.data() + open_group_->used))
+               : 0;
+  }
+  // Counts the open slot's samples and closes it.
+  void settle();
   std::size_t rows_ = 0;
 };
 

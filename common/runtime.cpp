@@ -1,5 +1,6 @@
 #include "common/runtime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -139,6 +140,41 @@ std::string Runtime::clock_text() {
 void Runtime::pace() {
   note_activity();
   backend_.pace(screen);
+}
+
+void Runtime::port_steps(int base, std::span<const PortStep> steps, std::span<std::uint8_t> bytes) {
+  // The backend is given the loop at the same accesses as port_read and port_write give it: the
+  // steps go to the port in stretches between those calls.
+  std::size_t done = 0;
+  while (done < steps.size()) {
+    const std::size_t left = steps.size() - done;
+    std::size_t stretch = 0;
+    if ((service_countdown_ + 1) % kServiceEvery == 0) {
+      // The next access is the one the backend is given the loop before.
+      ++service_countdown_;
+      backend_.service(screen);
+      stretch = std::min<std::size_t>(left, kServiceEvery);
+      service_countdown_ += static_cast<std::uint32_t>(stretch - 1);
+    } else {
+      stretch = std::min<std::size_t>(left, kServiceEvery - 1 - service_countdown_ % kServiceEvery);
+      service_countdown_ += static_cast<std::uint32_t>(stretch);
+    }
+    const auto part = steps.subspan(done, stretch);
+    // Only the last byte each data register is written counts; a step reaches 7 above `base`
+    // at most, where one data register can be and no other.
+    for (const int data : kPortBases) {
+      const int offset = data - base;
+      if (offset < 0 || offset > 7) continue;
+      for (std::size_t n = part.size(); n-- > 0;)
+        if (part[n].kind == PortStep::Kind::Write && part[n].offset == offset) {
+          note_data_written(data, part[n].value);
+          break;
+        }
+    }
+    activity_ += stretch;
+    port_.run_steps(base, part, bytes.subspan(done, stretch));
+    done += stretch;
+  }
 }
 
 std::vector<int> Runtime::data_registers_set() const {

@@ -93,16 +93,15 @@ class Runtime {
   }
   void port_write(int address, int value) {
     note_activity();
-    for (int i = 0; i < 3; ++i) {
-      if (address != kPortBases[i]) continue;
-      if ((value & 0xFF) != 0)
-        data_set_ |= 1u << i;
-      else
-        data_set_ &= ~(1u << i);
-    }
+    note_data_written(address, value);
     if (++service_countdown_ % kServiceEvery == 0) backend_.service(screen);
     port_.write(address, static_cast<std::uint8_t>(value & 0xFF));
   }
+  // The accesses of `steps` at `base` plus each one's offset, in order, as that many port_write
+  // and port_read calls make them: a device's whole protocol (a serial converter's conversion)
+  // in one call, which the bench makes without a call an access. bytes[i] is what step i read;
+  // the steps' offsets are 0 to 7, the registers of the port at `base`.
+  void port_steps(int base, std::span<const PortStep> steps, std::span<std::uint8_t> bytes);
   // How many times what the port answered had a gap; a measurement over time that saw this
   // change starts again, so no reading is made from a gap.
   std::uint64_t sampling_gaps() const { return port_.gaps() + backend_.clock_jumps(); }
@@ -120,6 +119,15 @@ class Runtime {
   static constexpr std::uint32_t kServiceEvery = 256;
 
   void note_activity() { ++activity_; }
+  void note_data_written(int address, int value) {
+    for (int i = 0; i < 3; ++i) {
+      if (address != kPortBases[i]) continue;
+      if ((value & 0xFF) != 0)
+        data_set_ |= 1u << i;
+      else
+        data_set_ &= ~(1u << i);
+    }
+  }
   Key poll_key_now();
   // F1, F2 and F8 (common/host_keys.h), answered here so that no page sees them.
   void answer_host_key(Key key);

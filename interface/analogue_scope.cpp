@@ -11,15 +11,31 @@
 
 namespace voltwise::interface {
 
-int read_converter(Runtime& rt, const Module& m) {
-  rt.port_write(m.base_address, 2);
-  int value = 0;
-  for (int i = 0; i < 8; ++i) {
-    rt.port_write(m.base_address, 1);
-    const int bit = (rt.port_read(m.status_address) & 16) != 0 ? 1 : 0;
-    value = value * 2 + bit;
-    rt.port_write(m.base_address, 0);
+namespace {
+
+// One conversion, at the data register (offset 0) and the status register (1): the converter
+// deselected, then eight clock pulses, the first of which selects it (it samples); each bit,
+// most significant first, is read on input 1 while the clock is high.
+constexpr std::size_t kBitReads = 8;
+constexpr auto kConversion = [] {
+  std::array<PortStep, 1 + 3 * kBitReads> steps{};
+  steps[0] = PortStep::write(0, 2);
+  for (std::size_t i = 0; i < kBitReads; ++i) {
+    steps[1 + 3 * i] = PortStep::write(0, 1);
+    steps[2 + 3 * i] = PortStep::read(1);
+    steps[3 + 3 * i] = PortStep::write(0, 0);
   }
+  return steps;
+}();
+
+}  // namespace
+
+int read_converter(Runtime& rt, const Module& m) {
+  std::array<std::uint8_t, kConversion.size()> bytes{};
+  rt.port_steps(m.base_address, kConversion, bytes);
+  int value = 0;
+  for (std::size_t i = 0; i < kBitReads; ++i)
+    value = value * 2 + ((bytes[2 + 3 * i] & 16) != 0 ? 1 : 0);
   return value;
 }
 

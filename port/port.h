@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -78,6 +79,21 @@ class PortError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One register access of a fixed sequence of them (the protocol of a device on the port, such as
+// a serial converter's conversion): a write of `value` to, or a read of, the register `offset`
+// (0 to 7: a port's own registers) above the sequence's base address.
+struct PortStep {
+  enum class Kind : std::uint8_t { Write, Read };
+  Kind kind = Kind::Write;
+  std::uint8_t offset = 0;
+  std::uint8_t value = 0;
+
+  static constexpr PortStep write(std::uint8_t offset, std::uint8_t value) {
+    return {Kind::Write, offset, value};
+  }
+  static constexpr PortStep read(std::uint8_t offset) { return {Kind::Read, offset, 0}; }
+};
+
 class Port {
  public:
   virtual ~Port() = default;
@@ -131,6 +147,13 @@ class Port {
     return read(address);
   }
 
+  // The accesses of `steps` one after another at `base` plus each one's offset, exactly as that
+  // many calls of write() and read_held_or_call() make them: the same bytes in the same order,
+  // the same time spent, the same reads held after. bytes[i] is what step i read; a write's byte
+  // is left as it was. A port that can make its own accesses without a call each (the simulated
+  // bench) does so here; any other makes them one by one.
+  virtual void run_steps(int base, std::span<const PortStep> steps, std::span<std::uint8_t> bytes);
+
  protected:
   Port() = default;
   // What read(address) will answer without a call, from now on; hold_nothing() when the next
@@ -150,10 +173,22 @@ class Port {
   const HeldRead* held_ = &own_held_;
 };
 
+inline void Port::run_steps(int base, std::span<const PortStep> steps,
+                            std::span<std::uint8_t> bytes) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const PortStep& step = steps[i];
+    if (step.kind == PortStep::Kind::Write)
+      write(base + step.offset, step.value);
+    else
+      bytes[i] = read_held_or_call(base + step.offset);
+  }
+}
+
 // A port in front of another (to log or record what goes through): everything it is asked is
 // passed on, so a page sees the same bytes, the same time spent, the same clock and the same
 // held reads as through the port itself. A read answered from the held reads never reaches the
-// decorator's read(): a decorator adds to writes and to the port's events, not to reads.
+// decorator's read(): a decorator adds to writes and to the port's events, not to reads. Steps
+// (run_steps) go through its own write() and read(), one access at a time.
 class PortDecorator : public Port {
  public:
   explicit PortDecorator(Port& inner) : inner_(inner) { share_held_reads(inner); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <set>
@@ -250,10 +251,8 @@ unsigned SimBench::source_bits(double t_s) const {
 }
 
 std::uint8_t SimBench::status_from(unsigned sources, int port) const {
-  unsigned v = sources | unused_bits_;
-  if (converter_on_line_ && port >= 0 && converters_[static_cast<std::size_t>(port)].selected())
-    v = (v & ~(1u << 4)) | (converters_[static_cast<std::size_t>(port)].output() ? 1u << 4 : 0u);
-  return static_cast<std::uint8_t>(v ^ 0x80u);  // input 4 reads inverted
+  return port >= 0 ? status_with(sources, converters_[static_cast<std::size_t>(port)])
+                   : status_with(sources, SerialConverter{});
 }
 
 std::uint8_t SimBench::status_byte(double t_s, int base) const {
@@ -326,6 +325,179 @@ void SimBench::write(int address, std::uint8_t value) {
   // Every read and write holds for the sources' steady time (cached_from_s_ to cached_until_s_):
   // only the register and its byte change.
   hold_value(address + 1, status_from(cached_sources_, i));
+}
+
+bool SimBench::plan_fits(const StepPlan& plan, int port, std::uint8_t state,
+                         std::span<const PortStep> steps) {
+  return plan.port == port && plan.from_state == state && plan.steps.size() == steps.size() &&
+         std::memcmp(plan.steps.data(), steps.data(), steps.size() * sizeof(PortStep)) == 0;
+}
+
+void SimBench::make_plan(StepPlan& plan, int port, std::span<const PortStep> steps) {
+  plan.steps.assign(steps.begin(), steps.end());
+  plan.port = port;
+  const SerialConverter start = converters_[static_cast<std::size_t>(port)];
+  plan.from_state = start.state();
+  plan.reads.clear();
+  plan.writes.clear();
+  plan.marks.clear();
+  plan.samples_at = steps.size();
+  plan.usable = !steps.empty() && steps.size() <= kWriteRecord;
+  SerialConverter c = start;
+  for (std::size_t n = 0; n < steps.size() && plan.usable; ++n) {
+    const PortStep& step = steps[n];
+    if (step.kind == PortStep::Kind::Write && step.offset == 0) {
+      if (c.samples_on(step.value)) {
+        plan.usable = plan.samples_at == steps.size();
+        plan.samples_at = n;
+      }
+      c.data_written_code(step.value, 0);
+      plan.writes.push_back({kPortBases[port], step.value});
+    } else if (step.kind == PortStep::Kind::Read && step.offset == 1) {
+      plan.reads.push_back({n, c.selected(), c.output_bit(), plan.samples_at < n});
+    } else {
+      plan.usable = false;
+    }
+  }
+  plan.end_state = c.state();
+  using Mark = StepPlan::Mark;
+  if (plan.samples_at < steps.size()) plan.marks.push_back({plan.samples_at, Mark::Sampling});
+  if (!plan.reads.empty()) {
+    plan.marks.push_back({plan.reads.front().step, Mark::FirstRead});
+    plan.marks.push_back({plan.reads.back().step, Mark::LastRead});
+  }
+  plan.marks.push_back({steps.size() - 1, Mark::End});
+  std::stable_sort(plan.marks.begin(), plan.marks.end(),
+                   [](const Mark& a, const Mark& b) { return a.step < b.step; });
+}
+
+bool SimBench::run_plan(int port, std::span<const PortStep> steps, std::span<std::uint8_t> bytes) {
+  const auto p = static_cast<std::size_t>(port);
+  const SerialConverter start = converters_[p];
+  if (!plan_fits(plan_, port, start.state(), steps)) {
+    if (!plan_fits(candidate_, port, start.state(), steps)) {
+      candidate_.steps.assign(steps.begin(), steps.end());
+      candidate_.port = port;
+      candidate_.from_state = start.state();
+      return false;
+    }
+    make_plan(plan_, port, steps);
+  }
+  const StepPlan& plan = plan_;
+  if (!plan.usable) return false;
+  // The clock's time after each step, as the steps spend it one by one; all of them within the
+  // clock's limit and every read within the sources' steady time, or nothing is done here.
+  BusClock::BenchCount& count = clock_.bench_count();
+  const double step_s = access_s_;
+  double s = count.s;
+  std::array<double, 4> at_s{};  // by StepPlan::Mark::What
+  std::size_t done = 0;
+  for (const StepPlan::Mark& mark : plan.marks) {
+    for (; done <= mark.step; ++done) s += step_s;
+    at_s[mark.what] = s;
+  }
+  using Mark = StepPlan::Mark;
+  const double from_s = cached_from_s_, until_s = cached_until_s_;
+  if (!(s < count.limit_s)) return false;
+  if (!plan.reads.empty() && !(count.origin_s + at_s[Mark::FirstRead] >= from_s &&
+                               count.origin_s + at_s[Mark::LastRead] <= until_s))
+    return false;
+  std::uint16_t result = start.result_bits();
+  if (plan.samples_at < steps.size()) {
+    count.s = at_s[Mark::Sampling];
+    result =
+        static_cast<std::uint16_t>(static_cast<std::uint8_t>(analogue_code(clock_.now_s())) << 1);
+  }
+  count.s = s;
+  // Each read as status_with() has it, on copies (a byte stored through `bytes` may be anything
+  // to the compiler).
+  const unsigned sources = cached_sources_, line = cached_sources_ | unused_bits_;
+  const bool on_line = converter_on_line_;
+  const unsigned before = start.result_bits(), after = result;
+  for (const StepPlan::Read& r : plan.reads) {
+    unsigned v = line;
+    if (on_line && r.selected)
+      v = (v & ~(1u << 4)) | (((r.after_sampling ? after : before) >> r.bit) & 1u) << 4;
+    bytes[r.step] = static_cast<std::uint8_t>(v ^ 0x80u);
+  }
+  const std::size_t at = writes_made_ % kWriteRecord;
+  const std::size_t made = plan.writes.size(), before_end = std::min(made, kWriteRecord - at);
+  std::copy_n(plan.writes.begin(), before_end,
+              write_ring_.begin() + static_cast<std::ptrdiff_t>(at));
+  std::copy(plan.writes.begin() + static_cast<std::ptrdiff_t>(before_end), plan.writes.end(),
+            write_ring_.begin());
+  writes_made_ += made;
+  if (made > 0) data_[p] = plan.writes.back().value;
+  converters_[p] = SerialConverter::in_state(plan.end_state, result);
+  // As the last step leaves it: that port's status register, until the next edge.
+  hold({kPortBases[port] + 1, status_from(sources, port), step_s, from_s, until_s, &count});
+  return true;
+}
+
+void SimBench::run_steps(int base, std::span<const PortStep> steps, std::span<std::uint8_t> bytes) {
+  const int port = base_index(base);
+  if (port < 0) {
+    Port::run_steps(base, steps, bytes);
+    return;
+  }
+  if (run_plan(port, steps, bytes)) return;
+  // Step by step: writes to the port's data register and reads of its status register are made
+  // here as write() and read() make them, on copies of what they use (a byte stored through
+  // `bytes` may be anything to the compiler, which would then load every member again). A write
+  // that samples, a read past the sources' steady time, a clock that must be told and any other
+  // register go the longer way, through write() and read_held_or_call(), after which the copies
+  // are made again.
+  BusClock::BenchCount& count = clock_.bench_count();
+  const auto p = static_cast<std::size_t>(port);
+  Write* const ring = write_ring_.data();
+  for (std::size_t n = 0; n < steps.size(); ++n) {
+    const double step_s = access_s_, limit_s = count.limit_s, origin_s = count.origin_s;
+    const double from_s = cached_from_s_, until_s = cached_until_s_;
+    const unsigned sources = cached_sources_ | unused_bits_;
+    const bool on_line = converter_on_line_;
+    const auto status = [&](const SerialConverter& c) {
+      unsigned v = sources;
+      if (on_line && c.selected()) v = (v & ~(1u << 4)) | (c.output() ? 1u << 4 : 0u);
+      return static_cast<std::uint8_t>(v ^ 0x80u);  // input 4 reads inverted
+    };
+    SerialConverter converter = converters_[p];
+    double s = count.s;
+    std::size_t made = writes_made_;
+    const std::size_t first = n;
+    for (; n < steps.size(); ++n) {
+      const PortStep step = steps[n];
+      const double next_s = s + step_s;
+      if (!(next_s < limit_s)) break;
+      if (step.kind == PortStep::Kind::Write) {
+        if (step.offset != 0 || converter.samples_on(step.value)) break;
+        ring[made++ % kWriteRecord] = {base, step.value};
+        converter.step(step.value);
+      } else {
+        const double t_s = origin_s + next_s;
+        if (step.offset != 1 || !(t_s >= from_s && t_s <= until_s)) break;
+        bytes[n] = status(converter);
+      }
+      s = next_s;
+    }
+    if (n > first) {
+      count.s = s;
+      writes_made_ = made;
+      converters_[p] = converter;
+      for (std::size_t k = n; k-- > first;)
+        if (steps[k].kind == PortStep::Kind::Write) {
+          data_[p] = steps[k].value;
+          break;
+        }
+      // As the last of them left it: the port's status register, until the next edge.
+      hold({base + 1, status(converter), step_s, from_s, until_s, &count});
+    }
+    if (n == steps.size()) break;
+    const PortStep& step = steps[n];
+    if (step.kind == PortStep::Kind::Write)
+      SimBench::write(base + step.offset, step.value);
+    else
+      bytes[n] = read_held_or_call(base + step.offset);
+  }
 }
 
 void SimBench::write_slowly(int address, std::uint8_t value) {

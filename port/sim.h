@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,9 +94,22 @@ class SerialConverter {
   // A new data register byte that does not make it sample (!samples_on(value)).
   void step(std::uint8_t value) { state_ = kNext[state_ * 4u + (value & 3u)]; }
   bool selected() const { return (state_ & kSelected) != 0; }
+  // Its state apart from its result, and its result (shifted up one): the bytes written move
+  // the state on alike whatever the result, so the same bytes from the same state put out the
+  // same bits of it.
+  std::uint8_t state() const { return state_; }
+  std::uint16_t result_bits() const { return out_; }
+  static SerialConverter in_state(std::uint8_t state, std::uint16_t result_bits) {
+    SerialConverter c;
+    c.state_ = state;
+    c.out_ = result_bits;
+    return c;
+  }
   // The level the converter puts on its output line while selected: the current bit of its
   // result, most significant first; low once all eight are out.
-  bool output() const { return ((out_ >> (state_ >> 2)) & 1u) != 0; }
+  bool output() const { return ((out_ >> output_bit()) & 1u) != 0; }
+  // Which bit of its result, shifted up one, is on its output: 0 (always low) once all are out.
+  std::uint8_t output_bit() const { return static_cast<std::uint8_t>(state_ >> 2); }
 
  private:
   // A state is (the bit on the output + 1) * 4, plus kSelected and kClock: no bit (0) once all
@@ -129,6 +143,8 @@ class SimBench : public Port {
   SimBench(SimSettings settings, BusClock& clock);
   std::uint8_t read(int address) override;
   void write(int address, std::uint8_t value) override;
+  // Writes to a port's data register and reads of its status register without a call each.
+  void run_steps(int base, std::span<const PortStep> steps, std::span<std::uint8_t> bytes) override;
   // The bench's signals are made from bench time; a live sound input keeps its samples with
   // their time and answers a lag behind it.
   TimeBase time_base() const override { return live() ? TimeBase::Trailing : TimeBase::Bench; }
@@ -173,6 +189,51 @@ class SimBench : public Port {
   // The status byte of a port (0 to 2, or -1 for none) with the given source bits: the
   // converter on input 1 while it is selected, the unused bits, input 4 inverted.
   std::uint8_t status_from(unsigned sources, int port) const;
+  // The same for a port whose converter stands as `c`.
+  std::uint8_t status_with(unsigned sources, const SerialConverter& c) const {
+    unsigned v = sources | unused_bits_;
+    if (converter_on_line_ && c.selected()) v = (v & ~(1u << 4)) | (c.output() ? 1u << 4 : 0u);
+    return static_cast<std::uint8_t>(v ^ 0x80u);  // input 4 reads inverted
+  }
+
+  // What a sequence of steps at one port does, worked out the first time it is run from a
+  // converter's state: it writes the same bytes and leaves the converter in the same state each
+  // time, and its reads put out the same bits of the converter's result. Only a sequence of
+  // writes to the data register and reads of the status register, sampling at most once, has
+  // one (`usable`).
+  struct StepPlan {
+    std::vector<PortStep> steps;
+    int port = -1;
+    std::uint8_t from_state = 0;
+    bool usable = false;
+    std::size_t samples_at = 0;  // the write that samples, or steps.size()
+    // The steps after which the clock's time is needed, in order: the sampling, the first and
+    // the last read (whichever there are), and the last step.
+    struct Mark {
+      std::size_t step;
+      enum What : std::uint8_t { Sampling, FirstRead, LastRead, End } what;
+    };
+    std::vector<Mark> marks;
+    struct Read {
+      std::size_t step;
+      bool selected;     // the converter then
+      std::uint8_t bit;  // the bit of its result (shifted up one) on its output then
+      bool after_sampling;
+    };
+    std::vector<Read> reads;
+    std::vector<Write> writes;  // for the record of writes
+    std::uint8_t end_state = 0;
+  };
+  StepPlan plan_;
+  // A sequence that has no plan gets one the second time in a row it comes: the run-time cuts a
+  // sequence at its calls to the backend, and the pieces seldom come again.
+  StepPlan candidate_;
+  static bool plan_fits(const StepPlan& plan, int port, std::uint8_t state,
+                        std::span<const PortStep> steps);
+  void make_plan(StepPlan& plan, int port, std::span<const PortStep> steps);
+  // Runs the steps by the plan when its time and the sources' steady time allow; false when
+  // nothing was done.
+  bool run_plan(int port, std::span<const PortStep> steps, std::span<std::uint8_t> bytes);
 
   // The bench times over which every source holds its level, and the levels then: a sampling
   // loop reads the same lines many times between edges.

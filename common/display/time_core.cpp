@@ -51,6 +51,18 @@ void TimeCore::wait_with_frames(double until_s, Wait why, const Screen& screen) 
   }
 }
 
+void TimeCore::rest_ahead(double until_s, const Screen& screen) {
+  for (double now = platform_.real_s(); !waits_end() && now < until_s; now = platform_.real_s()) {
+    if (now >= next_frame_s_) {
+      // The page goes on from the frame with what is left of its lead: a page that samples flat
+      // out wakes once a frame, not for the frame and again when the real clock catches up.
+      frame(screen);
+      return;
+    }
+    platform_.wait_event(std::min(until_s, next_frame_s_), Wait::Rest, screen);
+  }
+}
+
 void TimeCore::count_running(double now) {
   // A longer stretch than max_run_s between two looks was mostly not the page's: the system had
   // put it aside for another program. Sampling goes on where it stopped and catches up.
@@ -130,10 +142,10 @@ void TimeCore::checkpoint(const Screen& screen) {
     return;
   }
   if (count_.s - (now - held_s_) > config_.max_lead_s) {
-    // The page's accesses have run ahead of the real clock: rest until it catches up, showing
-    // the frames that fall due meanwhile, or until a key comes.
+    // The page's accesses have run ahead of the real clock: rest until it catches up, or until
+    // a frame falls due or a key comes.
     ++rests_;
-    wait_with_frames(count_.s + held_s_ - config_.wake_early_s, Wait::Rest, screen);
+    rest_ahead(count_.s + held_s_ - config_.wake_early_s, screen);
     forget_busy();
   } else if (busy_s_ > config_.busy_budget_s && busy_looks_ >= config_.busy_looks) {
     // The page draws more than it samples and has had its share of this frame: it rests until

@@ -5,11 +5,12 @@
 // TimeBase::Trailing) the page's clock is its own: register accesses spend their time on it, and
 // so does the page's own running as far as its accesses have not already spent that time. It is
 // never let run far ahead of the real clock: once it leads by more than max_lead_s the backend
-// rests until the real clock catches up, so readings stay true in real time while the processor
-// mostly sleeps. A page whose running takes more than its accesses spend (it draws more than it
-// samples) is given its share of a frame and then rests until the next one. A page put aside by
-// the system catches up by sampling on; one that fell further behind than max_behind_s (a hidden
-// browser tab) has its clock jump to the real one, and the port starts its sampling afresh.
+// rests until the real clock catches up or the next frame is due, so readings stay true in real
+// time while the processor mostly sleeps. A page whose running takes more than its accesses spend
+// (it draws more than it samples) is given its share of a frame and then rests until the next one.
+// A page put aside by the system catches up by sampling on; one that fell further behind than
+// max_behind_s (a hidden browser tab) has its clock jump to the real one, and the port starts its
+// sampling afresh.
 //
 // On the real clock (TimeBase::Real) the page's clock is the real one and loops run flat out; only
 // frames are shown when due.
@@ -41,8 +42,9 @@ struct TimeConfig {
   // from a flat-out loop, whichever comes first (reading the real clock costs more than an access).
   double check_every_s = 500e-6;
   int check_every_calls = 64;
-  // The page's clock may lead the real one by this much before the backend rests.
-  double max_lead_s = 10e-3;
+  // The page's clock may lead the real one by this much before the backend rests: a frame, so
+  // that a page that samples flat out rests once a frame, its rest ending at the frame.
+  double max_lead_s = 17e-3;
   // A rest ends this much before the real clock has caught up (timers that fire late).
   double wake_early_s = 0;
   // A page that draws more than it samples runs this long a frame, over at least busy_looks looks
@@ -151,6 +153,8 @@ class TimeCore {
   bool waits_end() { return platform_.key_or_quit() || want_pause_ != holding_; }
   // Waits until `until_s` on the real clock, showing the frames that fall due meanwhile.
   void wait_with_frames(double until_s, Wait why, const Screen& screen);
+  // A page ahead of the real clock rests until `until_s`, or until the next frame is shown.
+  void rest_ahead(double until_s, const Screen& screen);
   void frame(const Screen& screen);
   void count_running(double now);
   void resume(double now);

@@ -14,16 +14,10 @@ namespace voltwise {
 
 namespace {
 
-// Waits here are cheap and the backend shows frames itself, so the core's own numbers hold (an
-// access on a real port spins its time as on the bus, passes are shown at their slots) but one:
-// a page that samples flat out may lead the real clock by a frame before it rests, as in the
-// browser. It then rests about once a frame, and the frames fall due during its rests; with a
-// lead of 10 ms it woke the process 100 times a second.
-TimeConfig time_config() {
-  TimeConfig c;
-  c.max_lead_s = 17e-3;
-  return c;
-}
+// Waits here are cheap and the backend shows frames itself, so the core's own numbers hold: an
+// access on a real port spins its time as on the bus, passes are shown at their slots, and a page
+// that samples flat out leads the real clock by up to a frame and rests once a frame.
+TimeConfig time_config() { return {}; }
 
 }  // namespace
 

@@ -2,6 +2,10 @@
 // the next tick, and the backend learns which clock the port follows.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "common/runtime.h"
 #include "port/sim.h"
 #include "support/stub_backend.h"
@@ -53,6 +57,79 @@ TEST(RuntimeTimer, TheBackendFollowsThePortsClock) {
   SimBench bench(SimSettings::defaults(), backend);
   Runtime on_bench("ZEMOE001", screen, backend, bench);
   EXPECT_EQ(backend.time_base(), TimeBase::Bench);
+}
+
+// A port and a backend that note every access and every look at the loop in one log.
+struct AccessLog {
+  std::vector<std::string> lines;
+};
+class LoggingPort : public Port {
+ public:
+  explicit LoggingPort(AccessLog& log) : log_(log) {}
+  std::uint8_t read(int address) override {
+    log_.lines.push_back("read " + std::to_string(address));
+    return static_cast<std::uint8_t>(log_.lines.size());
+  }
+  void write(int address, std::uint8_t value) override {
+    log_.lines.push_back("write " + std::to_string(address) + " " + std::to_string(value));
+  }
+
+ private:
+  AccessLog& log_;
+};
+class LoggingBackend : public StubBackend {
+ public:
+  explicit LoggingBackend(AccessLog& log) : log_(log) {}
+  void service(const Screen&) override { log_.lines.push_back("service"); }
+
+ private:
+  AccessLog& log_;
+};
+
+// Steps reach the port as the same calls of port_write and port_read would make them, with the
+// backend given the loop at the same accesses, and the same data registers left set.
+TEST(RuntimePort, StepsAreTheAccessesOneByOne) {
+  const PortStep steps[] = {PortStep::write(0, 2), PortStep::write(0, 1), PortStep::read(1),
+                            PortStep::write(2, 7), PortStep::read(0),     PortStep::write(0, 0),
+                            PortStep::write(0, 5)};
+  for (const int base : {0x378, 0x278, 0x376, 0x300}) {
+    AccessLog one_by_one, in_steps;
+    std::vector<int> bytes_one, bytes_steps;
+    std::vector<int> set_one, set_steps;
+    {
+      Screen screen;
+      LoggingBackend backend(one_by_one);
+      LoggingPort port(one_by_one);
+      Runtime rt("ZEMOE001", screen, backend, port);
+      for (int n = 0; n < 300; ++n) {
+        if (n % 7 == 0) rt.port_read(0x379);  // the stretches fall anywhere between two looks
+        for (const PortStep& step : steps) {
+          if (step.kind == PortStep::Kind::Write)
+            rt.port_write(base + step.offset, step.value);
+          else
+            bytes_one.push_back(rt.port_read(base + step.offset));
+        }
+      }
+      set_one = rt.data_registers_set();
+    }
+    {
+      Screen screen;
+      LoggingBackend backend(in_steps);
+      LoggingPort port(in_steps);
+      Runtime rt("ZEMOE001", screen, backend, port);
+      for (int n = 0; n < 300; ++n) {
+        if (n % 7 == 0) rt.port_read(0x379);
+        std::array<std::uint8_t, std::size(steps)> bytes{};
+        rt.port_steps(base, steps, bytes);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+          if (steps[i].kind == PortStep::Kind::Read) bytes_steps.push_back(bytes[i]);
+      }
+      set_steps = rt.data_registers_set();
+    }
+    EXPECT_EQ(in_steps.lines, one_by_one.lines) << base;
+    EXPECT_EQ(bytes_steps, bytes_one) << base;
+    EXPECT_EQ(set_steps, set_one) << base;
+  }
 }
 
 }  // namespace

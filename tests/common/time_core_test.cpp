@@ -116,6 +116,10 @@ struct Bench {
   }
   // The page's clock less the real one.
   double lead_s() { return core.page_s() - platform.real; }
+  // A page that samples keeps its clock from none to a frame ahead of the real one.
+  bool leads_within_a_frame() {
+    return lead_s() >= -1e-3 && lead_s() <= core.config().max_lead_s + 1e-3;
+  }
   // The most the page's clock moved between one read and the next (reads, rests and frames
   // between them): what the page passed over unread.
   double longest_step_s = 0;
@@ -124,15 +128,18 @@ struct Bench {
 };
 
 // A page that samples flat out at 1 us a read (its own running 0.05 us): its clock keeps with
-// the real one, it rests about once every 10 ms, and a 100 Hz square shows 200 edges a second.
-TEST(TimeCore, ASamplingPageKeepsRealTimeAndRests) {
+// the real one, and a 100 Hz square shows 200 edges a second. It leads by up to a frame and rests
+// once a frame, each rest ending at the frame it shows: one wake-up a frame, not one for the frame
+// and another when the real clock has caught up.
+TEST(TimeCore, ASamplingPageKeepsRealTimeAndRestsOnceAFrame) {
   Bench b;
   const long edges = b.sample(1'000'000, 1.0, 0.05);
   EXPECT_NEAR(b.platform.real, 1.0, 0.02);
-  EXPECT_NEAR(b.lead_s(), 0, 0.011);
+  EXPECT_TRUE(b.leads_within_a_frame()) << b.lead_s();
   EXPECT_NEAR(edges, 200, 1);
-  EXPECT_GE(b.core.rests(), 90u);
-  EXPECT_LE(b.core.rests(), 105u);
+  EXPECT_NEAR(b.platform.frames, 60, 2);
+  EXPECT_NEAR(static_cast<double>(b.core.rests()), 60, 3);
+  EXPECT_LE(b.platform.waits, 62);
   EXPECT_EQ(b.core.jumps(), 0u);
 }
 
@@ -164,7 +171,7 @@ TEST(TimeCore, APagePutAsideCatchesUpOrJumps) {
     const long edges = b.sample(200'000, 1.0, 0.05);
     EXPECT_EQ(b.core.jumps(), c.jumps) << c.aside_s;
     EXPECT_EQ(b.port.restarts, static_cast<int>(c.jumps)) << c.aside_s;
-    EXPECT_NEAR(b.lead_s(), 0, 0.011) << c.aside_s;
+    EXPECT_TRUE(b.leads_within_a_frame()) << c.aside_s << ": " << b.lead_s();
     if (c.jumps == 0) {
       // Every access of the page's 0.2 s was sampled: 40 edges, none skipped.
       EXPECT_NEAR(b.core.page_s() - page_before, 0.2, 0.005);
@@ -311,7 +318,7 @@ TEST(TimeCore, SwitchingBetweenClocks) {
     }
     if (c.base == TimeBase::Real) b.platform.run(3.0);  // on the real clock time passes by itself
     b.core.use_time_base(TimeBase::Bench, &b.port);
-    EXPECT_NEAR(b.lead_s(), 0, 0.011);
+    EXPECT_TRUE(b.leads_within_a_frame()) << b.lead_s();
     const long edges = b.sample(100'000, 1.0, 0.05);
     EXPECT_NEAR(edges, 20, 1);
     EXPECT_EQ(b.core.jumps(), 0u);
@@ -362,7 +369,7 @@ TEST(TimeCore, APauseStopsTheBenchAndRestartsATrailingSource) {
     const double real = b.platform.real;
     const long edges = b.sample(100'000, 1.0, 0.05);
     EXPECT_NEAR(edges, 20, 1);
-    EXPECT_NEAR(b.platform.real - real, 0.1, 0.012);
+    EXPECT_NEAR(b.platform.real - real, 0.1, b.core.config().max_lead_s + 2e-3);
   }
   Bench twice;
   twice.platform.pause_times = {0, 0};

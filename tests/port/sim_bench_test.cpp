@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "port/sim.h"
 
@@ -295,6 +296,65 @@ TEST(SimBench, ReadsAnsweredWithoutACallAreThoseOfTheBench) {
   EXPECT_LT(told_seldom.calls, accesses / 20);
   // A port with no reads to hold answers through read().
   EXPECT_EQ(SimBench(s, told_each).held_read().address, -1);
+}
+
+// Steps made by the bench itself give what the same accesses made one by one give: the bytes,
+// the clock's time and its calls, the record of writes, the data registers and the read held
+// after, across the clock's limits and the sources' edges.
+TEST(SimBench, StepsAreTheAccessesOneByOne) {
+  std::vector<PortStep> conversion = {PortStep::write(0, 2)};
+  for (int i = 0; i < 8; ++i)
+    conversion.insert(conversion.end(),
+                      {PortStep::write(0, 1), PortStep::read(1), PortStep::write(0, 0)});
+  const std::vector<PortStep> twice_selected = {
+      PortStep::write(0, 0), PortStep::read(1), PortStep::write(0, 1), PortStep::read(1),
+      PortStep::write(0, 2), PortStep::read(1), PortStep::write(0, 0), PortStep::read(1)};
+  const std::vector<PortStep> others = {PortStep::read(1), PortStep::write(2, 4), PortStep::read(2),
+                                        PortStep::write(0, 1), PortStep::read(0)};
+  const std::vector<PortStep> half(conversion.begin() + 3, conversion.begin() + 14);
+  // The rest of a result read, then a new conversion begun.
+  const std::vector<PortStep> on_and_again = {
+      PortStep::read(1),     PortStep::write(0, 0), PortStep::write(0, 1), PortStep::read(1),
+      PortStep::write(0, 2), PortStep::write(0, 1), PortStep::read(1)};
+  struct Case {
+    int base;
+    const std::vector<PortStep>* steps;
+  };
+  const Case cases[] = {{0x378, &conversion},   {0x278, &conversion},  {0x378, &twice_selected},
+                        {0x3BC, &others},       {0x376, &conversion},  {0x378, &half},
+                        {0x378, &on_and_again}, {0x378, &conversion},  {0x3BC, &twice_selected},
+                        {0x378, &half},         {0x378, &on_and_again}};
+  for (const char* text : {"in3=square:1000,access_us=0.5,adc=sine:5000", "adc=sine:43210",
+                           "adc=sine:977,in1=adc,access_us=0", "in1=square:3000,adc=triangle:40"}) {
+    const SimSettings s = settings(text);
+    CountClock one_clock(300e-6), steps_clock(300e-6);
+    SimBench one_by_one(s, one_clock), in_steps(s, steps_clock);
+    for (int n = 0; n < 3000; ++n) {
+      const Case& c = cases[(n / 3 + n / 100) % std::size(cases)];  // each a few times in a row
+      std::vector<std::uint8_t> a(c.steps->size(), 0xA5), b(c.steps->size(), 0xA5);
+      // The bench's loop through Port's own, access by access.
+      one_by_one.Port::run_steps(c.base, *c.steps, a);
+      in_steps.run_steps(c.base, *c.steps, b);
+      ASSERT_EQ(a, b) << text << " " << n;
+      ASSERT_EQ(one_clock.now_s(), steps_clock.now_s()) << text << " " << n;
+      ASSERT_EQ(one_clock.calls, steps_clock.calls) << text << " " << n;
+      const Port::HeldRead &ha = one_by_one.held_read(), &hb = in_steps.held_read();
+      ASSERT_EQ(ha.address, hb.address) << text << " " << n;
+      ASSERT_EQ(ha.value, hb.value) << text << " " << n;
+      ASSERT_EQ(ha.from_s, hb.from_s) << text << " " << n;
+      ASSERT_EQ(ha.until_s, hb.until_s) << text << " " << n;
+      for (const int base : kPortBases)
+        ASSERT_EQ(one_by_one.data_register(base), in_steps.data_register(base)) << n;
+      // A read between the sequences, held or not.
+      ASSERT_EQ(one_by_one.read_held_or_call(0x379), in_steps.read_held_or_call(0x379)) << n;
+    }
+    const auto wa = one_by_one.writes(), wb = in_steps.writes();
+    ASSERT_EQ(wa.size(), wb.size());
+    for (std::size_t i = 0; i < wa.size(); ++i) {
+      ASSERT_EQ(wa[i].address, wb[i].address) << i;
+      ASSERT_EQ(wa[i].value, wb[i].value) << i;
+    }
+  }
 }
 
 }  // namespace
