@@ -473,9 +473,12 @@ std::vector<PixelRect> rects_of_changes(const Colour* before, const Colour* afte
   std::array<Run, kStrips> open{};
   for (int s = 0; s < kStrips; ++s) open[static_cast<std::size_t>(s)] = {s, -1, -1};
   std::vector<Run> runs;
+  const auto row_of = [](const Colour* p, int y) {
+    return p + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+  };
   for (int y = 0; y < kScreenHeight; ++y) {
-    const Colour* a = before + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-    const Colour* b = after + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    const Colour* a = row_of(before, y);
+    const Colour* b = row_of(after, y);
     for (unsigned look = groups(y, a, b); look != 0; look &= look - 1) {
       const int g = __builtin_ctz(look);
       for (unsigned changed = strips_changed(a + g * kDrawnGroupWidth, b + g * kDrawnGroupWidth);
@@ -559,11 +562,18 @@ std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) 
 
 std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after,
                                      const std::uint64_t* drawn, std::uint64_t since) {
-  return rects_of_changes(before, after, [drawn, since](int y, const Colour*, const Colour*) {
+  return rects_of_changes(before, after, [drawn, since](int y, const Colour* a, const Colour* b) {
     const std::uint64_t* row = drawn + static_cast<std::ptrdiff_t>(y) * kDrawnGroups;
     unsigned look = 0;
     for (int g = 0; g < kDrawnGroups; ++g) look |= static_cast<unsigned>(row[g] > since) << g;
-    return look;
+    if (look == 0) return 0u;
+    // The columns from the first group drawn to the last, compared in one go first: read in
+    // order, the copy (seldom in the cache) comes from memory at its fastest, and a row drawn
+    // over with what it had is passed over at once.
+    const int first = __builtin_ctz(look) * kDrawnGroupWidth;
+    const int end = (32 - __builtin_clz(look)) * kDrawnGroupWidth;
+    return std::memcmp(a + first, b + first, static_cast<std::size_t>(end - first)) == 0 ? 0u
+                                                                                         : look;
   });
 }
 
