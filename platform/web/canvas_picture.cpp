@@ -23,12 +23,45 @@ int CanvasPicture::update(const Colour* pixels, int background, int w, int h) {
   }
   shown_.compare(pixels, background);
   const auto colours = packed_palette(background, kRgbaBytesLayout);
-  for (const PixelRect& r : shown_.reached(*scaler_)) {
-    scaler_->scale(pixels, colours, out_.data() + static_cast<std::ptrdiff_t>(r.y) * w + r.x, w, r);
-    rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});
+  const std::span<const PixelRect> reached = shown_.reached(*scaler_);
+  place(reached, w, h);
+  for (std::size_t i = 0; i < reached.size(); ++i) {
+    const PixelRect& r = reached[i];
+    const Placed& at = placed_[i];
+    scaler_->scale(pixels, colours, out_.data() + static_cast<std::ptrdiff_t>(at.y) * w + at.x, w,
+                   r);
+    rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h, at.x, at.y});
   }
   shown_.keep(pixels, background);
-  return static_cast<int>(rects_.size() / 4);
+  return static_cast<int>(reached.size());
+}
+
+void CanvasPicture::place(std::span<const PixelRect> rects, int w, int h) {
+  // Tallest first, in rows of the pixels from the top: a moving trace's many narrow rectangles
+  // then lie side by side, so that making them and putting them touch a few hundred kilobytes
+  // of memory rather than a scattered line of it for each row of each rectangle.
+  placed_.assign(rects.size(), Placed{});
+  order_.resize(rects.size());
+  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  std::sort(order_.begin(), order_.end(),
+            [&](std::size_t a, std::size_t b) { return rects[a].h > rects[b].h; });
+  int x = 0, y = 0, row_h = 0;
+  for (const std::size_t i : order_) {
+    const PixelRect& r = rects[i];
+    if (x + r.w > w) {
+      y += row_h;
+      x = 0;
+      row_h = 0;
+    }
+    if (y + r.h > h) {
+      // They do not fit so (a change nearly everywhere): each in its own place.
+      for (std::size_t k = 0; k < rects.size(); ++k) placed_[k] = {rects[k].x, rects[k].y};
+      return;
+    }
+    placed_[i] = {x, y};
+    x += r.w;
+    row_h = std::max(row_h, r.h);
+  }
 }
 
 int CanvasPicture::rows(const Colour* pixels, int background) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "common/display/packed_palette.h"
@@ -19,7 +20,8 @@ class CanvasPicture {
  public:
   // Brings the w x h pixels up to date with the 640 x 350 colour indices shown on `background`
   // (all of them at a new size or background): returns how many rectangles of them changed.
-  // Without pixels it makes the last picture again, at w x h.
+  // Without pixels it makes the last picture again, at w x h. Each rectangle is made into the
+  // pixels at a place of its own, packed with the others from the top left (see rects()).
   int update(const Colour* pixels, int background, int w, int h);
 
   // For a display that scales on its own (WebGL): takes the colour indices as shown and gives
@@ -28,7 +30,8 @@ class CanvasPicture {
 
   // w x h pixels, four bytes each in the order red, green, blue, alpha.
   const std::uint32_t* pixels() const { return out_.data(); }
-  // The changed rectangles of the last update: x, y, w, h each.
+  // The changed rectangles of the last update, six numbers each: x, y, w, h on the canvas, and
+  // where in pixels() the rectangle was made (its top left). Of rows(): x, y, w, h.
   const std::int32_t* rects() const { return rects_.data(); }
   // The 16 colours shown on `background`, four bytes each as the pixels have them (for WebGL's
   // palette texture).
@@ -38,12 +41,20 @@ class CanvasPicture {
   }
 
  private:
+  struct Placed {
+    int x = 0, y = 0;
+  };
+  // Where in out_ each rectangle is made.
+  void place(std::span<const PixelRect> rects, int w, int h);
+
   std::optional<PictureScaler> scaler_;
   std::vector<std::uint32_t> out_;
   ShownPicture shown_;
   // Kept from call to call: with no local that needs destroying, the calls of a frame go
   // straight to their functions, not out through the browser's exception handling and back.
   std::vector<std::int32_t> rects_;
+  std::vector<Placed> placed_;
+  std::vector<std::size_t> order_;
   PackedPalette palette_{};
 };
 

@@ -293,8 +293,12 @@ Module.voltwiseDisplay = (function () {
       if (count === 0) return false;
       const img = imageOf(w, h);
       const at = Module._voltwise_canvas_rects(picture) >> 2;
-      const rects = HEAP32.subarray(at, at + count * 4);
-      for (let i = 0; i < rects.length; i += 4) context.putImageData(img, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+      // Each rectangle: where it goes on the canvas, and where the program made it.
+      const rects = HEAP32.subarray(at, at + count * 6);
+      for (let i = 0; i < rects.length; i += 6) {
+        const madeX = rects[i + 4], madeY = rects[i + 5];
+        context.putImageData(img, rects[i] - madeX, rects[i + 1] - madeY, madeX, madeY, rects[i + 2], rects[i + 3]);
+      }
       return true;
     };
     let madeW = 0, madeH = 0;
