@@ -88,21 +88,20 @@ void MeasuredData::drop_samples(Trace& t, Group& g) {
 void MeasuredData::compact(std::size_t group) {
   Group& g = groups_[group];
   Group made;
-  made.times.resize(g.times.size());
-  made.levels.resize(g.levels.size());
+  // Room for the kept samples only; the group grows again as samples come.
+  made.times.reserve(g.live);
+  made.levels.reserve(g.live);
   const std::size_t first = group * group_slots_;
   const std::size_t end = std::min(first + group_slots_, traces_.size());
   for (std::size_t slot = first; slot < end; ++slot) {
     Trace& t = traces_[slot];
     const auto from = static_cast<std::ptrdiff_t>(t.first);
     const auto to = from + static_cast<std::ptrdiff_t>(t.count);
-    t.first = made.used;
-    std::copy(g.times.begin() + from, g.times.begin() + to,
-              made.times.begin() + static_cast<std::ptrdiff_t>(made.used));
-    std::copy(g.levels.begin() + from, g.levels.begin() + to,
-              made.levels.begin() + static_cast<std::ptrdiff_t>(made.used));
-    made.used += t.count;
+    t.first = made.times.size();
+    made.times.insert(made.times.end(), g.times.begin() + from, g.times.begin() + to);
+    made.levels.insert(made.levels.end(), g.levels.begin() + from, g.levels.begin() + to);
   }
+  made.used = made.times.size();
   made.live = g.live;
   g = std::move(made);
 }
@@ -164,14 +163,16 @@ void MeasuredData::drop_rows(Slot& s, std::uint32_t pass) {
 
 void MeasuredData::clear_slots(std::size_t first, std::size_t count) {
   if (columns_.empty()) return;
-  settle();
   for (std::size_t slot = first; slot < first + count && slot < slots_.size(); ++slot) {
     rows_ -= slots_[slot].values.size() / kept_;
     slots_[slot].values.clear();
   }
-  for (std::size_t slot = first; slot < first + count && slot < traces_.size(); ++slot) {
+  const std::size_t end = std::min(first + count, traces_.size());
+  // The open slot's samples are counted first if it is wiped; any other open slot keeps at
+  // least the sample that opened it counted, so its group is never taken for empty.
+  if (open_slot_ >= first && open_slot_ < end) settle();
+  for (std::size_t slot = first; slot < end; ++slot)
     drop_samples(traces_[slot], groups_[slot / group_slots_]);
-  }
 }
 
 std::string MeasuredData::csv() const {

@@ -143,6 +143,11 @@ void Runtime::pace() {
 }
 
 void Runtime::port_steps(int base, std::span<const PortStep> steps, std::span<std::uint8_t> bytes) {
+  // The one data register the steps may reach (the ports lie further apart than a port's eight
+  // registers): only the last byte written to it counts.
+  int data = -1;
+  for (int i = 0; i < 3; ++i)
+    if (kPortBases[i] - base >= 0 && kPortBases[i] - base <= 7) data = i;
   // The backend is given the loop at the same accesses as port_read and port_write give it: the
   // steps go to the port in stretches between those calls.
   std::size_t done = 0;
@@ -160,14 +165,14 @@ void Runtime::port_steps(int base, std::span<const PortStep> steps, std::span<st
       service_countdown_ += static_cast<std::uint32_t>(stretch);
     }
     const auto part = steps.subspan(done, stretch);
-    // Only the last byte each data register is written counts; a step reaches 7 above `base`
-    // at most, where one data register can be and no other.
-    for (const int data : kPortBases) {
-      const int offset = data - base;
-      if (offset < 0 || offset > 7) continue;
+    if (data >= 0) {
+      const auto offset = static_cast<std::uint8_t>(kPortBases[data] - base);
       for (std::size_t n = part.size(); n-- > 0;)
         if (part[n].kind == PortStep::Kind::Write && part[n].offset == offset) {
-          note_data_written(data, part[n].value);
+          if (part[n].value != 0)
+            data_set_ |= 1u << data;
+          else
+            data_set_ &= ~(1u << data);
           break;
         }
     }

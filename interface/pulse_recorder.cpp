@@ -141,28 +141,47 @@ void show_pulse_recorder_page(Runtime& rt, Module& m) {
     for (int band = 1; band <= 10; ++band) {
       const float d = r.step_px;
       ++r.pass;
-      const std::size_t band_index = band_of(r.y);
+      const std::size_t band_slots = band_of(r.y) * kSlotsPerBand;
+      MeasuredData& measured = rt.measured();
+      // The screen's generation when the trace's end was last seen in its colour: until
+      // anything else draws, a step onto it need not look at the pixel.
+      std::uint64_t end_seen = ~std::uint64_t{0};
+      // The recorder's state as the band's samples use it, kept here through the band (a key
+      // may change the port and the line, nothing else of it).
+      const int y = r.y;
+      const std::uint32_t pass = r.pass;
+      int previous = r.previous, dy = r.dy, status = m.status_address, mask = r.mask;
       for (float x = 8; x <= 630; x += d) {
         if (const Key key = rt.poll_key()) {
-          if (handle_key(rt, m, r, key)) break;
+          const bool ends = handle_key(rt, m, r, key);
+          status = m.status_address;
+          mask = r.mask;
+          if (ends) break;
         }
-        const int q = sample(rt, m, r);
+        const int q = (rt.port_read(status) + 128) & mask;
         const int x_px = to_integer(x);
         // Levels are compared, not masked bytes: right after B the previous sample was taken
         // with the old line's mask, and two high levels on different lines are the same level.
-        if ((q != 0) != (r.previous != 0)) {
-          r.dy = -r.dy;
-          s.draw_line_to({x_px, r.y + r.dy}, 14);
+        if ((q != 0) != (previous != 0)) {
+          dy = -dy;
+          s.draw_line_to({x_px, y + dy}, 14);
         }
-        r.previous = q;
+        previous = q;
         // A step onto the pixel the trace already ends on, in its colour, changes nothing: at
         // the finer display steps most samples fall on the pixel of the one before.
-        const Point to{x_px, r.y + r.dy};
-        if (to != s.last_point() || s.pixel(to.x, to.y) != 14) s.draw_line_to(to, 14);
-        rt.measured().add_sample(
-            band_index * kSlotsPerBand + static_cast<std::size_t>(x_px - kFirstX), r.pass,
-            rt.page_time_s(), q != 0 ? 1 : 0);
+        const Point to{x_px, y + dy};
+        if (to != s.last_point()) {
+          s.draw_line_to(to, 14);
+          end_seen = s.generation();
+        } else if (s.generation() != end_seen) {
+          if (s.pixel(to.x, to.y) != 14) s.draw_line_to(to, 14);
+          end_seen = s.generation();
+        }
+        measured.add_sample(band_slots + static_cast<std::size_t>(x_px - kFirstX), pass,
+                            rt.page_time_s(), q != 0 ? 1 : 0);
       }
+      r.previous = previous;
+      r.dy = dy;
       r.y += 28;
       r.row += 2;
       if (r.row > 22) {

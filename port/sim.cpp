@@ -44,6 +44,33 @@ int round_code(double x) {
   return static_cast<int>(whole) + (x - whole >= 0.5 ? 1 : 0);
 }
 
+// sin(x) for x from 0 to 2 pi, within 1e-13 of it: the nearest quarter turn taken off, then
+// the Taylor series of sin or cos to the 13th or 14th power (the next terms are below 2e-14 a
+// quarter turn from zero). A conversion takes one, tens of thousands of times a second.
+double quick_sine(double x) {
+  if (!(x >= 0 && x <= 7)) return std::sin(x);
+  constexpr double kHalfPi = std::numbers::pi / 2;
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): x is at least 0, the nearest quarter turn
+  const int quarter = static_cast<int>(x * (1 / kHalfPi) + 0.5);
+  const double r = x - quarter * kHalfPi, r2 = r * r;
+  double v = 0;
+  if ((quarter & 1) == 0) {
+    v = r + r * r2 *
+                (-1.0 / 6 +
+                 r2 * (1.0 / 120 + r2 * (-1.0 / 5040 +
+                                         r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 +
+                                                                    r2 * (1.0 / 6227020800.0))))));
+  } else {
+    v = 1 + r2 * (-1.0 / 2 +
+                  r2 * (1.0 / 24 +
+                        r2 * (-1.0 / 720 +
+                              r2 * (1.0 / 40320 +
+                                    r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600.0 +
+                                                                 r2 * (-1.0 / 87178291200.0)))))));
+  }
+  return (quarter & 2) == 0 ? v : -v;
+}
+
 int base_index(int base) {
   for (int i = 0; i < 3; ++i)
     if (kPortBases[i] == base) return i;
@@ -228,8 +255,12 @@ int SimBench::analogue_code(double t_s) const {
     case AnalogueSource::Kind::Dc: return a.code;
     case AnalogueSource::Kind::Sine: {
       const double cycles = t_s * a.hz;
-      const double v = std::sin(2.0 * std::numbers::pi * (cycles - std::floor(cycles)));
-      return std::clamp(round_code(127.5 + 127.5 * v), 0, 255);
+      const double x = 2.0 * std::numbers::pi * (cycles - std::floor(cycles));
+      // The code from quick_sine is the code from std::sin unless its value falls within a
+      // hair of a code's edge (the two differ by less than 1e-11 of a code): then std::sin's.
+      double code = 127.5 + 127.5 * quick_sine(x);
+      if (std::fabs(code - std::floor(code) - 0.5) < 1e-9) code = 127.5 + 127.5 * std::sin(x);
+      return std::clamp(round_code(code), 0, 255);
     }
     case AnalogueSource::Kind::Triangle: {
       // Rises from 0 to full scale over the first half of each period, falls over the second.
@@ -354,7 +385,11 @@ void SimBench::make_plan(StepPlan& plan, int port, std::span<const PortStep> ste
       c.data_written_code(step.value, 0);
       plan.writes.push_back({kPortBases[port], step.value});
     } else if (step.kind == PortStep::Kind::Read && step.offset == 1) {
-      plan.reads.push_back({n, c.selected(), c.output_bit(), plan.samples_at < n});
+      const bool output = converter_on_line_ && c.selected();
+      plan.reads.push_back(
+          {static_cast<std::uint32_t>(n), static_cast<std::uint8_t>(output ? ~(1u << 4) : ~0u),
+           static_cast<std::uint8_t>(c.output_bit() + (plan.samples_at < n ? 16 : 0)),
+           static_cast<std::uint8_t>(output ? 1 : 0)});
     } else {
       plan.usable = false;
     }
@@ -393,14 +428,15 @@ bool SimBench::run_plan(int port, std::span<const PortStep> steps, std::span<std
   std::array<double, 4> at_s{};  // by StepPlan::Mark::What
   std::size_t done = 0;
   for (const StepPlan::Mark& mark : plan.marks) {
+    // Four at a time, as one by one: the same sums in the same order.
+    for (; done + 4 <= mark.step + 1; done += 4) s = (((s + step_s) + step_s) + step_s) + step_s;
     for (; done <= mark.step; ++done) s += step_s;
     at_s[mark.what] = s;
   }
   using Mark = StepPlan::Mark;
-  const double from_s = cached_from_s_, until_s = cached_until_s_;
   if (!(s < count.limit_s)) return false;
-  if (!plan.reads.empty() && !(count.origin_s + at_s[Mark::FirstRead] >= from_s &&
-                               count.origin_s + at_s[Mark::LastRead] <= until_s))
+  if (!plan.reads.empty() && !(count.origin_s + at_s[Mark::FirstRead] >= cached_from_s_ &&
+                               count.origin_s + at_s[Mark::LastRead] <= cached_until_s_))
     return false;
   std::uint16_t result = start.result_bits();
   if (plan.samples_at < steps.size()) {
@@ -409,17 +445,14 @@ bool SimBench::run_plan(int port, std::span<const PortStep> steps, std::span<std
         static_cast<std::uint16_t>(static_cast<std::uint8_t>(analogue_code(clock_.now_s())) << 1);
   }
   count.s = s;
-  // Each read as status_with() has it, on copies (a byte stored through `bytes` may be anything
-  // to the compiler).
-  const unsigned sources = cached_sources_, line = cached_sources_ | unused_bits_;
-  const bool on_line = converter_on_line_;
+  // Each read by its plan (status_with() as the converter then stands), on copies: a byte
+  // stored through `bytes` may be anything to the compiler.
+  const unsigned line = cached_sources_ | unused_bits_;
   const unsigned before = start.result_bits(), after = result;
-  for (const StepPlan::Read& r : plan.reads) {
-    unsigned v = line;
-    if (on_line && r.selected)
-      v = (v & ~(1u << 4)) | (((r.after_sampling ? after : before) >> r.bit) & 1u) << 4;
-    bytes[r.step] = static_cast<std::uint8_t>(v ^ 0x80u);
-  }
+  const std::uint32_t results = before | after << 16;
+  for (const StepPlan::Read& r : plan.reads)
+    bytes[r.step] =
+        static_cast<std::uint8_t>(((line & r.keep) | ((results >> r.shift) & r.take) << 4) ^ 0x80u);
   const std::size_t at = writes_made_ % kWriteRecord;
   const std::size_t made = plan.writes.size(), before_end = std::min(made, kWriteRecord - at);
   std::copy_n(plan.writes.begin(), before_end,
@@ -430,7 +463,8 @@ bool SimBench::run_plan(int port, std::span<const PortStep> steps, std::span<std
   if (made > 0) data_[p] = plan.writes.back().value;
   converters_[p] = SerialConverter::in_state(plan.end_state, result);
   // As the last step leaves it: that port's status register, until the next edge.
-  hold({kPortBases[port] + 1, status_from(sources, port), step_s, from_s, until_s, &count});
+  hold({kPortBases[port] + 1, status_from(cached_sources_, port), step_s, cached_from_s_,
+        cached_until_s_, &count});
   return true;
 }
 

@@ -214,11 +214,15 @@ class SimBench : public Port {
       enum What : std::uint8_t { Sampling, FirstRead, LastRead, End } what;
     };
     std::vector<Mark> marks;
+    // A read gives (the line's bits & keep) | ((results >> shift) & take) << 4, inverted as
+    // input 4 reads, where results holds the converter's result before the sampling (shifted up
+    // one) in its low 16 bits and the one after above them: input 1 is the converter's output
+    // while it is selected and on the line.
     struct Read {
-      std::size_t step;
-      bool selected;     // the converter then
-      std::uint8_t bit;  // the bit of its result (shifted up one) on its output then
-      bool after_sampling;
+      std::uint32_t step;
+      std::uint8_t keep;
+      std::uint8_t shift;
+      std::uint8_t take;
     };
     std::vector<Read> reads;
     std::vector<Write> writes;  // for the record of writes

@@ -2,7 +2,10 @@
 // write record and the time each access takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "port/sim.h"
@@ -296,6 +299,24 @@ TEST(SimBench, ReadsAnsweredWithoutACallAreThoseOfTheBench) {
   EXPECT_LT(told_seldom.calls, accesses / 20);
   // A port with no reads to hold answers through read().
   EXPECT_EQ(SimBench(s, told_each).held_read().address, -1);
+}
+
+// A sine source's codes are those of std::sin, rounded halves up, however the bench works
+// them out: at the edges of codes too (at t = 0 the value is exactly half way).
+TEST(SimBench, SineCodesAreThoseOfTheSine) {
+  FakeClock clock;
+  for (const double hz : {50.0, 1.0, 977.0, 0.001, 123456.789}) {
+    SimSettings s = SimSettings::defaults();
+    s.adc = {AnalogueSource::Kind::Sine, hz, 0, {}, {}};
+    const SimBench bench(s, clock);
+    for (int i = 0; i < 200000; ++i) {
+      const double t_s = i == 0 ? 0.0 : 36000 + i * 0.7391e-6 + i * (1.0 / (7 * hz));
+      const double cycles = t_s * hz;
+      const double v = std::sin(2.0 * std::numbers::pi * (cycles - std::floor(cycles)));
+      const long expected = std::clamp(std::lround(127.5 + 127.5 * v), 0L, 255L);
+      ASSERT_EQ(bench.analogue_code(t_s), expected) << hz << " Hz at " << t_s;
+    }
+  }
 }
 
 // Steps made by the bench itself give what the same accesses made one by one give: the bytes,
