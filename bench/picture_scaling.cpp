@@ -16,6 +16,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,10 +148,10 @@ void BM_MovingWavesFrame(benchmark::State& state) {
 BENCHMARK(BM_MovingWavesFrame)->Args({896, 672})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
 
 // The pictures a page shows, one a sixtieth of a second of the bench's own clock, as the window
-// would take them at its frames: the page runs on the simulated bench with nothing shown.
+// would take them at its frames: the page runs on the simulated bench with nothing shown. Each is
+// the whole screen, with its record of where it was drawn.
 struct Frame {
-  std::vector<Colour> pixels;
-  int background = 0;
+  std::unique_ptr<Screen> screen;
 };
 
 class FrameTaker : public Backend {
@@ -188,8 +189,7 @@ class FrameTaker : public Backend {
     if (bench_count_.s < next_frame_s_) return;
     next_frame_s_ = (std::floor(bench_count_.s * 60 + 1e-9) + 1) / 60;
     if (bench_count_.s < warm_s_) return;
-    frames.push_back(
-        {std::vector<Colour>(screen.pixels().begin(), screen.pixels().end()), screen.background()});
+    frames.push_back({std::make_unique<Screen>(screen)});
     if (frames.size() >= wanted_) throw ScriptEnded{};
   }
 
@@ -234,19 +234,23 @@ const std::vector<Frame>& page_frames(const char* name, const Page& page) {
   return frames;
 }
 
-// What the window does with each frame of a moving page: where it differs from the picture as
-// shown, the output pixels that reaches, made, and the picture kept as shown (the window's
-// surface presenter, without the display).
-// What the window does with one frame: where it differs from the picture as shown, the output
+// What a display does with one frame: where it differs from the picture as shown, the output
 // pixels that reaches, made, and the picture kept as shown (the window's surface presenter,
-// without the display).
+// without the display). The window looks where the screen says it was drawn; the browser's
+// canvas compares the pixels it is given (Look::Pixels).
+enum class Look { Screen, Pixels };
 struct Made {
   long pixels = 0, rects = 0;
 };
-[[gnu::noinline]] void show_frame(ShownPicture& shown, PictureScaler& scaler, const Colour* pixels,
-                                  int background, std::uint32_t* out, Made& made) {
+[[gnu::noinline]] void show_frame(ShownPicture& shown, PictureScaler& scaler, const Screen& screen,
+                                  Look look, std::uint32_t* out, Made& made) {
+  const Colour* pixels = screen.pixels().data();
+  const int background = screen.background();
   const auto colours = packed_palette(background, kArgbLayout);
-  shown.compare(pixels, background);
+  if (look == Look::Screen)
+    shown.compare(screen);
+  else
+    shown.compare(pixels, background);
   for (const PixelRect& region : shown.reached(scaler)) {
     scaler.scale(pixels, colours,
                  out + static_cast<std::ptrdiff_t>(region.y) * scaler.width() + region.x,
@@ -254,7 +258,10 @@ struct Made {
     made.pixels += static_cast<long>(region.w) * region.h;
     ++made.rects;
   }
-  shown.keep(pixels, background);
+  if (look == Look::Screen)
+    shown.keep(screen);
+  else
+    shown.keep(pixels, background);
 }
 
 // An iteration shows the page's frames one after the other, each drawn into the one screen (in
@@ -263,24 +270,31 @@ struct Made {
 //   valgrind --tool=callgrind --toggle-collect='*show_frame*' build/bench/bench_picture_scaling
 //     --benchmark_filter=BM_ShowScope/896 --benchmark_min_time=0
 // over the frames shown (one fewer than taken).
-void run_frames(benchmark::State& state, const std::vector<Frame>& frames) {
+// With a third argument of 1 the caches are emptied before each frame is drawn, as in the
+// window, where the process sleeps between frames and others run: only the screen is in the cache
+// when it is shown, not the copy or the output.
+void run_frames(benchmark::State& state, const std::vector<Frame>& frames, Look look) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const bool cold = state.range(2) != 0;
+  std::vector<std::uint64_t> elsewhere(cold ? std::size_t{8} << 20 : 0);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
   PictureScaler scaler(w, h);
   ShownPicture shown;
-  std::vector<Colour> pixels(frames[0].pixels.size());
+  const auto screen = std::make_unique<Screen>();
   Made made;
   long shows = 0;
   for (auto _ : state) {
     state.PauseTiming();
     shown.forget();
-    std::copy(frames[0].pixels.begin(), frames[0].pixels.end(), pixels.begin());
+    *screen = *frames[0].screen;
     Made first;
-    show_frame(shown, scaler, pixels.data(), frames[0].background, out.data(), first);
+    show_frame(shown, scaler, *screen, look, out.data(), first);
     for (std::size_t i = 1; i < frames.size(); ++i) {
-      std::copy(frames[i].pixels.begin(), frames[i].pixels.end(), pixels.begin());
+      for (std::size_t k = 0; k < elsewhere.size(); k += 8) elsewhere[k] += k;
+      benchmark::ClobberMemory();
+      *screen = *frames[i].screen;
       state.ResumeTiming();
-      show_frame(shown, scaler, pixels.data(), frames[i].background, out.data(), made);
+      show_frame(shown, scaler, *screen, look, out.data(), made);
       state.PauseTiming();
       ++shows;
     }
@@ -302,13 +316,14 @@ const Page kScope{interface::run_module, "ZEMOE001", " 3\n 13\n 0\n 0\n", {}};
 const Page kConverterDemo{interface::run_module, "ZEMOE001", " 4\n 14\n 0\n 0\n", {}};
 const Page kSimpleDiode{diode::run_module, "ZEMOF001", " 0\n 7\n 0\n 0\n", {}};
 
-void show_page_frames(benchmark::State& state, const char* name, const Page& page) {
+void show_page_frames(benchmark::State& state, const char* name, const Page& page,
+                      Look look = Look::Screen) {
   const std::vector<Frame>& frames = page_frames(name, page);
   if (frames.empty()) {
     state.SkipWithError("the page drew no frames");
     return;
   }
-  run_frames(state, frames);
+  run_frames(state, frames, look);
 }
 
 void BM_ShowTransformer(benchmark::State& state) {
@@ -318,17 +333,39 @@ void BM_ShowPulseRecorder(benchmark::State& state) {
   show_page_frames(state, "pulse recorder", kPulseRecorder);
 }
 void BM_ShowScope(benchmark::State& state) { show_page_frames(state, "scope", kScope); }
+// The browser's canvas, which compares the whole picture each frame.
+void BM_ShowTransformerCanvas(benchmark::State& state) {
+  show_page_frames(state, "transformer", kTransformer, Look::Pixels);
+}
+void BM_ShowScopeCanvas(benchmark::State& state) {
+  show_page_frames(state, "scope", kScope, Look::Pixels);
+}
 void BM_ShowConverterDemo(benchmark::State& state) {
   show_page_frames(state, "converter demo", kConverterDemo);
 }
 void BM_ShowSimpleDiode(benchmark::State& state) {
   show_page_frames(state, "simple diode", kSimpleDiode);
 }
-BENCHMARK(BM_ShowTransformer)->Args({896, 672})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ShowPulseRecorder)->Args({896, 672})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ShowScope)->Args({896, 672})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ShowConverterDemo)->Args({896, 672})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ShowSimpleDiode)->Args({896, 672})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowTransformer)
+    ->Args({896, 672, 0})
+    ->Args({1440, 1080, 0})
+    ->Args({896, 672, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowPulseRecorder)
+    ->Args({896, 672, 0})
+    ->Args({896, 672, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowScope)->Args({896, 672, 0})->Args({896, 672, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowConverterDemo)->Args({896, 672, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowSimpleDiode)->Args({896, 672, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowTransformerCanvas)
+    ->Args({896, 672, 0})
+    ->Args({896, 672, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowScopeCanvas)
+    ->Args({896, 672, 0})
+    ->Args({896, 672, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace voltwise

@@ -57,6 +57,7 @@ void Screen::screen_init() {
   row_ = 1;
   column_ = 1;
   ++generation_;
+  drawn_.fill(generation_);
 }
 
 void Screen::set_colour(Colour foreground) { foreground_ = foreground & 15; }
@@ -73,6 +74,7 @@ void Screen::clear_screen() {
   row_ = 1;
   column_ = 1;
   ++generation_;
+  drawn_.fill(generation_);
 }
 
 void Screen::set(int x, int y, Colour c) {
@@ -80,6 +82,7 @@ void Screen::set(int x, int y, Colour c) {
     ++clipped_;
     return;
   }
+  mark_drawn(y, x);
   pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] = c & 15;
 }
 
@@ -115,6 +118,7 @@ void Screen::print_char(std::uint8_t ch) {
   static_assert(std::endian::native == std::endian::little);
   const std::uint64_t colour = foreground_ * std::uint64_t{0x0101010101010101};
   for (int r = 0; r < kCellHeight; ++r) {
+    mark_drawn(y0 + r, x0);
     const std::uint64_t row = kSpread[static_cast<std::uint8_t>(glyph[r])] & colour;
     std::memcpy(&pixels_[static_cast<std::size_t>((y0 + r) * kScreenWidth + x0)], &row, sizeof row);
   }
@@ -122,12 +126,12 @@ void Screen::print_char(std::uint8_t ch) {
 }
 
 void Screen::print_text(std::string_view text, Break brk) {
+  ++generation_;
   for (char ch : text) print_char(static_cast<std::uint8_t>(ch));
   if (brk == Break::Yes) {
     column_ = 1;
     if (row_ < kTextRows) ++row_;
   }
-  ++generation_;
 }
 
 void Screen::print_number(float value, Break brk) { print_text(number_text(value) + " ", brk); }
@@ -182,19 +186,28 @@ void Screen::draw_any_line(Point from, Point to, std::optional<Colour> colour) {
       const int top = std::min(y0, y1), bottom = std::max(y0, y1);
       Colour* column = p + x0;
       if ((column_turn_ = !column_turn_)) {
-        for (int y = top; y <= bottom; ++y) column[y * kScreenWidth] = k;
+        for (int y = top; y <= bottom; ++y) {
+          mark_drawn(y, x0);
+          column[y * kScreenWidth] = k;
+        }
       } else {
-        for (int y = bottom; y >= top; --y) column[y * kScreenWidth] = k;
+        for (int y = bottom; y >= top; --y) {
+          mark_drawn(y, x0);
+          column[y * kScreenWidth] = k;
+        }
       }
       return;
     }
     if (y0 == y1) {
+      mark_drawn(y0, std::min(x0, x1), std::max(x0, x1));
       std::fill(p + y0 * kScreenWidth + std::min(x0, x1),
                 p + y0 * kScreenWidth + std::max(x0, x1) + 1, k);
       return;
     }
-    walk_line(x0, y0, x1, y1,
-              [&](int x, int y) { p[static_cast<std::size_t>(y * kScreenWidth + x)] = k; });
+    walk_line(x0, y0, x1, y1, [&](int x, int y) {
+      mark_drawn(y, x);
+      p[static_cast<std::size_t>(y * kScreenWidth + x)] = k;
+    });
     return;
   }
   walk_line(x0, y0, x1, y1, [&](int x, int y) { set(x, y, c); });
@@ -214,11 +227,13 @@ void Screen::fill_box(Point a, Point b, std::optional<Colour> colour) {
             x1 = std::min(std::max(a.x, b.x), kScreenWidth - 1);
   const int y0 = std::max(std::min(a.y, b.y), 0),
             y1 = std::min(std::max(a.y, b.y), kScreenHeight - 1);
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] = c;
-  last_point_ = b;
   ++generation_;
+  last_point_ = b;
   if (x0 > x1 || y0 > y1) return;
+  for (int y = y0; y <= y1; ++y) {
+    mark_drawn(y, x0, x1);
+    for (int x = x0; x <= x1; ++x) pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] = c;
+  }
   // The characters of the cells the box covers whole are gone: a line drawn there later that
   // happens to light a glyph's pixels does not bring one back.
   for (int row = (y0 + kCellHeight - 1) / kCellHeight; (row + 1) * kCellHeight - 1 <= y1; ++row)
@@ -247,6 +262,7 @@ void Screen::flood_fill(Point seed, Colour paint, std::optional<Colour> border_o
     int left = p.x, right = p.x;
     while (left > 0 && open(left - 1, p.y)) --left;
     while (right < kScreenWidth - 1 && open(right + 1, p.y)) ++right;
+    mark_drawn(p.y, left, right);
     for (int x = left; x <= right; ++x) {
       const auto i = static_cast<std::size_t>(p.y * kScreenWidth + x);
       seen[i] = true;
@@ -356,9 +372,9 @@ void Screen::draw_circle(Point centre, float radius, std::optional<Colour> colou
 }
 
 void Screen::plot_point(Point p, std::optional<Colour> colour) {
+  ++generation_;
   set(p.x, p.y, colour.value_or(foreground_));
   last_point_ = p;
-  ++generation_;
 }
 
 void Screen::draw_path(std::string_view commands) {
@@ -436,6 +452,7 @@ void Screen::put_image(Point top_left, const Image& image, PutAction action) {
         ++clipped_;
         continue;
       }
+      mark_drawn(sy, sx);
       Colour& dst = pixels_[static_cast<std::size_t>(sy * kScreenWidth + sx)];
       const Colour src = image.at(x, y) & 15;
       switch (action) {

@@ -13,6 +13,10 @@
 
 namespace voltwise {
 
+// The screen tells where it was drawn by groups of this many columns (Screen::drawn()).
+inline constexpr int kDrawnGroupWidth = 64;
+inline constexpr int kDrawnGroups = kScreenWidth / kDrawnGroupWidth;
+
 class Screen {
  public:
   Screen();
@@ -41,6 +45,7 @@ class Screen {
       Colour* row = pixels_.data() + static_cast<std::ptrdiff_t>(from.y) * kScreenWidth;
       // Its ends stored at once: most steps are a pixel or two, too short for a fill.
       const int a = std::min(from.x, to.x), e = std::max(from.x, to.x);
+      mark_drawn(from.y, a, e);
       row[a] = row[e] = k;
       if (e - a > 1) std::fill(row + a + 1, row + e, k);
       return;
@@ -87,23 +92,40 @@ class Screen {
   std::uint8_t text_cell(int row, int column) const;
   // Counts every change to the picture, so callers can tell whether anything was drawn.
   std::uint64_t generation() const { return generation_; }
+  // Where it was drawn: for each row, top first, and each group of kDrawnGroupWidth columns in
+  // it, the generation of the last drawing that wrote a pixel there (or might have). A display
+  // that took the picture at generation G need look only where this is above G.
+  const std::array<std::uint64_t, kScreenHeight * kDrawnGroups>& drawn() const { return drawn_; }
   // Puts back a copy taken earlier (the page under a help page): its pixels, text cells and
   // drawing state, as a change of the picture.
   void restore(const Screen& saved) {
     const std::uint64_t generation = generation_;
     *this = saved;
     generation_ = std::max(generation, saved.generation_) + 1;
+    drawn_.fill(generation_);
   }
   // Counts pixels written or attempted outside the screen (clipped away).
   std::uint64_t clipped() const { return clipped_; }
 
  private:
   void set(int x, int y, Colour c);
+  // Records a drawing of the current generation in row y, columns x0 to x1 (on the screen).
+  void mark_drawn(int y, int x0, int x1) {
+    std::uint64_t* row = drawn_.data() + static_cast<std::ptrdiff_t>(y) * kDrawnGroups;
+    const unsigned last = static_cast<unsigned>(x1) / kDrawnGroupWidth;
+    for (unsigned g = static_cast<unsigned>(x0) / kDrawnGroupWidth; g <= last; ++g)
+      row[g] = generation_;
+  }
+  void mark_drawn(int y, int x) {
+    drawn_[static_cast<std::size_t>(y) * kDrawnGroups +
+           static_cast<unsigned>(x) / kDrawnGroupWidth] = generation_;
+  }
   void draw_any_line(Point from, Point to, std::optional<Colour> colour);
   void print_char(std::uint8_t ch);
 
   std::array<Colour, kScreenWidth * kScreenHeight> pixels_{};
   std::array<std::uint8_t, kTextRows * kTextColumns> text_cells_{};
+  std::array<std::uint64_t, kScreenHeight * kDrawnGroups> drawn_{};
   Colour foreground_ = 15;
   Colour background_ = 1;
   Point last_point_{};

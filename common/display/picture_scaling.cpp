@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace voltwise {
 
 PixelRect picture_rect(int out_w, int out_h) {
@@ -88,17 +92,39 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t wb) {
   return even | odd;
 }
 
-// Two lines of colours blended, b weighing wb 256ths: byte by byte, the same sums as mix(),
-// in a form the compiler turns into vector instructions.
+// Two lines of colours blended, b weighing wb 256ths: byte by byte, the same sums as mix().
 void mix_lines(const std::uint32_t* a, const std::uint32_t* b, int wb, std::uint32_t* out,
                std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time, each byte widened to 16 bits (a byte times a weight of at most 256,
+  // plus the other's and the rounding, stays below 65536).
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wa16 = _mm_set1_epi16(static_cast<short>(256 - wb));
+  const __m128i wb16 = _mm_set1_epi16(static_cast<short>(wb));
+  const __m128i half = _mm_set1_epi16(128);
+  const auto mixed = [&](__m128i pa, __m128i pb) {
+    const __m128i sum =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, wa16), _mm_mullo_epi16(pb, wb16)), half);
+    return _mm_srli_epi16(sum, 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i lo = mixed(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
+    const __m128i hi = mixed(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) out[i] = mix(a[i], b[i], static_cast<std::uint32_t>(wb));
+#else
   const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
   const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
   auto* po = reinterpret_cast<std::uint8_t*>(out);
   const auto wb16 = static_cast<std::uint16_t>(wb), wa16 = static_cast<std::uint16_t>(256 - wb);
-  for (std::size_t i = 0; i < n * 4; ++i)
+  for (; i < n * 4; ++i)
     po[i] = static_cast<std::uint8_t>(
         static_cast<std::uint16_t>(pa[i] * wa16 + pb[i] * wb16 + 128) >> 8);
+#endif
 }
 
 // Whether two runs of n pixels match, for the short runs of a narrow region: eight at a time
@@ -189,6 +215,17 @@ void PictureScaler::set_colours(const std::array<std::uint32_t, 16>& colours) {
 void PictureScaler::scale_row(const Colour* src, int u0, int u1, std::uint32_t* out) const {
   if (two_taps_) {
     const std::uint32_t* pairs = pairs_.data();
+    const auto column = [&](std::uint32_t c) {
+      return pairs[column_table(c) +
+                   (((src[column_first(c)] & 15u) << 4) | (src[column_second(c)] & 15u))];
+    };
+    // A narrow region (along a trace) has few blocks of one colour to fill: each column is
+    // looked up.
+    if (u1 - u0 <= 2 * kBlock) {
+      const std::uint32_t* c = columns_.data() + u0;
+      for (int u = 0; u < u1 - u0; ++u) out[u] = column(c[u]);
+      return;
+    }
     for (int u = u0; u < u1;) {
       const int e = block_end_[static_cast<std::size_t>(u)];
       if (e >= 0 && e <= u1) {
@@ -204,9 +241,7 @@ void PictureScaler::scale_row(const Colour* src, int u0, int u1, std::uint32_t* 
           continue;
         }
       }
-      const std::uint32_t c = columns_[static_cast<std::size_t>(u)];
-      out[u - u0] = pairs[column_table(c) +
-                          (((src[column_first(c)] & 15u) << 4) | (src[column_second(c)] & 15u))];
+      out[u - u0] = column(columns_[static_cast<std::size_t>(u)]);
       ++u;
     }
     return;
@@ -387,9 +422,48 @@ PixelRect changed_rect(const Colour* before, const Colour* after) {
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) {
+namespace {
+
+static_assert(kChangeStripWidth == 8 && kDrawnGroupWidth == 8 * kChangeStripWidth);
+
+// Which of the eight strips of one group of columns (64 pixels from a and b) differ, as eight
+// bits, the leftmost strip lowest.
+inline unsigned strips_changed(const Colour* a, const Colour* b) {
+#if defined(__SSE2__)
+  // Sixteen pixels at a time, a bit for each pixel that differs.
+  std::uint64_t same = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * i));
+    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * i));
+    same |=
+        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(pa, pb))))
+        << (16 * i);
+  }
+  // Each strip's eight bits to its lowest bit, then those eight bits gathered into one byte.
+  std::uint64_t differ = ~same;
+  differ |= differ >> 4;
+  differ |= differ >> 2;
+  differ |= differ >> 1;
+  differ &= 0x0101010101010101ull;
+  return static_cast<unsigned>((differ * 0x0102040810204080ull) >> 56);
+#else
+  unsigned bits = 0;
+  for (int k = 0; k < 8; ++k) {
+    std::uint64_t wa = 0, wb = 0;
+    std::memcpy(&wa, a + k * kChangeStripWidth, sizeof wa);
+    std::memcpy(&wb, b + k * kChangeStripWidth, sizeof wb);
+    bits |= static_cast<unsigned>(wa != wb) << k;
+  }
+  return bits;
+#endif
+}
+
+// The rectangles of changed_rects() from the groups of columns that `groups(y)` gives for each row
+// (a bit for each group that may have changed, the leftmost lowest); the others are taken to be
+// the same in both pictures.
+template <typename Groups>
+std::vector<PixelRect> rects_of_changes(const Colour* before, const Colour* after, Groups groups) {
   constexpr int kStrips = kScreenWidth / kChangeStripWidth;
-  static_assert(kChangeStripWidth == 8 && kScreenWidth % kChangeStripWidth == 0);
   // Each strip's changed rows as runs: a run goes on over a few unchanged rows, since one
   // rectangle costs less than two edges.
   constexpr int kRunGoesOn = 6;
@@ -399,23 +473,25 @@ std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) 
   std::array<Run, kStrips> open{};
   for (int s = 0; s < kStrips; ++s) open[static_cast<std::size_t>(s)] = {s, -1, -1};
   std::vector<Run> runs;
+  const auto row_of = [](const Colour* p, int y) {
+    return p + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+  };
   for (int y = 0; y < kScreenHeight; ++y) {
-    const Colour* a = before + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-    const Colour* b = after + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-    if (std::memcmp(a, b, kScreenWidth) == 0) continue;
-    // A strip's row is one word: compared in place, not by a call for each strip.
-    for (int s = 0; s < kStrips; ++s) {
-      std::uint64_t wa = 0, wb = 0;
-      std::memcpy(&wa, a + s * kChangeStripWidth, sizeof wa);
-      std::memcpy(&wb, b + s * kChangeStripWidth, sizeof wb);
-      if (wa == wb) continue;
-      Run& r = open[static_cast<std::size_t>(s)];
-      if (r.y0 >= 0 && y - r.y1 <= kRunGoesOn + 1) {
-        r.y1 = y;
-        continue;
+    const Colour* a = row_of(before, y);
+    const Colour* b = row_of(after, y);
+    for (unsigned look = groups(y, a, b); look != 0; look &= look - 1) {
+      const int g = __builtin_ctz(look);
+      for (unsigned changed = strips_changed(a + g * kDrawnGroupWidth, b + g * kDrawnGroupWidth);
+           changed != 0; changed &= changed - 1) {
+        const int s = g * 8 + __builtin_ctz(changed);
+        Run& r = open[static_cast<std::size_t>(s)];
+        if (r.y0 >= 0 && y - r.y1 <= kRunGoesOn + 1) {
+          r.y1 = y;
+          continue;
+        }
+        if (r.y0 >= 0) runs.push_back(r);
+        r.y0 = r.y1 = y;
       }
-      if (r.y0 >= 0) runs.push_back(r);
-      r.y0 = r.y1 = y;
     }
   }
   for (const Run& r : open)
@@ -471,6 +547,34 @@ std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) 
     rects.push_back(
         {b.s0 * kChangeStripWidth, b.y0, (b.s1 - b.s0 + 1) * kChangeStripWidth, b.y1 - b.y0 + 1});
   return rects;
+}
+
+constexpr unsigned kEveryGroup = (1u << kDrawnGroups) - 1;
+
+}  // namespace
+
+std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) {
+  // A row that is the same throughout is passed over by one comparison.
+  return rects_of_changes(before, after, [](int, const Colour* a, const Colour* b) {
+    return std::memcmp(a, b, kScreenWidth) == 0 ? 0u : kEveryGroup;
+  });
+}
+
+std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after,
+                                     const std::uint64_t* drawn, std::uint64_t since) {
+  return rects_of_changes(before, after, [drawn, since](int y, const Colour* a, const Colour* b) {
+    const std::uint64_t* row = drawn + static_cast<std::ptrdiff_t>(y) * kDrawnGroups;
+    unsigned look = 0;
+    for (int g = 0; g < kDrawnGroups; ++g) look |= static_cast<unsigned>(row[g] > since) << g;
+    if (look == 0) return 0u;
+    // The columns from the first group drawn to the last, compared in one go first: read in
+    // order, the copy (seldom in the cache) comes from memory at its fastest, and a row drawn
+    // over with what it had is passed over at once.
+    const int first = __builtin_ctz(look) * kDrawnGroupWidth;
+    const int end = (32 - __builtin_clz(look)) * kDrawnGroupWidth;
+    return std::memcmp(a + first, b + first, static_cast<std::size_t>(end - first)) == 0 ? 0u
+                                                                                         : look;
+  });
 }
 
 void scale_picture(const Colour* pixels, const std::array<std::uint32_t, 16>& colours,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/screen.h"
 #include "common/types.h"
 
 namespace voltwise {
@@ -63,6 +64,11 @@ PixelRect changed_rect(const Colour* before, const Colour* after);
 // moving trace gives narrow rectangles along it. Empty when the pictures are the same.
 constexpr int kChangeStripWidth = 8;
 std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after);
+// The same rectangles, looking only where `after` was drawn since generation `since`: `drawn`
+// holds, for each row and each group of kDrawnGroupWidth columns, the generation of the last
+// drawing there (Screen::drawn()); `before` is `after` as it stood at generation `since`.
+std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after,
+                                     const std::uint64_t* drawn, std::uint64_t since);
 
 // The same scaling kept ready for one output size and palette, for a display that shows frame
 // after frame: it can make just the part of the output that changed source pixels reach.

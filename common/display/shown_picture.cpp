@@ -28,6 +28,7 @@ void ShownPicture::keep(const Colour* pixels, int background) {
   }
   background_ = background;
   have_ = true;
+  source_ = nullptr;
 }
 
 std::span<const PixelRect> ShownPicture::take(const Colour* pixels, int background, Detail detail) {
@@ -36,9 +37,20 @@ std::span<const PixelRect> ShownPicture::take(const Colour* pixels, int backgrou
   return changed_;
 }
 
+std::span<const PixelRect> ShownPicture::compare(const Screen& screen) {
+  if (source_ != &screen || !have_ || screen.background() != background_ ||
+      screen.generation() < generation_)
+    return compare(screen.pixels().data(), screen.background());
+  whole_ = false;
+  changed_ =
+      changed_rects(copy_.data(), screen.pixels().data(), screen.drawn().data(), generation_);
+  return changed_;
+}
+
 void ShownPicture::keep(const Screen& screen) {
   keep(screen.pixels().data(), screen.background());
   generation_ = screen.generation();
+  source_ = &screen;
 }
 
 std::span<const PixelRect> ShownPicture::take(const Screen& screen) {

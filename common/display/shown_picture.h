@@ -29,10 +29,9 @@ class ShownPicture {
   // Both at once, for a display that draws from the new pixels.
   std::span<const PixelRect> take(const Colour* pixels, int background,
                                   Detail detail = Detail::Rects);
-  // The same for a screen; its drawing's generation is kept, for up_to_date().
-  std::span<const PixelRect> compare(const Screen& screen) {
-    return compare(screen.pixels().data(), screen.background());
-  }
+  // The same for a screen; its drawing's generation is kept, for up_to_date(). After a keep of the
+  // same screen only where it was drawn since is looked at (Screen::drawn()).
+  std::span<const PixelRect> compare(const Screen& screen);
   void keep(const Screen& screen);
   std::span<const PixelRect> take(const Screen& screen);
 
@@ -58,7 +57,10 @@ class ShownPicture {
   }
 
   // The display lost what it showed (a new size, a lost texture): the next compare gives all.
-  void forget() { have_ = false; }
+  void forget() {
+    have_ = false;
+    source_ = nullptr;
+  }
   bool has_picture() const { return have_; }
   // The copy: the picture as last shown, and its background (-1 before the first).
   const Colour* pixels() const { return copy_.data(); }
@@ -69,6 +71,8 @@ class ShownPicture {
       std::vector<Colour>(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
   int background_ = -1;
   std::uint64_t generation_ = 0;
+  // The screen the copy was last kept from, at generation_ (none when it came from pixels).
+  const Screen* source_ = nullptr;
   bool have_ = false;
   bool whole_ = true;
   // Kept from call to call, so that a frame allocates nothing.

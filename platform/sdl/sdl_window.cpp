@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/handle.h"
+#include "platform/sdl/shared_image_presenter.h"
 #include "platform/sdl/surface_presenter.h"
 #include "platform/sdl/texture_presenter.h"
 #include "platform/sdl/window_fit.h"
@@ -79,7 +80,10 @@ struct WindowParts {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  // Without a renderer, on an X display that shares memory with the program.
+  std::unique_ptr<SharedImagePresenter> shared_image;
   void destroy() {
+    shared_image.reset();
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -96,7 +100,8 @@ WindowParts make_window(const std::string& title, Uint32 renderer_flags) {
                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!parts.window) return parts;
   if (renderer_flags == kDirectToWindow) {
-    if (SurfacePresenter::usable(parts.window)) return parts;
+    parts.shared_image = SharedImagePresenter::open(parts.window);
+    if (parts.shared_image || SurfacePresenter::usable(parts.window)) return parts;
     // The window's pixels cannot be written directly: SDL's software renderer converts them.
     SDL_DestroyWindow(parts.window);
     return make_window(title, SDL_RENDERER_SOFTWARE);
@@ -193,6 +198,8 @@ Result<std::unique_ptr<SdlWindow>> SdlWindow::open(const std::string& title) {
   std::unique_ptr<Presenter> presenter;
   if (parts.renderer)
     presenter = std::make_unique<TexturePresenter>(parts.renderer, parts.texture);
+  else if (parts.shared_image)
+    presenter = std::move(parts.shared_image);
   else
     presenter = std::make_unique<SurfacePresenter>(parts.window);
   auto window = std::unique_ptr<SdlWindow>(new SdlWindow(parts.window, std::move(presenter)));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "common/display/packed_palette.h"
@@ -159,6 +160,141 @@ TEST(ShownPicture, UpToDateFollowsTheScreensDrawingAndBackground) {
   EXPECT_TRUE(shown.whole());
   shown.forget();
   EXPECT_FALSE(shown.up_to_date(screen));
+}
+
+TEST(ShownPicture, ALookWhereTheScreenWasDrawnFindsWhatAWholeComparisonFinds) {
+  // After a keep of the screen, the next look goes only where the screen says it drew since: every
+  // way of drawing must say so, or the display misses what it drew. Each case draws twice, the
+  // second time over what the first drew, on a picture that is not blank.
+  Image block{20, 10, std::vector<Colour>(200, 5)};
+  for (std::size_t i = 0; i < block.pixels.size(); i += 3) block.pixels[i] = 12;
+  struct Case {
+    const char* what;
+    std::function<void(Screen&, int)> draw;
+  };
+  const Case cases[] = {
+      {"a run along a row",
+       [](Screen& s, int n) {
+         s.draw_line({60 + n, 40}, {200, 40}, 12);
+       }},
+      {"a column",
+       [](Screen& s, int n) {
+         s.draw_line({130, 20 + n}, {130, 330}, 14);
+       }},
+      {"a steep line",
+       [](Screen& s, int n) {
+         s.draw_line({10, 10}, {80 + n, 340}, 10);
+       }},
+      {"a line from far off the screen",
+       [](Screen& s, int n) {
+         s.draw_line({-50000, 200}, {300 + n, 100}, 9);
+       }},
+      {"a line partly off the screen",
+       [](Screen& s, int n) {
+         s.draw_line({600, 300}, {700, 360 + n}, 9);
+       }},
+      {"a box",
+       [](Screen& s, int n) {
+         s.draw_box({70, 60}, {590 - n, 300}, 13);
+       }},
+      {"a filled box",
+       [](Screen& s, int n) {
+         s.fill_box({100 + n, 50}, {420, 260}, n % 16);
+       }},
+      {"a filled box past the edges",
+       [](Screen& s, int n) {
+         s.fill_box({-5, 330}, {700, 400}, n);
+       }},
+      {"a flood fill",
+       [](Screen& s, int n) {
+         s.draw_box({300, 100}, {500, 200}, 15);
+         s.flood_fill({400, 150}, static_cast<Colour>(2 + n), 15);
+       }},
+      {"a circle and an arc with its radii",
+       [](Screen& s, int n) {
+         s.draw_circle({320, 175}, 100.0f + static_cast<float>(n), 11);
+         s.draw_circle({100, 100}, 60, 12, -0.5f, -2.0f);
+       }},
+      {"points",
+       [](Screen& s, int n) {
+         s.plot_point({639, 349}, 4);
+         s.plot_point({n, 0}, 4);
+       }},
+      {"a path",
+       [](Screen& s, int n) {
+         s.draw_line({200, 200}, {200, 200});
+         s.draw_path(n == 0 ? "R40 D30 F10 BL5 NU20 G7" : "L30 E12 H4 U50");
+       }},
+      {"text and a number",
+       [](Screen& s, int n) {
+         s.set_colour(static_cast<Colour>(10 + n));
+         s.locate(12, 75);
+         s.print_text("WRAPS ACROSS THE EDGE");
+         s.print_number(-12.5f, Break::Yes);
+       }},
+      {"an image put each way",
+       [&block](Screen& s, int n) {
+         s.put_image({630 - n, 345}, block, PutAction::Xor);
+         s.put_image({40 + n, 150}, block, PutAction::Or);
+         s.put_image({-8, -4}, block, PutAction::Complement);
+       }},
+      {"the screen cleared",
+       [](Screen& s, int n) {
+         if (n == 0)
+           s.clear_screen();
+         else
+           s.plot_point({5, 5}, 3);
+       }},
+      {"the screen made new",
+       [](Screen& s, int n) {
+         if (n == 0)
+           s.screen_init();
+         else
+           s.draw_line({0, 349}, {639, 349}, 6);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen screen;
+    screen.set_colour(11);
+    for (int row = 1; row <= kTextRows; row += 3) {
+      screen.locate(row, 1);
+      screen.print_text("A PAGE OF TEXT, WITH A FEW BLANKS IN IT, TO DRAW OVER");
+    }
+    ShownPicture shown;
+    shown.take(screen);
+    for (int n = 0; n < 2; ++n) {
+      const Picture before(screen.pixels().begin(), screen.pixels().end());
+      c.draw(screen, n);
+      const auto rects = shown.compare(screen);
+      ASSERT_FALSE(shown.whole());
+      EXPECT_EQ(std::vector<PixelRect>(rects.begin(), rects.end()),
+                changed_rects(before.data(), screen.pixels().data()))
+          << "drawing " << n;
+      shown.keep(screen);
+      ASSERT_TRUE(std::equal(screen.pixels().begin(), screen.pixels().end(), shown.pixels()));
+    }
+  }
+}
+
+TEST(ShownPicture, APictureRestoredUnderTheDisplayIsFoundChanged) {
+  // The page under a help page comes back as it was: the display, which showed the help page,
+  // finds every pixel that comes back, though none of them was drawn since.
+  Screen screen;
+  screen.fill_box({0, 0}, {639, 349}, 3);
+  const Screen saved = screen;
+  screen.clear_screen();
+  screen.locate(5, 5);
+  screen.print_text("HELP");
+  ShownPicture shown;
+  shown.take(screen);
+  screen.restore(saved);
+  const Picture shown_before(shown.pixels(), shown.pixels() + screen.pixels().size());
+  const auto rects = shown.compare(screen);
+  EXPECT_EQ(std::vector<PixelRect>(rects.begin(), rects.end()),
+            changed_rects(shown_before.data(), screen.pixels().data()));
+  shown.keep(screen);
+  EXPECT_TRUE(std::equal(screen.pixels().begin(), screen.pixels().end(), shown.pixels()));
 }
 
 }  // namespace

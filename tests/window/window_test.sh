@@ -278,6 +278,22 @@ kill -TERM "$app_pid"
 wait "$app_pid"
 app_pid=""
 
+# An X server that shares no memory with the program (MIT-SHM absent, as across a network): the
+# picture goes into the window's pixels through SDL, the same picture, and the mouse still works.
+main_display=$DISPLAY
+start_xvfb 1366x768 -extension MIT-SHM
+start_menu "$work/window-noshm" "$no_leak_check"
+xdotool key --delay 50 "${keys[@]}"
+echo "without MIT-SHM:"
+matches menu || fail "without MIT-SHM, the window's picture differs from the headless shot"
+click_at "$(entry_x 17 15)" "$(entry_y 17 15)"
+xdotool click 4
+matches menu_mouse || fail "without MIT-SHM, after a click and the wheel, the picture differs"
+kill -TERM "$app_pid"
+wait "$app_pid"
+app_pid=""
+export DISPLAY=$main_display
+
 # A page that samples flat out on the bench still takes its keys at once: M on the pulse
 # recorder goes back to the main menu.
 make_dir "$work/window-sampling"

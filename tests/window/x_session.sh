@@ -37,7 +37,8 @@ stop_app() {
 
 end_session() {
   stop_app
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  local pid
+  for pid in $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -47,12 +48,16 @@ start_session() {
   trap end_session EXIT
 }
 
-# Xvfb picks a free display itself and tells us which.
+# Xvfb picks a free display itself and tells us which. Arguments after the size go to Xvfb; a
+# second server may be started beside the first (each is taken down on exit).
 start_xvfb() {
-  local display=""
+  local display="" size=$1
+  shift
+  rm -f "$work/displayfd"
   mkfifo "$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" 3>"$work/displayfd" \
+    >"$work/xvfb.log" 2>&1 &
+  xvfb_pid="$xvfb_pid $!"
   read -r -t 20 display <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$display"
 }

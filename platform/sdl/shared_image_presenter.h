@@ -1,0 +1,53 @@
+// The picture straight into an X shared-memory image of the window's size (MIT-SHM), put on the
+// window a rectangle at a time: as the window's own pixels (surface_presenter.h), but without the
+// round trip SDL makes to the X server after every update (it waits until the server has done
+// it). Each frame's puts are sent at once and the next frame is made while the server works; a
+// pixel changed before the server has copied the previous frame is put again by this frame, so
+// what the window shows always ends as the picture. Only the X connection's own display: where
+// the server cannot share memory with the program (another machine, MIT-SHM absent) or the
+// window's pixels are not 32-bit true colour, none is made and the window's pixels serve.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/display/shown_picture.h"
+#include "platform/sdl/presenter.h"
+
+namespace voltwise {
+
+class SharedImagePresenter final : public Presenter {
+ public:
+  // None where the window is not on an X display that shares memory with the program.
+  static std::unique_ptr<SharedImagePresenter> open(SDL_Window* window);
+  ~SharedImagePresenter() override;
+  SharedImagePresenter(const SharedImagePresenter&) = delete;
+  SharedImagePresenter& operator=(const SharedImagePresenter&) = delete;
+
+  void present(const Screen& screen, RecordingMark mark) override;
+  void redraw() override { window_dirty_ = true; }
+  void lost() override { window_dirty_ = true; }
+  void output_size(int& w, int& h) const override;
+
+ private:
+  struct X;  // the X connection's parts, kept out of this header
+  SharedImagePresenter(SDL_Window* window, std::unique_ptr<X> x);
+  // An image of w x h pixels in place of the one there is; false when none could be made.
+  bool make_image(int w, int h);
+  void free_image();
+
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<X> x_;
+  bool window_dirty_ = true;
+  std::optional<PictureScaler> scaler_;
+  ShownPicture shown_;  // what the image holds
+  struct Band {
+    int x, y, w, h;
+  };
+  std::vector<Band> sent_;
+};
+
+}  // namespace voltwise
