@@ -21,7 +21,12 @@ int CanvasPicture::update(const Colour* pixels, int background, int w, int h) {
     out_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
     shown_.forget();
   }
-  shown_.compare(pixels, background);
+  const bool from_screen = screen_ != nullptr && pixels == screen_->pixels().data() &&
+                           background == screen_->background();
+  if (from_screen)
+    shown_.compare(*screen_);
+  else
+    shown_.compare(pixels, background);
   const auto colours = packed_palette(background, kRgbaBytesLayout);
   const std::span<const PixelRect> reached = shown_.reached(*scaler_);
   place(reached, w, h);
@@ -32,7 +37,10 @@ int CanvasPicture::update(const Colour* pixels, int background, int w, int h) {
                    r);
     rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h, at.x, at.y});
   }
-  shown_.keep(pixels, background);
+  if (from_screen)
+    shown_.keep(*screen_);
+  else
+    shown_.keep(pixels, background);
   return static_cast<int>(reached.size());
 }
 

@@ -12,6 +12,7 @@
 #include "common/display/packed_palette.h"
 #include "common/display/picture_scaling.h"
 #include "common/display/shown_picture.h"
+#include "common/screen.h"
 #include "common/types.h"
 
 namespace voltwise {
@@ -23,6 +24,9 @@ class CanvasPicture {
   // Without pixels it makes the last picture again, at w x h. Each rectangle is made into the
   // pixels at a place of its own, packed with the others from the top left (see rects()).
   int update(const Colour* pixels, int background, int w, int h);
+  // The screen whose pixels the updates are given: its record of where it was drawn spares
+  // comparing the rest of the picture.
+  void showing(const Screen& screen) { screen_ = &screen; }
 
   // For a display that scales on its own (WebGL): takes the colour indices as shown and gives
   // how many rows changed, from the first row changed (rects()[1]); 0 for none.
@@ -47,6 +51,7 @@ class CanvasPicture {
   // Where in out_ each rectangle is made.
   void place(std::span<const PixelRect> rects, int w, int h);
 
+  const Screen* screen_ = nullptr;
   std::optional<PictureScaler> scaler_;
   std::vector<std::uint32_t> out_;
   ShownPicture shown_;

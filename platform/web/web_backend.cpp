@@ -120,6 +120,7 @@ void WebBackend::present(const Screen& screen) {
   if (auto text = text_feed_.update(screen, wall_s())) js_screen_text(text->c_str());
   if (recording_.offer(screen, wall_s())) show_title();
   if (screen.generation() == shown_generation_ && screen.background() == shown_background_) return;
+  canvas_picture_.showing(screen);
   js_present(screen.pixels().data(), screen.background(), &canvas_picture_);
   shown_generation_ = screen.generation();
   shown_background_ = screen.background();
