@@ -170,13 +170,21 @@ void SharedImagePresenter::output_size(int& w, int& h) const {
 }
 
 void SharedImagePresenter::present(const Screen& screen, RecordingMark mark) {
+  if (fallback_) {
+    fallback_->present(screen, mark);
+    return;
+  }
   X& x = *x_;
   int w = 0, h = 0;
   output_size(w, h);
   if (w <= 0 || h <= 0) return;
-  // A new size: a new image (and where none can be made, nothing shown until one can).
-  if ((x.image == nullptr || x.image->width != w || x.image->height != h) && !make_image(w, h))
+  // A new size: a new image, or where none can be made, the window's own pixels from now on.
+  if ((x.image == nullptr || x.image->width != w || x.image->height != h) && !make_image(w, h)) {
+    if (!SurfacePresenter::usable(window_)) return;
+    fallback_.emplace(window_);
+    fallback_->present(screen, mark);
     return;
+  }
   const PixelRect r = picture_rect(w, h);
   if (r.w <= 0 || r.h <= 0) return;
   if (!scaler_ || scaler_->width() != r.w || scaler_->height() != r.h) {

@@ -16,6 +16,7 @@
 
 #include "common/display/shown_picture.h"
 #include "platform/sdl/presenter.h"
+#include "platform/sdl/surface_presenter.h"
 
 namespace voltwise {
 
@@ -28,8 +29,14 @@ class SharedImagePresenter final : public Presenter {
   SharedImagePresenter& operator=(const SharedImagePresenter&) = delete;
 
   void present(const Screen& screen, RecordingMark mark) override;
-  void redraw() override { window_dirty_ = true; }
-  void lost() override { window_dirty_ = true; }
+  void redraw() override {
+    window_dirty_ = true;
+    if (fallback_) fallback_->redraw();
+  }
+  void lost() override {
+    window_dirty_ = true;
+    if (fallback_) fallback_->lost();
+  }
   void output_size(int& w, int& h) const override;
 
  private:
@@ -48,6 +55,9 @@ class SharedImagePresenter final : public Presenter {
     int x, y, w, h;
   };
   std::vector<Band> sent_;
+  // The window's own pixels, once no image of the window's new size could be made (the
+  // system's shared memory used up): the picture goes on showing, as without MIT-SHM.
+  std::optional<SurfacePresenter> fallback_;
 };
 
 }  // namespace voltwise
