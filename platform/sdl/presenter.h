@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "common/display/picture_scaling.h"
 #include "common/screen.h"
@@ -31,6 +33,20 @@ class Presenter {
   // coordinates on a high-density display).
   virtual void output_size(int& w, int& h) const = 0;
 };
+
+// Adds a rectangle just made to those to send: the rectangles of one band of rows go to the
+// display as one (any rectangle type with x, y, w and h).
+template <typename Rect>
+void add_to_bands(std::vector<Rect>& sent, const Rect& made) {
+  if (!sent.empty() && sent.back().y == made.y && sent.back().h == made.h) {
+    Rect& band = sent.back();
+    const int right = std::max(band.x + band.w, made.x + made.w);
+    band.x = std::min(band.x, made.x);
+    band.w = right - band.x;
+  } else {
+    sent.push_back(made);
+  }
+}
 
 // The red mark's place, with the picture at `picture` in the output, if the bar beside or above
 // the picture leaves room for it (otherwise the title carries it).

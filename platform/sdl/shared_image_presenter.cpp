@@ -205,16 +205,7 @@ void SharedImagePresenter::present(const Screen& screen, RecordingMark mark) {
     scaler_->scale(screen.pixels().data(), colours,
                    pixels + static_cast<std::ptrdiff_t>(r.y + region.y) * pitch_px + r.x + region.x,
                    pitch_px, region);
-    // The rectangles of one band of rows go to the display as one.
-    const Band made{r.x + region.x, r.y + region.y, region.w, region.h};
-    if (!sent_.empty() && sent_.back().y == made.y && sent_.back().h == made.h) {
-      Band& band = sent_.back();
-      const int right = std::max(band.x + band.w, made.x + made.w);
-      band.x = std::min(band.x, made.x);
-      band.w = right - band.x;
-    } else {
-      sent_.push_back(made);
-    }
+    add_to_bands(sent_, Band{r.x + region.x, r.y + region.y, region.w, region.h});
   }
   if (const auto at = mark == RecordingMark::Shown ? recording_mark(r) : std::nullopt;
       at && whole) {

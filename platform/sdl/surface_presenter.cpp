@@ -50,16 +50,7 @@ void SurfacePresenter::present(const Screen& screen, RecordingMark mark) {
     auto* at = static_cast<std::uint32_t*>(surface->pixels) +
                static_cast<std::ptrdiff_t>(r.y + region.y) * pitch_px + r.x + region.x;
     scaler_->scale(screen.pixels().data(), colours, at, pitch_px, region);
-    // The rectangles of one band of rows go to the display as one.
-    const SDL_Rect made{r.x + region.x, r.y + region.y, region.w, region.h};
-    if (!sent_.empty() && sent_.back().y == made.y && sent_.back().h == made.h) {
-      SDL_Rect& band = sent_.back();
-      const int right = std::max(band.x + band.w, made.x + made.w);
-      band.x = std::min(band.x, made.x);
-      band.w = right - band.x;
-    } else {
-      sent_.push_back(made);
-    }
+    add_to_bands(sent_, SDL_Rect{r.x + region.x, r.y + region.y, region.w, region.h});
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (const auto at = mark == RecordingMark::Shown ? recording_mark(r) : std::nullopt; at && whole)
