@@ -39,6 +39,7 @@
 // playwright-core comes from tests/web/node_modules (npm ci there).
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
@@ -95,7 +96,9 @@ ctx.fillStyle = '#0000aa';
 ctx.fillRect(0, 0, c.width, c.height);
 const img = ctx.createImageData(8, 8);
 let k = 0;
+window.frames_ = 0;
 function step() {
+  ++window.frames_;
   if (how !== 'still') {
     img.data.fill(++k & 255);
     ctx.putImageData(img, (k * 7) % (c.width - 8), 100);
@@ -214,12 +217,20 @@ async function open(browser, what) {
   return { context, page, settle: 5000 };
 }
 
-// Measures the opened ones over the same seconds, each settled: their usages, in order.
+// Frames shown so far: a bare page's steps, a suite page's pictures offered to the canvas.
+const framesOf = (page) => page.evaluate(() => (window.Module && window.Module.voltwise
+  ? window.Module.voltwise.presentCost().frames : window.frames_ || 0));
+
+// Measures the opened ones over the same seconds, each settled: their usages, in order, each
+// with its frames a second (a browser short of processor time gives the bare page fewer).
 async function measure(opened) {
   await sleep(Math.max(...opened.map((o) => o.settle)));
+  const fa = await Promise.all(opened.map((o) => framesOf(o.page)));
   const a = opened.map((o) => treeTicks(o.root));
   await sleep(seconds * 1000);
-  return opened.map((o, i) => usage(a[i], treeTicks(o.root)));
+  const b = opened.map((o) => treeTicks(o.root));
+  const fb = await Promise.all(opened.map((o) => framesOf(o.page)));
+  return opened.map((o, i) => ({ ...usage(a[i], b[i]), fps: (fb[i] - fa[i]) / seconds }));
 }
 
 // One round of what against the floor: what's usage, the floor's, and, when asked, what's probe
@@ -313,6 +324,7 @@ const median = (xs) => {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 };
 const rows = [];
+const startLoad = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 const measured = args.floor ? floorPages
   : pages.filter(({ name }) => !args.pages || new RegExp(args.pages).test(name));
 for (const what of measured) {
@@ -323,18 +335,21 @@ for (const what of measured) {
     const { uw, uf, probed: p } = await round(what, r, r === n - 1 && !what.bare);
     if (p) probed = p;
     results.push({ uw, uf });
-    process.stderr.write(`${what.name} ${r + 1}/${n}: ${uw.total.toFixed(1)} against ${uf.total.toFixed(1)}\n`);
+    process.stderr.write(`${what.name} ${r + 1}/${n}: ${uw.total.toFixed(1)} % at ${uw.fps.toFixed(0)} fps ` +
+      `against ${uf.total.toFixed(1)} % at ${uf.fps.toFixed(0)} fps\n`);
   }
   const over = results.map(({ uw, uf }) => uw.total - uf.total);
   const m = (f) => median(results.map(f)).toFixed(1);
-  rows.push([what.name, String(n), m((x) => x.uw.total), m((x) => x.uw.page), m((x) => x.uw.gpu),
-    m((x) => x.uf.total), median(over).toFixed(1),
+  rows.push([what.name, String(n), m((x) => x.uw.total), m((x) => x.uw.page), m((x) => x.uw.gpu), m((x) => x.uw.fps),
+    m((x) => x.uf.total), m((x) => x.uf.fps), median(over).toFixed(1),
     n > 1 ? `${Math.min(...over).toFixed(1)}..${Math.max(...over).toFixed(1)}` : '-', probed.latency, probed.wakes]);
 }
 for (const b of browsers) await b.browser.close();
 for (const server of servers) server.close();
-const heads = ['rounds', 'CPU %', 'page %', 'GPU %', args.against ? 'against %' : 'floor %',
-  args.against ? 'over it' : 'over floor', 'spread', 'key ms', 'wakes/5 s'];
+const heads = ['rounds', 'CPU %', 'page %', 'GPU %', 'fps', args.against ? 'against %' : 'floor %',
+  args.against ? 'its fps' : 'floor fps', args.against ? 'over it' : 'over floor', 'spread', 'key ms', 'wakes/5 s'];
+const load = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+console.log(`Load average at the end: ${load()} (${os.cpus().length} processors); started at ${startLoad}.`);
 console.log(`| ${'page'.padEnd(28)} | ${heads.map((h) => h.padStart(10)).join(' | ')} |`);
 console.log(`|${'-'.repeat(30)}|${heads.map(() => '-'.repeat(12)).join('|')}|`);
 for (const [name, ...cells] of rows)
