@@ -371,10 +371,30 @@ namespace {
 // s with step_s added n times, one after another, as that many accesses spend it: the same sums
 // in the same order, without a loop's test at each.
 [[gnu::always_inline]] inline double add_steps(double s, double step_s, std::uint32_t n) {
-  for (; n > 8; n -= 8)
-    s = (((((((s + step_s) + step_s) + step_s) + step_s) + step_s) + step_s) + step_s) + step_s;
-  for (; n >= 2; n -= 2) s = (s + step_s) + step_s;
-  if (n != 0) s += step_s;
+  for (; n > 16; n -= 16)
+    for (int i = 0; i < 16; ++i) s += step_s;
+  // The rest straight on, from where the count of them leads in: one sum a case, falling through.
+  // NOLINTBEGIN(bugprone-branch-clone)
+  switch (n) {
+    case 16: s += step_s; [[fallthrough]];
+    case 15: s += step_s; [[fallthrough]];
+    case 14: s += step_s; [[fallthrough]];
+    case 13: s += step_s; [[fallthrough]];
+    case 12: s += step_s; [[fallthrough]];
+    case 11: s += step_s; [[fallthrough]];
+    case 10: s += step_s; [[fallthrough]];
+    case 9: s += step_s; [[fallthrough]];
+    case 8: s += step_s; [[fallthrough]];
+    case 7: s += step_s; [[fallthrough]];
+    case 6: s += step_s; [[fallthrough]];
+    case 5: s += step_s; [[fallthrough]];
+    case 4: s += step_s; [[fallthrough]];
+    case 3: s += step_s; [[fallthrough]];
+    case 2: s += step_s; [[fallthrough]];
+    case 1: s += step_s; [[fallthrough]];
+    default: break;
+  }
+  // NOLINTEND(bugprone-branch-clone)
   return s;
 }
 
@@ -439,7 +459,6 @@ void SimBench::make_plan(StepPlan& plan, std::span<const PortStep> steps) {
   plan.made = true;
   plan.reads.clear();
   plan.writes.clear();
-  plan.marks.clear();
   std::size_t samples_at = steps.size();
   plan.usable = !steps.empty() && steps.size() <= kWriteRecord;
   SerialConverter c = SerialConverter::in_state(plan.from_state, 0);
@@ -464,25 +483,6 @@ void SimBench::make_plan(StepPlan& plan, std::span<const PortStep> steps) {
   plan.end_state = c.state();
   plan.samples = samples_at < steps.size();
   plan.samples_at = samples_at;
-  if (!plan.usable) return;
-  using Mark = StepPlan::Mark;
-  struct At {
-    std::size_t step;
-    Mark::What what;
-  };
-  std::vector<At> at;
-  if (plan.samples) at.push_back({samples_at, Mark::Sampling});
-  if (!plan.reads.empty()) {
-    at.push_back({plan.reads.front().step, Mark::FirstRead});
-    at.push_back({plan.reads.back().step, Mark::LastRead});
-  }
-  at.push_back({steps.size() - 1, Mark::End});
-  std::stable_sort(at.begin(), at.end(), [](const At& a, const At& b) { return a.step < b.step; });
-  std::size_t done = 0;
-  for (const At& a : at) {
-    plan.marks.push_back({static_cast<std::uint32_t>(a.step + 1 - done), a.what});
-    done = a.step + 1;
-  }
 }
 
 namespace {
@@ -498,26 +498,25 @@ bool SimBench::run_plan(int port, std::span<const PortStep> steps, std::span<std
   const StepPlan* const found = plan_for(port, start.state(), steps);
   if (found == nullptr || !found->usable) return false;
   const StepPlan& plan = *found;
-  // The clock's time after each step, as the steps spend it one by one: all of them within the
-  // clock's limit, or nothing is done here.
+  // The clock's time after the sampling and after the last step, as the steps spend it one by
+  // one: all of them within the clock's limit, or nothing is done here.
   BusClock::BenchCount& count = clock_.bench_count();
   const double step_s = access_s_;
-  double s = count.s;
-  std::array<double, 4> at_s{};  // by StepPlan::Mark::What
-  for (const StepPlan::Mark& mark : plan.marks) {
-    s = add_steps(s, step_s, mark.accesses);
-    at_s[mark.what] = s;
-  }
-  using Mark = StepPlan::Mark;
+  const std::size_t sampled = plan.samples ? plan.samples_at + 1 : 0;
+  const double sampling_s = add_steps(count.s, step_s, static_cast<std::uint32_t>(sampled));
+  const double s =
+      add_steps(sampling_s, step_s, static_cast<std::uint32_t>(steps.size() - sampled));
   if (!(s < count.limit_s)) return false;
   std::uint16_t result = 0;
-  if (!plan.reads.empty() && !(count.origin_s + at_s[Mark::FirstRead] >= cached_from_s_ &&
-                               count.origin_s + at_s[Mark::LastRead] <= cached_until_s_)) {
+  // Every read falls between the first access and the last (a read across an edge of a source
+  // goes the longer way).
+  if (!plan.reads.empty() && !(count.origin_s + (count.s + step_s) >= cached_from_s_ &&
+                               count.origin_s + s <= cached_until_s_)) {
     result = plan_across_edges(plan, start.result_bits(), bytes);
   } else {
     result = start.result_bits();
     if (plan.samples) {
-      count.s = at_s[Mark::Sampling];
+      count.s = sampling_s;
       result =
           static_cast<std::uint16_t>(static_cast<std::uint8_t>(analogue_code(clock_.now_s())) << 1);
     }

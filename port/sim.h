@@ -213,14 +213,6 @@ class SimBench : public Port {
     bool usable = false;
     bool samples = false;  // one of its writes makes the converter sample: the step samples_at
     std::size_t samples_at = 0;
-    // The accesses after which the clock's time is needed, in order, each with how many
-    // accesses lead to it from the one before: the sampling, the first and the last read
-    // (whichever there are), and the last step.
-    struct Mark {
-      std::uint32_t accesses;
-      enum What : std::uint8_t { Sampling, FirstRead, LastRead, End } what;
-    };
-    std::vector<Mark> marks;
     // A read gives the lines' bits, inverted as input 4 reads, with input 1 the converter's
     // output while it is selected and on the line: bit `shift` of results, which holds the
     // converter's result before the sampling (shifted up one) in its low 16 bits and the one
