@@ -224,25 +224,14 @@ void SharedImagePresenter::present(const Screen& screen, RecordingMark mark) {
         static_cast<long>(LastKnownRequestProcessed(x.display) - x.staged_until[a]) >= 0)
       area = a;
   }
-  int shelf_x = 0, shelf_y = 0, shelf_h = 0;
-  const auto stage = [&](const PixelRect& at) -> std::optional<std::pair<int, int>> {
-    if (area < 0 || at.w > w) return std::nullopt;
-    if (shelf_x + at.w > w) {
-      shelf_y += shelf_h;
-      shelf_x = shelf_h = 0;
-    }
-    if (shelf_y + at.h > staging_rows_) return std::nullopt;
-    const std::pair<int, int> place{shelf_x, window_h_ + area * staging_rows_ + shelf_y};
-    shelf_x += at.w;
-    shelf_h = std::max(shelf_h, at.h);
-    return place;
-  };
+  SideBySide staging(area < 0 ? 0 : w, area < 0 ? 0 : staging_rows_);
   sent_.clear();
   bool staged = false;
   for (const PixelRect& region : shown_.reached(*scaler_)) {
     const PixelRect at{r.x + region.x, r.y + region.y, region.w, region.h};
-    const auto place = stage(at);
-    const int sx = place ? place->first : at.x, sy = place ? place->second : at.y;
+    const auto place = staging.place(at.w, at.h);
+    const int sx = place ? place->first : at.x;
+    const int sy = place ? window_h_ + area * staging_rows_ + place->second : at.y;
     scaler_->scale(screen.pixels().data(), colours,
                    pixels + static_cast<std::ptrdiff_t>(sy) * pitch_px + sx, pitch_px, region);
     // Puts from the window's rows join into bands only while those rows hold the whole picture
