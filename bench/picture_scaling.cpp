@@ -239,11 +239,17 @@ const std::vector<Frame>& page_frames(const char* name, const Page& page) {
 // without the display). The window looks where the screen says it was drawn; the browser's
 // canvas compares the pixels it is given (Look::Pixels).
 enum class Look { Screen, Pixels };
+// Where the rectangles are made: in their places in the output, or side by side in the next of
+// four staging areas of 128 rows below it, as the window's shared image takes them (the puts from
+// there to their places are the X server's work).
+enum class Into { Places, SideBySide };
+constexpr int kStagingAreas = 4, kStagingRows = 128;
 struct Made {
   long pixels = 0, rects = 0;
+  int area = 0;
 };
 [[gnu::noinline]] void show_frame(ShownPicture& shown, PictureScaler& scaler, const Screen& screen,
-                                  Look look, std::uint32_t* out, Made& made) {
+                                  Look look, Into into, std::uint32_t* out, Made& made) {
   const Colour* pixels = screen.pixels().data();
   const int background = screen.background();
   const auto colours = packed_palette(background, kArgbLayout);
@@ -251,13 +257,18 @@ struct Made {
     shown.compare(screen);
   else
     shown.compare(pixels, background);
+  const int w = scaler.width();
+  SideBySide staging(into == Into::SideBySide && !shown.whole() ? w : 0, kStagingRows);
+  const int staging_y = scaler.height() + made.area * kStagingRows;
   for (const PixelRect& region : shown.reached(scaler)) {
-    scaler.scale(pixels, colours,
-                 out + static_cast<std::ptrdiff_t>(region.y) * scaler.width() + region.x,
-                 scaler.width(), region);
+    const auto place = staging.place(region.w, region.h);
+    const int x = place ? place->first : region.x;
+    const int y = place ? staging_y + place->second : region.y;
+    scaler.scale(pixels, colours, out + static_cast<std::ptrdiff_t>(y) * w + x, w, region);
     made.pixels += static_cast<long>(region.w) * region.h;
     ++made.rects;
   }
+  made.area = (made.area + 1) % kStagingAreas;
   if (look == Look::Screen)
     shown.keep(screen);
   else
@@ -273,11 +284,11 @@ struct Made {
 // With a third argument of 1 the caches are emptied before each frame is drawn, as in the
 // window, where the process sleeps between frames and others run: only the screen is in the cache
 // when it is shown, not the copy or the output.
-void run_frames(benchmark::State& state, const std::vector<Frame>& frames, Look look) {
+void run_frames(benchmark::State& state, const std::vector<Frame>& frames, Look look, Into into) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const bool cold = state.range(2) != 0;
   std::vector<std::uint64_t> elsewhere(cold ? std::size_t{8} << 20 : 0);
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * (h + kStagingAreas * kStagingRows));
   PictureScaler scaler(w, h);
   ShownPicture shown;
   const auto screen = std::make_unique<Screen>();
@@ -288,13 +299,13 @@ void run_frames(benchmark::State& state, const std::vector<Frame>& frames, Look 
     shown.forget();
     *screen = *frames[0].screen;
     Made first;
-    show_frame(shown, scaler, *screen, look, out.data(), first);
+    show_frame(shown, scaler, *screen, look, into, out.data(), first);
     for (std::size_t i = 1; i < frames.size(); ++i) {
       for (std::size_t k = 0; k < elsewhere.size(); k += 8) elsewhere[k] += k;
       benchmark::ClobberMemory();
       *screen = *frames[i].screen;
       state.ResumeTiming();
-      show_frame(shown, scaler, *screen, look, out.data(), made);
+      show_frame(shown, scaler, *screen, look, into, out.data(), made);
       state.PauseTiming();
       ++shows;
     }
@@ -317,13 +328,13 @@ const Page kConverterDemo{interface::run_module, "ZEMOE001", " 4\n 14\n 0\n 0\n"
 const Page kSimpleDiode{diode::run_module, "ZEMOF001", " 0\n 7\n 0\n 0\n", {}};
 
 void show_page_frames(benchmark::State& state, const char* name, const Page& page,
-                      Look look = Look::Screen) {
+                      Look look = Look::Screen, Into into = Into::Places) {
   const std::vector<Frame>& frames = page_frames(name, page);
   if (frames.empty()) {
     state.SkipWithError("the page drew no frames");
     return;
   }
-  run_frames(state, frames, look);
+  run_frames(state, frames, look, into);
 }
 
 void BM_ShowTransformer(benchmark::State& state) {
@@ -333,6 +344,16 @@ void BM_ShowPulseRecorder(benchmark::State& state) {
   show_page_frames(state, "pulse recorder", kPulseRecorder);
 }
 void BM_ShowScope(benchmark::State& state) { show_page_frames(state, "scope", kScope); }
+// The window's shared image: each frame's rectangles made side by side.
+void BM_ShowTransformerSideBySide(benchmark::State& state) {
+  show_page_frames(state, "transformer", kTransformer, Look::Screen, Into::SideBySide);
+}
+void BM_ShowPulseRecorderSideBySide(benchmark::State& state) {
+  show_page_frames(state, "pulse recorder", kPulseRecorder, Look::Screen, Into::SideBySide);
+}
+void BM_ShowScopeSideBySide(benchmark::State& state) {
+  show_page_frames(state, "scope", kScope, Look::Screen, Into::SideBySide);
+}
 // The browser's canvas, which compares the whole picture each frame.
 void BM_ShowTransformerCanvas(benchmark::State& state) {
   show_page_frames(state, "transformer", kTransformer, Look::Pixels);
@@ -356,6 +377,18 @@ BENCHMARK(BM_ShowPulseRecorder)
     ->Args({896, 672, 1})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowScope)->Args({896, 672, 0})->Args({896, 672, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowTransformerSideBySide)
+    ->Args({896, 672, 0})
+    ->Args({896, 672, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowPulseRecorderSideBySide)
+    ->Args({896, 672, 0})
+    ->Args({896, 672, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowScopeSideBySide)
+    ->Args({896, 672, 0})
+    ->Args({896, 672, 1})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowConverterDemo)->Args({896, 672, 0})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowSimpleDiode)->Args({896, 672, 0})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowTransformerCanvas)

@@ -1,6 +1,7 @@
 #include "common/display/picture_scaling.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -151,31 +152,41 @@ PictureScaler::PictureScaler(int w, int h)
     : ax_(kScreenWidth, std::max(w, 0)),
       ay_(kScreenHeight, std::max(h, 0)),
       pair_of_weight_(257, -1) {
-  // A one-source column reads the table of weight 0 (its first colour unmixed), so that every
-  // column of an enlarged picture takes the same two lookups.
+  // Every column of an enlarged picture reads two neighbouring source pixels in one load and
+  // looks their colour up in the table of its weight: a one-source column reads the table of
+  // weight 0 (its first colour unmixed), or, at the picture's last source column, which has no
+  // neighbour to its right, the one before with the table of weight 256 (the second unmixed).
   int tables = 1;
   pair_of_weight_[0] = 0;
   two_taps_ = true;
+  // The source pixels each column weighs, for the blocks below.
+  std::vector<std::pair<int, int>> sources;
   for (int u = 0; u < ax_.output_px(); ++u) {
     const AxisScale::Tap* t = ax_.begin(u);
     const std::ptrdiff_t n = ax_.end(u) - t;
     if (n > 2 || (n == 2 && t[1].source != t[0].source + 1)) two_taps_ = false;
-    if (n == 1) columns_.push_back(static_cast<std::uint32_t>(t[0].source));
-    if (n != 2) continue;
-    int& at = pair_of_weight_[static_cast<std::size_t>(t[1].weight)];
+    if (n > 2) continue;
+    int read_at = t[0].source;
+    int weight = n == 2 ? t[1].weight : 0;
+    if (n == 1 && read_at == kScreenWidth - 1) {
+      read_at -= 1;
+      weight = 256;
+    }
+    int& at = pair_of_weight_[static_cast<std::size_t>(weight)];
     if (at < 0) at = tables++;
-    columns_.push_back(static_cast<std::uint32_t>(t[0].source) | 1u << 10 |
-                       static_cast<std::uint32_t>(at * 256) << 11);
+    const auto table = static_cast<std::uint32_t>(at * 256);
+    columns_.push_back(static_cast<std::uint32_t>(read_at) | table << kColumnTableShift);
+    sources.emplace_back(t[0].source, t[n - 1].source);
   }
   if (!two_taps_) columns_.clear();
   // The columns made from one block of source pixels alone: where the block is one colour they
   // are that colour, whatever their weights.
   block_end_.assign(columns_.size(), -1);
   for (std::size_t u = 0; u < columns_.size();) {
-    const int block = column_first(columns_[u]) / kBlock;
+    const int block = sources[u].first / kBlock;
     std::size_t e = u;
-    while (e < columns_.size() && column_first(columns_[e]) / kBlock == block &&
-           column_second(columns_[e]) / kBlock == block)
+    while (e < columns_.size() && sources[e].first / kBlock == block &&
+           sources[e].second / kBlock == block)
       ++e;
     if (e > u + 1) block_end_[u] = static_cast<int>(e);
     u = std::max(e, u + 1);
@@ -185,7 +196,10 @@ PictureScaler::PictureScaler(int w, int h)
     const AxisScale::Tap* t = ay_.begin(v);
     const std::ptrdiff_t n = ay_.end(v) - t;
     if (n > 2 || (n == 2 && t[1].source != t[0].source + 1)) two_rows_ = false;
+    rows_.push_back(static_cast<std::uint32_t>(t[0].source) |
+                    static_cast<std::uint32_t>(n == 2 ? t[1].weight : 0) << kRowWeightShift);
   }
+  if (!two_rows_) rows_.clear();
   scratch_.resize(2 * static_cast<std::size_t>(ax_.output_px()));
   pairs_.resize(static_cast<std::size_t>(tables) * 256);
   std::size_t slots = 2;
@@ -203,12 +217,12 @@ void PictureScaler::set_colours(const std::array<std::uint32_t, 16>& colours) {
   if (have_colours_ && colours == colours_) return;
   colours_ = colours;
   have_colours_ = true;
-  for (int weight = 0; weight < 256; ++weight) {
+  for (int weight = 0; weight <= 256; ++weight) {
     const int at = pair_of_weight_[static_cast<std::size_t>(weight)];
     if (at < 0) continue;
     std::uint32_t* table = pairs_.data() + static_cast<std::size_t>(at) * 256;
     for (std::size_t i = 0; i < 256; ++i)
-      table[i] = mix(colours[i >> 4], colours[i & 15], static_cast<std::uint32_t>(weight));
+      table[i] = mix(colours[i & 15], colours[i >> 4], static_cast<std::uint32_t>(weight));
   }
 }
 
@@ -216,8 +230,17 @@ void PictureScaler::scale_row(const Colour* src, int u0, int u1, std::uint32_t* 
   if (two_taps_) {
     const std::uint32_t* pairs = pairs_.data();
     const auto column = [&](std::uint32_t c) {
-      return pairs[column_table(c) +
-                   (((src[column_first(c)] & 15u) << 4) | (src[column_second(c)] & 15u))];
+      // The two pixels in one load, the first in the low byte.
+      const Colour* at = src + column_read_at(c);
+      std::uint32_t two = 0;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        two = word;
+      } else {
+        two = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8;
+      }
+      return pairs[column_table(c) + (((two >> 4) & 0xF0u) | (two & 0x0Fu))];
     };
     // A narrow region (along a trace) has few blocks of one colour to fill: each column is
     // looked up.
@@ -231,7 +254,7 @@ void PictureScaler::scale_row(const Colour* src, int u0, int u1, std::uint32_t* 
       if (e >= 0 && e <= u1) {
         std::uint64_t block = 0;
         const auto first =
-            static_cast<unsigned>(column_first(columns_[static_cast<std::size_t>(u)]));
+            static_cast<unsigned>(column_read_at(columns_[static_cast<std::size_t>(u)]));
         std::memcpy(&block, src + (first & ~unsigned{kBlock - 1}), sizeof block);
         const std::uint64_t index = block & 0xFF;
         if (block == index * 0x0101010101010101ull) {
@@ -256,7 +279,7 @@ void PictureScaler::scale_row(const Colour* src, int u0, int u1, std::uint32_t* 
       const std::uint32_t* table =
           pairs_.data() +
           static_cast<std::size_t>(pair_of_weight_[static_cast<std::size_t>(t[1].weight)]) * 256;
-      o = table[((src[t[0].source] & 15) << 4) | (src[t[1].source] & 15)];
+      o = table[((src[t[1].source] & 15) << 4) | (src[t[0].source] & 15)];
     } else {
       Blend b;
       for (; t != e; ++t) b.add(colours_[src[t->source] & 15], t->weight);
@@ -267,17 +290,17 @@ void PictureScaler::scale_row(const Colour* src, int u0, int u1, std::uint32_t* 
 
 PixelRect PictureScaler::reach(const PixelRect& source) const {
   if (source.w <= 0 || source.h <= 0) return {};
+  // The source pixels' reaches follow one another (the taps run in order), so a span of them
+  // reaches from its first pixel's first output pixel to its last pixel's last; a pixel that
+  // weighs in nowhere (shrinking, a weight rounded to nothing) is passed over.
   const auto span = [](const std::vector<std::pair<int, int>>& reach, int first, int last) {
     first = std::max(first, 0);
     last = std::min(last, static_cast<int>(reach.size()) - 1);
-    int lo = -1, hi = -1;
-    for (int i = first; i <= last; ++i) {
-      const auto [a, b] = reach[static_cast<std::size_t>(i)];
-      if (a < 0) continue;
-      if (lo < 0) lo = a;
-      hi = b;
-    }
-    return std::pair{lo, hi};
+    while (first <= last && reach[static_cast<std::size_t>(first)].first < 0) ++first;
+    while (last >= first && reach[static_cast<std::size_t>(last)].first < 0) --last;
+    if (first > last) return std::pair{-1, -1};
+    return std::pair{reach[static_cast<std::size_t>(first)].first,
+                     reach[static_cast<std::size_t>(last)].second};
   };
   const auto [x0, x1] = span(reach_x_, source.x, source.x + source.w - 1);
   const auto [y0, y1] = span(reach_y_, source.y, source.y + source.h - 1);
@@ -290,8 +313,10 @@ void PictureScaler::scale_two_by_two(const Colour* pixels, std::uint32_t* out, i
   const int u0 = region.x, u1 = region.x + region.w;
   const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(region.w);
   // The source columns the region reads.
-  const int c0 = column_first(columns_[static_cast<std::size_t>(u0)]);
-  const int c1 = column_second(columns_[static_cast<std::size_t>(u1) - 1]) + 1;
+  // (The pixels the columns read: the last column's second may be the first's neighbour that it
+  // does not weigh, which only widens the looks below for one colour and for rows alike.)
+  const int c0 = column_read_at(columns_[static_cast<std::size_t>(u0)]);
+  const int c1 = column_read_at(columns_[static_cast<std::size_t>(u1) - 1]) + 2;
   const auto source_row = [&](int y) {
     return pixels + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
   };
@@ -326,9 +351,10 @@ void PictureScaler::scale_two_by_two(const Colour* pixels, std::uint32_t* out, i
       __builtin_prefetch(row + 2 * pitch_px, 1);
       __builtin_prefetch(row + 2 * pitch_px + region.w - 1, 1);
     }
-    const AxisScale::Tap* t = ay_.begin(v);
-    const int y = t->source;
-    if (ay_.end(v) - t == 1) {
+    const std::uint32_t rows = rows_[static_cast<std::size_t>(v)];
+    const int y = row_first(rows);
+    const int weight = row_weight(rows);
+    if (weight == 0) {
       std::memcpy(row, line(y), bytes);
       continue;
     }
@@ -348,7 +374,7 @@ void PictureScaler::scale_two_by_two(const Colour* pixels, std::uint32_t* out, i
     }
     const std::uint32_t* a = line(y);
     const std::uint32_t* b = line(y + 1);
-    mix_lines(a, b, t[1].weight, row, static_cast<std::size_t>(region.w));
+    mix_lines(a, b, weight, row, static_cast<std::size_t>(region.w));
   }
 }
 

@@ -96,20 +96,25 @@ class PictureScaler {
   AxisScale ay_;
   std::array<std::uint32_t, 16> colours_{};
   bool have_colours_ = false;
-  // Two colours blended at each weight a two-source column uses: [weight][first << 4 | second].
+  // Two colours blended at each weight a column uses: [weight][second << 4 | first].
   std::vector<std::uint32_t> pairs_;
-  std::vector<int> pair_of_weight_;  // index into pairs_ / 256 for each weight, or -1
-  // When no output column covers more than two source columns (the picture is enlarged): each
-  // column's first source (bits 0-9), whether it blends the next one too (bit 10) and its table's
-  // place in pairs_ (from bit 11), in one word, so that a row reads little besides its pixels.
-  static int column_first(std::uint32_t c) { return static_cast<int>(c & 1023); }
-  static int column_second(std::uint32_t c) { return column_first(c) + ((c >> 10) & 1); }
-  static std::uint32_t column_table(std::uint32_t c) { return c >> 11; }
+  std::vector<int> pair_of_weight_;  // index into pairs_ / 256 for each weight 0-256, or -1
+  // When no output column covers more than two source columns (the picture is enlarged): where
+  // each column reads its two source pixels (bits 0-9) and its table's place in pairs_ (from bit
+  // 10), in one word, so that a row reads little besides its pixels.
+  static constexpr int kColumnTableShift = 10;
+  static int column_read_at(std::uint32_t c) { return static_cast<int>(c & 1023); }
+  static std::uint32_t column_table(std::uint32_t c) { return c >> kColumnTableShift; }
   bool two_taps_ = false;
   std::vector<std::uint32_t> columns_;
   // Likewise for rows: no output row blends more than two source rows (a row's two sources are
-  // then its first and the next).
+  // then its first and the next). Each row's first source (bits 0-9) and the next one's weight
+  // (from bit 10, 0 for a row of one source) in one word.
   bool two_rows_ = false;
+  static constexpr int kRowWeightShift = 10;
+  static int row_first(std::uint32_t r) { return static_cast<int>(r & 1023); }
+  static int row_weight(std::uint32_t r) { return static_cast<int>(r >> kRowWeightShift); }
+  std::vector<std::uint32_t> rows_;
   // The source lines made for a region, kept by the parity of their row: the row and where its
   // line is in scratch_.
   struct MadeLine {

@@ -4,14 +4,42 @@
 // canvas and the GIF recorder each keep one.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "common/display/picture_scaling.h"
 #include "common/screen.h"
 
 namespace voltwise {
+
+// Places rectangles side by side in an area `width` pixels wide and `height` rows tall, left to
+// right in rows of rectangles each as tall as its tallest: where a display makes a frame's
+// changed rectangles together before it puts them in their places. None once one does not fit.
+class SideBySide {
+ public:
+  SideBySide(int width, int height) : width_(width), height_(height) {}
+  // The top left corner of a w x h rectangle's place.
+  std::optional<std::pair<int, int>> place(int w, int h) {
+    if (w > width_) return std::nullopt;
+    if (x_ + w > width_) {
+      y_ += row_h_;
+      x_ = row_h_ = 0;
+    }
+    if (y_ + h > height_) return std::nullopt;
+    const std::pair<int, int> at{x_, y_};
+    x_ += w;
+    row_h_ = std::max(row_h_, h);
+    return at;
+  }
+
+ private:
+  int width_ = 0, height_ = 0;
+  int x_ = 0, y_ = 0, row_h_ = 0;
+};
 
 class ShownPicture {
  public:

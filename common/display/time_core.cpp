@@ -147,6 +147,7 @@ void TimeCore::checkpoint(const Screen& screen) {
     ++rests_;
     rest_ahead(count_.s + held_s_ - config_.wake_early_s, screen);
     forget_busy();
+    now = platform_.real_s();
   } else if (busy_s_ > config_.busy_budget_s && busy_looks_ >= config_.busy_looks) {
     // The page draws more than it samples and has had its share of this frame: it rests until
     // the next one, and on the bench its clock joins the real one.
@@ -166,7 +167,9 @@ void TimeCore::checkpoint(const Screen& screen) {
     }
     return;
   }
-  resume(platform_.real_s());
+  // Nothing came between: the look's own reading stands (in a browser a reading of the clock
+  // is a call out of the program).
+  resume(now);
 }
 
 void TimeCore::idle_poll(const Screen& screen) {

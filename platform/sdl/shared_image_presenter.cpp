@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,9 @@ struct SharedImagePresenter::X {
   XShmSegmentInfo segment{};
   XImage* image = nullptr;
   bool attached = false;
+  // The request after which the server has done with a staging area (see present()).
+  std::array<unsigned long, kStagingAreas> staged_until{};
+  std::array<bool, kStagingAreas> staged{};
 };
 
 namespace {
@@ -105,15 +109,17 @@ SharedImagePresenter::~SharedImagePresenter() {
 bool SharedImagePresenter::make_image(int w, int h) {
   free_image();
   X& x = *x_;
+  staging_rows_ = std::min(h, kStagingRows);
+  const int image_h = h + kStagingAreas * staging_rows_;
   x.image = XShmCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, nullptr,
-                            &x.segment, static_cast<unsigned>(w), static_cast<unsigned>(h));
+                            &x.segment, static_cast<unsigned>(w), static_cast<unsigned>(image_h));
   constexpr int kOwnOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
   if (x.image == nullptr || x.image->bits_per_pixel != 32 || x.image->byte_order != kOwnOrder) {
     free_image();
     return false;
   }
   const auto bytes =
-      static_cast<std::size_t>(x.image->bytes_per_line) * static_cast<std::size_t>(h);
+      static_cast<std::size_t>(x.image->bytes_per_line) * static_cast<std::size_t>(image_h);
   x.segment.shmid = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (x.segment.shmid < 0) {
     free_image();
@@ -140,6 +146,8 @@ bool SharedImagePresenter::make_image(int w, int h) {
     return false;
   }
   x.attached = true;
+  x.staged = {};
+  window_h_ = h;
   window_dirty_ = true;
   return true;
 }
@@ -179,7 +187,7 @@ void SharedImagePresenter::present(const Screen& screen, RecordingMark mark) {
   output_size(w, h);
   if (w <= 0 || h <= 0) return;
   // A new size: a new image, or where none can be made, the window's own pixels from now on.
-  if ((x.image == nullptr || x.image->width != w || x.image->height != h) && !make_image(w, h)) {
+  if ((x.image == nullptr || x.image->width != w || window_h_ != h) && !make_image(w, h)) {
     if (!SurfacePresenter::usable(window_)) return;
     fallback_.emplace(window_);
     fallback_->present(screen, mark);
@@ -200,12 +208,45 @@ void SharedImagePresenter::present(const Screen& screen, RecordingMark mark) {
   if (whole)
     std::fill_n(pixels, static_cast<std::size_t>(pitch_px) * h, pixel_of(x.layout, 0, 0, 0));
   const auto colours = packed_palette(screen.background(), x.layout);
+  // A frame's changes are made side by side in a staging area below the window's rows, so that
+  // making them writes a few rows of memory rather than a piece of each of hundreds of rows all
+  // over the image (each row of those a page of its own, seldom in the cache), and put from
+  // there. The areas take turns, and one is written again only once the server is known to have
+  // done every put from it: the last area's frame asks for the completion event of its last put,
+  // which tells of every put before it too (one event every few frames, which mostly comes while
+  // the page still runs and so costs no wake-up of its own). Until then, and for what does not
+  // fit, the changes are made in their places in the window's rows, which a later put of the same
+  // place always follows.
+  int area = -1;
+  if (!whole) {
+    const int a = next_area_;
+    if (!x.staged[a] ||
+        static_cast<long>(LastKnownRequestProcessed(x.display) - x.staged_until[a]) >= 0)
+      area = a;
+  }
+  SideBySide staging(area < 0 ? 0 : w, area < 0 ? 0 : staging_rows_);
   sent_.clear();
+  bool staged = false;
   for (const PixelRect& region : shown_.reached(*scaler_)) {
+    const PixelRect at{r.x + region.x, r.y + region.y, region.w, region.h};
+    const auto place = staging.place(at.w, at.h);
+    const int sx = place ? place->first : at.x;
+    const int sy = place ? window_h_ + area * staging_rows_ + place->second : at.y;
     scaler_->scale(screen.pixels().data(), colours,
-                   pixels + static_cast<std::ptrdiff_t>(r.y + region.y) * pitch_px + r.x + region.x,
-                   pitch_px, region);
-    add_to_bands(sent_, Band{r.x + region.x, r.y + region.y, region.w, region.h});
+                   pixels + static_cast<std::ptrdiff_t>(sy) * pitch_px + sx, pitch_px, region);
+    // Puts from the window's rows join into bands only while those rows hold the whole picture
+    // (nothing staged since it was last made whole there): a gap between two changes is then
+    // the picture as it stands.
+    if (Put* band = sent_.empty() ? nullptr : &sent_.back();
+        !place && image_whole_ && band != nullptr && band->src_x == band->x &&
+        band->src_y == band->y && band->y == at.y && band->h == at.h) {
+      const int right = std::max(band->x + band->w, at.x + at.w);
+      band->x = band->src_x = std::min(band->x, at.x);
+      band->w = right - band->x;
+    } else {
+      sent_.push_back(Put{sx, sy, at.x, at.y, at.w, at.h});
+    }
+    staged = staged || place.has_value();
   }
   if (const auto at = mark == RecordingMark::Shown ? recording_mark(r) : std::nullopt;
       at && whole) {
@@ -215,10 +256,23 @@ void SharedImagePresenter::present(const Screen& screen, RecordingMark mark) {
                   std::max(0, std::min(at->w, w - at->x)), red);
   }
   shown_.keep(screen);
-  if (whole) sent_.assign(1, Band{0, 0, w, h});
-  for (const Band& b : sent_)
-    XShmPutImage(x.display, x.window, x.gc, x.image, b.x, b.y, b.x, b.y, static_cast<unsigned>(b.w),
-                 static_cast<unsigned>(b.h), False);
+  if (whole) {
+    sent_.assign(1, Put{0, 0, 0, 0, w, h});
+    image_whole_ = true;
+  }
+  for (std::size_t i = 0; i < sent_.size(); ++i) {
+    const Put& p = sent_[i];
+    const bool last = i + 1 == sent_.size();
+    if (staged && last) x.staged_until[area] = NextRequest(x.display);
+    const bool tell = staged && last && area == kStagingAreas - 1;
+    XShmPutImage(x.display, x.window, x.gc, x.image, p.src_x, p.src_y, p.x, p.y,
+                 static_cast<unsigned>(p.w), static_cast<unsigned>(p.h), tell ? True : False);
+  }
+  if (staged) {
+    image_whole_ = false;
+    x.staged[area] = true;
+    next_area_ = (area + 1) % kStagingAreas;
+  }
   // Sent at once, with nothing waited for.
   XFlush(x.display);
   window_dirty_ = false;

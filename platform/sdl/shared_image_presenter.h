@@ -1,9 +1,12 @@
 // The picture straight into an X shared-memory image of the window's size (MIT-SHM), put on the
 // window a rectangle at a time: as the window's own pixels (surface_presenter.h), but without the
 // round trip SDL makes to the X server after every update (it waits until the server has done
-// it). Each frame's puts are sent at once and the next frame is made while the server works; a
-// pixel changed before the server has copied the previous frame is put again by this frame, so
-// what the window shows always ends as the picture. Only the X connection's own display: where
+// it). Each frame's puts are sent at once and the next frame is made while the server works. A
+// frame's changed rectangles are made side by side in a staging area of the image, below the
+// window's rows, which is written again only once the server has said it is done with it;
+// otherwise they are made in their places, where a pixel changed before the server has copied the
+// previous frame is put again by this frame, so what the window shows always ends as the picture.
+// Only the X connection's own display: where
 // the server cannot share memory with the program (another machine, MIT-SHM absent) or the
 // window's pixels are not 32-bit true colour, none is made and the window's pixels serve.
 #pragma once
@@ -51,10 +54,19 @@ class SharedImagePresenter final : public Presenter {
   bool window_dirty_ = true;
   std::optional<PictureScaler> scaler_;
   ShownPicture shown_;  // what the image holds
-  struct Band {
-    int x, y, w, h;
+  // A put of the image's pixels at (src_x, src_y) to the window's at (x, y).
+  struct Put {
+    int src_x, src_y, x, y, w, h;
   };
-  std::vector<Band> sent_;
+  std::vector<Put> sent_;
+  // The image holds the window's rows, then the staging areas of staging_rows_ each.
+  static constexpr int kStagingAreas = 4;
+  static constexpr int kStagingRows = 128;
+  int window_h_ = 0;
+  int staging_rows_ = 0;
+  int next_area_ = 0;
+  // Whether the window's rows of the image hold the whole picture as shown.
+  bool image_whole_ = false;
   // The window's own pixels, once no image of the window's new size could be made (the
   // system's shared memory used up): the picture goes on showing, as without MIT-SHM.
   std::optional<SurfacePresenter> fallback_;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pause in the window: on the transformer page (ZEMOJ001) under a private X server (Xvfb), the
-# Pause key holds the page (the title says so, and two pictures a second apart are the same), F9
+# Pause key holds the page (the title says so, two pictures a second apart are the same, and the
+# same as the window drawn again whole), F9
 # lets it go on (it moves again), and Pause pressed four times quickly leaves it going, on the same
 # page: no host key reached the page.
 #
@@ -35,6 +36,14 @@ xdotool key Pause
 sleep 0.5
 [ "$(title)" = "Voltwise - Transformer principle - paused" ] || fail "the title is \"$(title)\" after Pause"
 still_over_a_second || fail "the transformer moved while paused"
+# What the window shows after seconds of moving frames, each sending only what changed, is the
+# picture as the window draws it whole (unmapped and mapped again, it has nothing left to show).
+xdotool windowunmap --sync "$win"
+sleep 0.3
+xdotool windowmap --sync "$win"
+sleep 1
+shot c
+cmp -s "$work/b.ppm" "$work/c.ppm" || fail "the moving frames left the window unlike the picture drawn whole"
 
 xdotool key F9
 sleep 0.5
