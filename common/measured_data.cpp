@@ -78,13 +78,6 @@ void MeasuredData::settle() {
   open_level_ = nullptr;
 }
 
-void MeasuredData::drop_samples(Trace& t, Group& g) {
-  rows_ -= t.count;
-  g.live -= t.count;
-  t.count = 0;
-  if (g.live == 0) g.used = 0;  // nothing of the group is kept: it starts again from empty
-}
-
 void MeasuredData::compact(std::size_t group) {
   Group& g = groups_[group];
   Group made;

@@ -82,7 +82,16 @@ class MeasuredData {
   }
   // Drops the rows of `count` slots from `first` (that part of the trace was wiped off the
   // screen).
-  void clear_slots(std::size_t first, std::size_t count = 1);
+  void clear_slots(std::size_t first, std::size_t count);
+  // The same for one slot. Inline for a trace's slot that is not the open one: a sweep wipes a
+  // slot ahead of it at every step.
+  void clear_slots(std::size_t slot) {
+    if (slots_.empty() && slot < traces_.size() && slot != open_slot_) {
+      drop_samples(traces_[slot], groups_[slot / group_slots_]);
+      return;
+    }
+    clear_slots(slot, 1);
+  }
 
   std::size_t rows() const { return rows_ + open_samples(); }
   // The table as CSV: the header row, then one row per sample, slots in order; a dot for
@@ -111,7 +120,12 @@ class MeasuredData {
     std::size_t live = 0;  // samples of its slots; the rest are dropped ones
   };
   void add_sample_slowly(std::size_t slot, std::uint32_t pass, double time_s, std::uint8_t level);
-  void drop_samples(Trace& t, Group& g);
+  void drop_samples(Trace& t, Group& g) {
+    rows_ -= t.count;
+    g.live -= t.count;
+    t.count = 0;
+    if (g.live == 0) g.used = 0;  // nothing of the group is kept: it starts again from empty
+  }
   void compact(std::size_t group);
   static constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();  // an empty field
   void drop_rows(Slot& s, std::uint32_t pass);

@@ -143,13 +143,33 @@ void Runtime::pace() {
 }
 
 void Runtime::port_steps(int base, std::span<const PortStep> steps, std::span<std::uint8_t> bytes) {
+  if (steps.empty()) return;
   // The one data register the steps may reach (the ports lie further apart than a port's eight
   // registers): only the last byte written to it counts.
   int data = -1;
   for (int i = 0; i < 3; ++i)
     if (kPortBases[i] - base >= 0 && kPortBases[i] - base <= 7) data = i;
+  const auto note_written = [&](std::span<const PortStep> part) {
+    if (data < 0) return;
+    const auto offset = static_cast<std::uint8_t>(kPortBases[data] - base);
+    for (std::size_t n = part.size(); n-- > 0;)
+      if (part[n].kind == PortStep::Kind::Write && part[n].offset == offset) {
+        if (part[n].value != 0)
+          data_set_ |= 1u << data;
+        else
+          data_set_ &= ~(1u << data);
+        break;
+      }
+  };
   // The backend is given the loop at the same accesses as port_read and port_write give it: the
-  // steps go to the port in stretches between those calls.
+  // steps go to the port in stretches between those calls. Most sequences fit before the next.
+  if (steps.size() < kServiceEvery - service_countdown_ % kServiceEvery) {
+    service_countdown_ += static_cast<std::uint32_t>(steps.size());
+    note_written(steps);
+    activity_ += steps.size();
+    port_.run_steps(base, steps, bytes);
+    return;
+  }
   std::size_t done = 0;
   while (done < steps.size()) {
     const std::size_t left = steps.size() - done;
@@ -165,17 +185,7 @@ void Runtime::port_steps(int base, std::span<const PortStep> steps, std::span<st
       service_countdown_ += static_cast<std::uint32_t>(stretch);
     }
     const auto part = steps.subspan(done, stretch);
-    if (data >= 0) {
-      const auto offset = static_cast<std::uint8_t>(kPortBases[data] - base);
-      for (std::size_t n = part.size(); n-- > 0;)
-        if (part[n].kind == PortStep::Kind::Write && part[n].offset == offset) {
-          if (part[n].value != 0)
-            data_set_ |= 1u << data;
-          else
-            data_set_ &= ~(1u << data);
-          break;
-        }
-    }
+    note_written(part);
     activity_ += stretch;
     port_.run_steps(base, part, bytes.subspan(done, stretch));
     done += stretch;

@@ -164,8 +164,15 @@ void Screen::draw_any_line(Point from, Point to, std::optional<Colour> colour) {
   last_point_ = to;
   ++generation_;
   int x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
-  if (std::abs(from.x) > kFar || std::abs(from.y) > kFar || std::abs(to.x) > kFar ||
-      std::abs(to.y) > kFar) {
+  const auto on_screen = [](int x, int y) {
+    return static_cast<unsigned>(x) < unsigned{kScreenWidth} &&
+           static_cast<unsigned>(y) < unsigned{kScreenHeight};
+  };
+  // A line with both ends on the screen (a trace's every step) needs neither clipping nor the
+  // test for ends far off it.
+  const bool whole = on_screen(x0, y0) && on_screen(x1, y1);
+  if (!whole && (std::abs(from.x) > kFar || std::abs(from.y) > kFar || std::abs(to.x) > kFar ||
+                 std::abs(to.y) > kFar)) {
     double fx0 = from.x, fy0 = from.y, fx1 = to.x, fy1 = to.y;
     if (!clip_line(fx0, fy0, fx1, fy1)) return;
     x0 = static_cast<int>(std::lround(fx0));
@@ -173,10 +180,7 @@ void Screen::draw_any_line(Point from, Point to, std::optional<Colour> colour) {
     x1 = static_cast<int>(std::lround(fx1));
     y1 = static_cast<int>(std::lround(fy1));
   }
-  const auto on_screen = [](int x, int y) {
-    return x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight;
-  };
-  if (on_screen(x0, y0) && on_screen(x1, y1)) {
+  if (whole || (on_screen(x0, y0) && on_screen(x1, y1))) {
     // The whole line is on the screen: the same pixels without a check for each.
     Colour* p = pixels_.data();
     const Colour k = c & 15;

@@ -37,10 +37,18 @@ std::string hz_text(double hz) {
   return text;
 }
 
-// std::lround for the converter's codes (0 to 255): halves away from zero, without a call as
-// the converter samples tens of thousands of times a second. x - floor(x) is exact.
+// std::floor(x), by a conversion to a whole number where that gives the same (0 up to 2^52, which
+// covers a source's cycles since midnight and a code), without a call: the converter samples
+// tens of thousands of times a second.
+double floor_of(double x) {
+  if (x >= 0 && x < 4503599627370496.0) return static_cast<double>(static_cast<std::int64_t>(x));
+  return std::floor(x);
+}
+
+// std::lround for the converter's codes (0 to 255): halves away from zero. x - floor(x) is
+// exact.
 int round_code(double x) {
-  const double whole = std::floor(x);
+  const double whole = floor_of(x);
   return static_cast<int>(whole) + (x - whole >= 0.5 ? 1 : 0);
 }
 
@@ -255,16 +263,16 @@ int SimBench::analogue_code(double t_s) const {
     case AnalogueSource::Kind::Dc: return a.code;
     case AnalogueSource::Kind::Sine: {
       const double cycles = t_s * a.hz;
-      const double x = 2.0 * std::numbers::pi * (cycles - std::floor(cycles));
+      const double x = 2.0 * std::numbers::pi * (cycles - floor_of(cycles));
       // The code from quick_sine is the code from std::sin unless its value falls within a
       // hair of a code's edge (the two differ by less than 1e-11 of a code): then std::sin's.
       double code = 127.5 + 127.5 * quick_sine(x);
-      if (std::fabs(code - std::floor(code) - 0.5) < 1e-9) code = 127.5 + 127.5 * std::sin(x);
+      if (std::fabs(code - floor_of(code) - 0.5) < 1e-9) code = 127.5 + 127.5 * std::sin(x);
       return std::clamp(round_code(code), 0, 255);
     }
     case AnalogueSource::Kind::Triangle: {
       // Rises from 0 to full scale over the first half of each period, falls over the second.
-      const double cycles = t_s * a.hz, f = cycles - std::floor(cycles);
+      const double cycles = t_s * a.hz, f = cycles - floor_of(cycles);
       const double v = f < 0.5 ? 2.0 * f : 2.0 - 2.0 * f;
       return std::clamp(round_code(255.0 * v), 0, 255);
     }
@@ -358,101 +366,169 @@ void SimBench::write(int address, std::uint8_t value) {
   hold_value(address + 1, status_from(cached_sources_, i));
 }
 
-bool SimBench::plan_fits(const StepPlan& plan, int port, std::uint8_t state,
-                         std::span<const PortStep> steps) {
-  return plan.port == port && plan.from_state == state && plan.steps.size() == steps.size() &&
-         std::memcmp(plan.steps.data(), steps.data(), steps.size() * sizeof(PortStep)) == 0;
+namespace {
+
+// s with step_s added n times, one after another, as that many accesses spend it: the same sums
+// in the same order, without a loop's test at each.
+[[gnu::always_inline]] inline double add_steps(double s, double step_s, std::uint32_t n) {
+  for (; n > 16; n -= 16)
+    for (int i = 0; i < 16; ++i) s += step_s;
+  // The rest straight on, from where the count of them leads in: one sum a case, falling through.
+  // NOLINTBEGIN(bugprone-branch-clone)
+  switch (n) {
+    case 16: s += step_s; [[fallthrough]];
+    case 15: s += step_s; [[fallthrough]];
+    case 14: s += step_s; [[fallthrough]];
+    case 13: s += step_s; [[fallthrough]];
+    case 12: s += step_s; [[fallthrough]];
+    case 11: s += step_s; [[fallthrough]];
+    case 10: s += step_s; [[fallthrough]];
+    case 9: s += step_s; [[fallthrough]];
+    case 8: s += step_s; [[fallthrough]];
+    case 7: s += step_s; [[fallthrough]];
+    case 6: s += step_s; [[fallthrough]];
+    case 5: s += step_s; [[fallthrough]];
+    case 4: s += step_s; [[fallthrough]];
+    case 3: s += step_s; [[fallthrough]];
+    case 2: s += step_s; [[fallthrough]];
+    case 1: s += step_s; [[fallthrough]];
+    default: break;
+  }
+  // NOLINTEND(bugprone-branch-clone)
+  return s;
 }
 
-void SimBench::make_plan(StepPlan& plan, int port, std::span<const PortStep> steps) {
-  plan.steps.assign(steps.begin(), steps.end());
-  plan.port = port;
-  const SerialConverter start = converters_[static_cast<std::size_t>(port)];
-  plan.from_state = start.state();
+// Where the entry of a plan's key is looked for first.
+std::size_t plan_slot(const PortStep* where, std::size_t size, std::uint8_t state,
+                      std::size_t slots) {
+  const auto key = reinterpret_cast<std::uintptr_t>(where) / sizeof(PortStep) * 64 + size * 37 +
+                   static_cast<std::uintptr_t>(state);
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+}
+
+}  // namespace
+
+const SimBench::StepPlan* SimBench::find_plan(int port, std::uint8_t state,
+                                              std::span<const PortStep> steps) {
+  static_assert((kPlanSlots & (kPlanSlots - 1)) == 0);
+  const auto same_key = [&](const StepPlan& plan) {
+    return plan.where == steps.data() && plan.port == port && plan.from_state == state &&
+           plan.steps.size() == steps.size();
+  };
+  StepPlan* plan = last_plan_;
+  if (plan == nullptr || !same_key(*plan)) {
+    plan = nullptr;
+    for (std::size_t i = plan_slot(steps.data(), steps.size(), state, kPlanSlots);
+         plans_[i].port >= 0; i = (i + 1) & (kPlanSlots - 1))
+      if (same_key(plans_[i])) {
+        plan = &plans_[i];
+        break;
+      }
+  }
+  if (plan == nullptr) {
+    // Not seen before: kept, to be worked out when it comes again.
+    if (plans_taken_ + 1 > kPlanSlots * 3 / 4) {
+      for (StepPlan& p : plans_) p.port = -1;
+      plans_taken_ = 0;
+    }
+    std::size_t i = plan_slot(steps.data(), steps.size(), state, kPlanSlots);
+    while (plans_[i].port >= 0) i = (i + 1) & (kPlanSlots - 1);
+    plan = &plans_[i];
+    plan->where = steps.data();
+    plan->steps.assign(steps.begin(), steps.end());
+    plan->port = port;
+    plan->from_state = state;
+    plan->made = false;
+    ++plans_taken_;
+    last_plan_ = plan;
+    return nullptr;
+  }
+  last_plan_ = plan;
+  // The same place may hold other steps now: what lies there is what counts.
+  if (std::memcmp(plan->steps.data(), steps.data(), steps.size() * sizeof(PortStep)) != 0) {
+    plan->steps.assign(steps.begin(), steps.end());
+    plan->made = false;
+    return nullptr;
+  }
+  if (!plan->made) make_plan(*plan, steps);
+  return plan;
+}
+
+void SimBench::make_plan(StepPlan& plan, std::span<const PortStep> steps) {
+  const int port = plan.port;
+  plan.made = true;
   plan.reads.clear();
   plan.writes.clear();
-  plan.marks.clear();
-  plan.samples_at = steps.size();
+  std::size_t samples_at = steps.size();
   plan.usable = !steps.empty() && steps.size() <= kWriteRecord;
-  SerialConverter c = start;
+  SerialConverter c = SerialConverter::in_state(plan.from_state, 0);
   for (std::size_t n = 0; n < steps.size() && plan.usable; ++n) {
     const PortStep& step = steps[n];
     if (step.kind == PortStep::Kind::Write && step.offset == 0) {
       if (c.samples_on(step.value)) {
-        plan.usable = plan.samples_at == steps.size();
-        plan.samples_at = n;
+        plan.usable = samples_at == steps.size();
+        samples_at = n;
       }
       c.data_written_code(step.value, 0);
       plan.writes.push_back({kPortBases[port], step.value});
     } else if (step.kind == PortStep::Kind::Read && step.offset == 1) {
       const bool output = converter_on_line_ && c.selected();
       plan.reads.push_back(
-          {static_cast<std::uint32_t>(n), static_cast<std::uint8_t>(output ? ~(1u << 4) : ~0u),
-           static_cast<std::uint8_t>(c.output_bit() + (plan.samples_at < n ? 16 : 0)),
-           static_cast<std::uint8_t>(output ? 1 : 0)});
+          {static_cast<std::uint32_t>(n),
+           output ? static_cast<std::uint32_t>(c.output_bit() + (samples_at < n ? 16 : 0)) : 31});
     } else {
       plan.usable = false;
     }
   }
   plan.end_state = c.state();
-  using Mark = StepPlan::Mark;
-  if (plan.samples_at < steps.size()) plan.marks.push_back({plan.samples_at, Mark::Sampling});
-  if (!plan.reads.empty()) {
-    plan.marks.push_back({plan.reads.front().step, Mark::FirstRead});
-    plan.marks.push_back({plan.reads.back().step, Mark::LastRead});
-  }
-  plan.marks.push_back({steps.size() - 1, Mark::End});
-  std::stable_sort(plan.marks.begin(), plan.marks.end(),
-                   [](const Mark& a, const Mark& b) { return a.step < b.step; });
+  plan.samples = samples_at < steps.size();
+  plan.samples_at = samples_at;
 }
+
+namespace {
+
+// The byte of the input lines alone, inverted as input 4 reads.
+std::uint8_t line_byte(unsigned line) { return static_cast<std::uint8_t>(line ^ 0x80u); }
+
+}  // namespace
 
 bool SimBench::run_plan(int port, std::span<const PortStep> steps, std::span<std::uint8_t> bytes) {
   const auto p = static_cast<std::size_t>(port);
   const SerialConverter start = converters_[p];
-  if (!plan_fits(plan_, port, start.state(), steps)) {
-    if (!plan_fits(candidate_, port, start.state(), steps)) {
-      candidate_.steps.assign(steps.begin(), steps.end());
-      candidate_.port = port;
-      candidate_.from_state = start.state();
-      return false;
-    }
-    make_plan(plan_, port, steps);
-  }
-  const StepPlan& plan = plan_;
-  if (!plan.usable) return false;
-  // The clock's time after each step, as the steps spend it one by one; all of them within the
-  // clock's limit and every read within the sources' steady time, or nothing is done here.
+  const StepPlan* const found = plan_for(port, start.state(), steps);
+  if (found == nullptr || !found->usable) return false;
+  const StepPlan& plan = *found;
+  // The clock's time after the sampling and after the last step, as the steps spend it one by
+  // one: all of them within the clock's limit, or nothing is done here.
   BusClock::BenchCount& count = clock_.bench_count();
   const double step_s = access_s_;
-  double s = count.s;
-  std::array<double, 4> at_s{};  // by StepPlan::Mark::What
-  std::size_t done = 0;
-  for (const StepPlan::Mark& mark : plan.marks) {
-    // Four at a time, as one by one: the same sums in the same order.
-    for (; done + 4 <= mark.step + 1; done += 4) s = (((s + step_s) + step_s) + step_s) + step_s;
-    for (; done <= mark.step; ++done) s += step_s;
-    at_s[mark.what] = s;
-  }
-  using Mark = StepPlan::Mark;
+  const std::size_t sampled = plan.samples ? plan.samples_at + 1 : 0;
+  const double sampling_s = add_steps(count.s, step_s, static_cast<std::uint32_t>(sampled));
+  const double s =
+      add_steps(sampling_s, step_s, static_cast<std::uint32_t>(steps.size() - sampled));
   if (!(s < count.limit_s)) return false;
-  if (!plan.reads.empty() && !(count.origin_s + at_s[Mark::FirstRead] >= cached_from_s_ &&
-                               count.origin_s + at_s[Mark::LastRead] <= cached_until_s_))
-    return false;
-  std::uint16_t result = start.result_bits();
-  if (plan.samples_at < steps.size()) {
-    count.s = at_s[Mark::Sampling];
-    result =
-        static_cast<std::uint16_t>(static_cast<std::uint8_t>(analogue_code(clock_.now_s())) << 1);
+  std::uint16_t result = 0;
+  // Every read falls between the first access and the last (a read across an edge of a source
+  // goes the longer way).
+  if (!plan.reads.empty() && !(count.origin_s + (count.s + step_s) >= cached_from_s_ &&
+                               count.origin_s + s <= cached_until_s_)) {
+    result = plan_across_edges(plan, start.result_bits(), bytes);
+  } else {
+    result = start.result_bits();
+    if (plan.samples) {
+      count.s = sampling_s;
+      result =
+          static_cast<std::uint16_t>(static_cast<std::uint8_t>(analogue_code(clock_.now_s())) << 1);
+    }
+    // Each read by its plan (status_with() as the converter then stands), on copies: a byte
+    // stored through `bytes` may be anything to the compiler.
+    const std::uint8_t lines = line_byte(cached_sources_ | unused_bits_);
+    const std::uint32_t results = start.result_bits() | std::uint32_t{result} << 16;
+    std::uint8_t* const out = bytes.data();
+    for (const StepPlan::Read *r = plan.reads.data(), *end = r + plan.reads.size(); r != end; ++r)
+      out[r->step] = r->byte(results, lines);
   }
   count.s = s;
-  // Each read by its plan (status_with() as the converter then stands), on copies: a byte
-  // stored through `bytes` may be anything to the compiler.
-  const unsigned line = cached_sources_ | unused_bits_;
-  const unsigned before = start.result_bits(), after = result;
-  const std::uint32_t results = before | after << 16;
-  for (const StepPlan::Read& r : plan.reads)
-    bytes[r.step] =
-        static_cast<std::uint8_t>(((line & r.keep) | ((results >> r.shift) & r.take) << 4) ^ 0x80u);
   const std::size_t at = writes_made_ % kWriteRecord;
   const std::size_t made = plan.writes.size(), before_end = std::min(made, kWriteRecord - at);
   std::copy_n(plan.writes.begin(), before_end,
@@ -466,6 +542,37 @@ bool SimBench::run_plan(int port, std::span<const PortStep> steps, std::span<std
   hold({kPortBases[port] + 1, status_from(cached_sources_, port), step_s, cached_from_s_,
         cached_until_s_, &count});
   return true;
+}
+
+std::uint16_t SimBench::plan_across_edges(const StepPlan& plan, std::uint32_t before,
+                                          std::span<std::uint8_t> bytes) {
+  // In the steps' order, as read() and the sampling write make them: the clock at each read
+  // and at the sampling, the sources looked at again past their steady time.
+  BusClock::BenchCount& count = clock_.bench_count();
+  const double step_s = access_s_;
+  double s = count.s;
+  std::size_t done = 0;  // accesses spent
+  const auto spend_to = [&](std::size_t step) {
+    s = add_steps(s, step_s, static_cast<std::uint32_t>(step + 1 - done));
+    done = step + 1;
+  };
+  std::uint32_t after = before;
+  bool sampled = !plan.samples;
+  const auto sample = [&] {
+    spend_to(plan.samples_at);
+    count.s = s;
+    after = static_cast<std::uint8_t>(analogue_code(clock_.now_s())) << 1;
+    sampled = true;
+  };
+  for (const StepPlan::Read& r : plan.reads) {
+    if (!sampled && plan.samples_at < r.step) sample();
+    spend_to(r.step);
+    const double t_s = count.origin_s + s;
+    if (!(t_s >= cached_from_s_ && t_s <= cached_until_s_)) refresh_sources(t_s);
+    bytes[r.step] = r.byte(before | after << 16, line_byte(cached_sources_ | unused_bits_));
+  }
+  if (!sampled) sample();
+  return static_cast<std::uint16_t>(after);
 }
 
 void SimBench::run_steps(int base, std::span<const PortStep> steps, std::span<std::uint8_t> bytes) {

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -202,42 +203,61 @@ class SimBench : public Port {
   // writes to the data register and reads of the status register, sampling at most once, has
   // one (`usable`).
   struct StepPlan {
+    // What it is the plan of: the caller's steps (where they lay, and what they were), the port
+    // and the converter's state they start from. A free entry has port -1.
+    const PortStep* where = nullptr;
     std::vector<PortStep> steps;
     int port = -1;
     std::uint8_t from_state = 0;
+    bool made = false;  // false: the sequence came once, and nothing is worked out yet
     bool usable = false;
-    std::size_t samples_at = 0;  // the write that samples, or steps.size()
-    // The steps after which the clock's time is needed, in order: the sampling, the first and
-    // the last read (whichever there are), and the last step.
-    struct Mark {
-      std::size_t step;
-      enum What : std::uint8_t { Sampling, FirstRead, LastRead, End } what;
-    };
-    std::vector<Mark> marks;
-    // A read gives (the line's bits & keep) | ((results >> shift) & take) << 4, inverted as
-    // input 4 reads, where results holds the converter's result before the sampling (shifted up
-    // one) in its low 16 bits and the one after above them: input 1 is the converter's output
-    // while it is selected and on the line.
+    bool samples = false;  // one of its writes makes the converter sample: the step samples_at
+    std::size_t samples_at = 0;
+    // A read gives the lines' bits, inverted as input 4 reads, with input 1 the converter's
+    // output while it is selected and on the line: bit `shift` of results, which holds the
+    // converter's result before the sampling (shifted up one) in its low 16 bits and the one
+    // after above them, and bit 31 clear (the shift of a read that does not see the converter).
+    // Input 1's own source reads low while the converter is on the line, so the lines' byte is
+    // the same for both.
     struct Read {
       std::uint32_t step;
-      std::uint8_t keep;
-      std::uint8_t shift;
-      std::uint8_t take;
+      std::uint32_t shift;
+      std::uint8_t byte(std::uint32_t results, std::uint8_t lines) const {
+        return static_cast<std::uint8_t>(lines | ((results >> shift) & 1u) << 4);
+      }
     };
     std::vector<Read> reads;
     std::vector<Write> writes;  // for the record of writes
     std::uint8_t end_state = 0;
   };
-  StepPlan plan_;
-  // A sequence that has no plan gets one the second time in a row it comes: the run-time cuts a
-  // sequence at its calls to the backend, and the pieces seldom come again.
-  StepPlan candidate_;
-  static bool plan_fits(const StepPlan& plan, int port, std::uint8_t state,
-                        std::span<const PortStep> steps);
-  void make_plan(StepPlan& plan, int port, std::span<const PortStep> steps);
-  // Runs the steps by the plan when its time and the sources' steady time allow; false when
-  // nothing was done.
+  // The plans, found by where the caller's steps lie: a page's conversion and the pieces the
+  // run-time cuts it into at its calls to the backend (a few dozen), each worked out the second
+  // time it comes (the first time only its steps are kept). An open-addressed table that is
+  // emptied when it fills, as a caller that sends ever new sequences would fill it.
+  static constexpr std::size_t kPlanSlots = 128;
+  std::vector<StepPlan> plans_ = std::vector<StepPlan>(kPlanSlots);
+  std::size_t plans_taken_ = 0;
+  // The entry of these steps from this state, made (or kept for the next time) if there is
+  // none; null when there is no plan to follow yet.
+  const StepPlan* plan_for(int port, std::uint8_t state, std::span<const PortStep> steps) {
+    StepPlan* const plan = last_plan_;
+    if (plan != nullptr && plan->made && plan->where == steps.data() && plan->port == port &&
+        plan->from_state == state && plan->steps.size() == steps.size() &&
+        std::memcmp(plan->steps.data(), steps.data(), steps.size() * sizeof(PortStep)) == 0)
+      return plan;
+    return find_plan(port, state, steps);
+  }
+  [[gnu::noinline]] const StepPlan* find_plan(int port, std::uint8_t state,
+                                              std::span<const PortStep> steps);
+  // The entry found last: a page's steps come over and over.
+  StepPlan* last_plan_ = nullptr;
+  void make_plan(StepPlan& plan, std::span<const PortStep> steps);
+  // Runs the steps by the plan when the clock's limit allows; false when nothing was done.
   bool run_plan(int port, std::span<const PortStep> steps, std::span<std::uint8_t> bytes);
+  // The reads of a plan one by one, each at its own time, where a source changes its level
+  // while the steps run: results as run_plan's.
+  std::uint16_t plan_across_edges(const StepPlan& plan, std::uint32_t before,
+                                  std::span<std::uint8_t> bytes);
 
   // The bench times over which every source holds its level, and the levels then: a sampling
   // loop reads the same lines many times between edges.

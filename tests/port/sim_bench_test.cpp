@@ -345,17 +345,40 @@ TEST(SimBench, StepsAreTheAccessesOneByOne) {
                         {0x3BC, &others},       {0x376, &conversion},  {0x378, &half},
                         {0x378, &on_and_again}, {0x378, &conversion},  {0x3BC, &twice_selected},
                         {0x378, &half},         {0x378, &on_and_again}};
+  // A conversion cut in two at each of its steps, as the run-time cuts it at its calls to the
+  // backend: more pieces than the bench keeps plans for.
+  std::vector<std::vector<PortStep>> pieces;
+  for (int times = 0; times < 3; ++times)
+    for (std::size_t cut = 1; cut < conversion.size(); ++cut) {
+      pieces.emplace_back(conversion.begin(),
+                          conversion.begin() + static_cast<std::ptrdiff_t>(cut));
+      pieces.emplace_back(conversion.begin() + static_cast<std::ptrdiff_t>(cut), conversion.end());
+    }
+  // Steps that change where they lie, between runs.
+  std::vector<PortStep> rewritten = conversion;
   for (const char* text : {"in3=square:1000,access_us=0.5,adc=sine:5000", "adc=sine:43210",
                            "adc=sine:977,in1=adc,access_us=0", "in1=square:3000,adc=triangle:40"}) {
     const SimSettings s = settings(text);
     CountClock one_clock(300e-6), steps_clock(300e-6);
     SimBench one_by_one(s, one_clock), in_steps(s, steps_clock);
-    for (int n = 0; n < 3000; ++n) {
+    for (int n = 0; n < 6000; ++n) {
       const Case& c = cases[(n / 3 + n / 100) % std::size(cases)];  // each a few times in a row
-      std::vector<std::uint8_t> a(c.steps->size(), 0xA5), b(c.steps->size(), 0xA5);
+      const std::vector<PortStep>* steps = c.steps;
+      int base = c.base;
+      if (n >= 3000 && n < 5000) {
+        // The pieces in turn, each run a second time (its plan made) before it comes round
+        // again.
+        steps = &pieces[(n - 3000) / 2 % pieces.size()];
+        base = 0x378;
+      } else if (n >= 5000) {
+        rewritten[static_cast<std::size_t>(n % 5) * 3] = PortStep::write(0, n % 3 == 0 ? 2 : 0);
+        steps = &rewritten;
+        base = 0x278;
+      }
+      std::vector<std::uint8_t> a(steps->size(), 0xA5), b(steps->size(), 0xA5);
       // The bench's loop through Port's own, access by access.
-      one_by_one.Port::run_steps(c.base, *c.steps, a);
-      in_steps.run_steps(c.base, *c.steps, b);
+      one_by_one.Port::run_steps(base, *steps, a);
+      in_steps.run_steps(base, *steps, b);
       ASSERT_EQ(a, b) << text << " " << n;
       ASSERT_EQ(one_clock.now_s(), steps_clock.now_s()) << text << " " << n;
       ASSERT_EQ(one_clock.calls, steps_clock.calls) << text << " " << n;
@@ -364,8 +387,8 @@ TEST(SimBench, StepsAreTheAccessesOneByOne) {
       ASSERT_EQ(ha.value, hb.value) << text << " " << n;
       ASSERT_EQ(ha.from_s, hb.from_s) << text << " " << n;
       ASSERT_EQ(ha.until_s, hb.until_s) << text << " " << n;
-      for (const int base : kPortBases)
-        ASSERT_EQ(one_by_one.data_register(base), in_steps.data_register(base)) << n;
+      for (const int port : kPortBases)
+        ASSERT_EQ(one_by_one.data_register(port), in_steps.data_register(port)) << n;
       // A read between the sequences, held or not.
       ASSERT_EQ(one_by_one.read_held_or_call(0x379), in_steps.read_held_or_call(0x379)) << n;
     }
