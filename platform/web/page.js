@@ -82,9 +82,13 @@ Module.voltwise = (function () {
     document.addEventListener('visibilitychange', () => {
       if (!document.hidden && state.wake) state.wake();
     });
-    // "Connect a board" and the status line come and go: the picture makes room again.
-    new MutationObserver(fit).observe(document.body, { childList: true, subtree: true, attributes: true,
-      attributeFilter: ['hidden'] });
+    // "Connect a board" and the status line come and go: the picture makes room again. The
+    // screen's text (screen_text.js) changes with the picture and takes no room: placing the
+    // picture asks for the page's layout, which it would otherwise have worked out again at
+    // each change of a moving reading.
+    new MutationObserver((records) => {
+      if (records.some((r) => !Module.voltwiseText.holds(r.target))) fit();
+    }).observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['hidden'] });
     if (window.visualViewport) window.visualViewport.addEventListener('resize', fit);
     state.canvas.addEventListener('pointerdown', () => state.canvas.focus());
     fit();

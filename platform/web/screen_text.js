@@ -108,6 +108,10 @@ Module.voltwiseText = (function() {
       state.movedAt = [];
       if (title) say(title);
     },
+    // Whether node is part of the screen's text (the grid or the live region).
+    holds(node) {
+      return Boolean((state.grid && state.grid.contains(node)) || (state.live && state.live.contains(node)));
+    },
     // For tests: the grid's text, the last announcement and how many updates came.
     text() {
       return state.grid ? Array.from(state.grid.children, (e) => e.textContent).join('\n') : '';
