@@ -185,21 +185,7 @@ void Screen::draw_any_line(Point from, Point to, std::optional<Colour> colour) {
     Colour* p = pixels_.data();
     const Colour k = c & 15;
     if (x0 == x1) {
-      // Taken downwards and upwards in turn: a column taller than the cache holds at this
-      // stride then finds most of its rows still cached from the column before.
-      const int top = std::min(y0, y1), bottom = std::max(y0, y1);
-      Colour* column = p + x0;
-      if ((column_turn_ = !column_turn_)) {
-        for (int y = top; y <= bottom; ++y) {
-          mark_drawn(y, x0);
-          column[y * kScreenWidth] = k;
-        }
-      } else {
-        for (int y = bottom; y >= top; --y) {
-          mark_drawn(y, x0);
-          column[y * kScreenWidth] = k;
-        }
-      }
+      draw_column(x0, std::min(y0, y1), std::max(y0, y1), k);
       return;
     }
     if (y0 == y1) {

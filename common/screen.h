@@ -50,6 +50,16 @@ class Screen {
       if (e - a > 1) std::fill(row + a + 1, row + e, k);
       return;
     }
+    // So is one down a column (a wipe ahead of a trace, at every step).
+    if (from.x == to.x && static_cast<unsigned>(from.x) < unsigned{kScreenWidth} &&
+        static_cast<unsigned>(from.y) < unsigned{kScreenHeight} &&
+        static_cast<unsigned>(to.y) < unsigned{kScreenHeight}) {
+      last_point_ = to;
+      ++generation_;
+      draw_column(from.x, std::min(from.y, to.y), std::max(from.y, to.y),
+                  colour.value_or(foreground_) & 15);
+      return;
+    }
     draw_any_line(from, to, colour);
   }
   // From the last point.
@@ -119,6 +129,23 @@ class Screen {
   void mark_drawn(int y, int x) {
     drawn_[static_cast<std::size_t>(y) * kDrawnGroups +
            static_cast<unsigned>(x) / kDrawnGroupWidth] = generation_;
+  }
+  // Column x from row top down to bottom, on the screen, in colour k.
+  void draw_column(int x, int top, int bottom, Colour k) {
+    // Taken downwards and upwards in turn: a column taller than the cache holds at this stride
+    // then finds most of its rows still cached from the column before.
+    Colour* column = pixels_.data() + x;
+    if ((column_turn_ = !column_turn_)) {
+      for (int y = top; y <= bottom; ++y) {
+        mark_drawn(y, x);
+        column[static_cast<std::ptrdiff_t>(y) * kScreenWidth] = k;
+      }
+    } else {
+      for (int y = bottom; y >= top; --y) {
+        mark_drawn(y, x);
+        column[static_cast<std::ptrdiff_t>(y) * kScreenWidth] = k;
+      }
+    }
   }
   void draw_any_line(Point from, Point to, std::optional<Colour> colour);
   void print_char(std::uint8_t ch);
