@@ -272,7 +272,12 @@ void TimeCore::hold_if_paused(const Screen& screen) {
   platform_.present(screen);
   while (want_pause_ && !platform_.key_or_quit()) {
     platform_.wait_event(platform_.next_deadline_s(), Wait::Idle, screen);
-    if (platform_.real_s() >= next_frame_s_) frame(screen);
+    // What woke it is shown at once, as for a page that waits for a key: a window mapped again
+    // within a frame of the last one would otherwise stay blank until the pause ends.
+    if (platform_.real_s() >= next_frame_s_)
+      frame(screen);
+    else
+      platform_.present(screen);
   }
   // A key for the page ends the pause, and the page takes it.
   want_pause_ = false;

@@ -44,6 +44,12 @@ xdotool windowmap --sync "$win"
 sleep 1
 shot c
 cmp -s "$work/b.ppm" "$work/c.ppm" || fail "the moving frames left the window unlike the picture drawn whole"
+# Mapped again at once, within a frame of the last one shown, it is drawn again all the same.
+xdotool windowunmap --sync "$win"
+xdotool windowmap --sync "$win"
+sleep 0.5
+shot d
+cmp -s "$work/b.ppm" "$work/d.ppm" || fail "the paused window, unmapped and mapped again at once, is not drawn again"
 
 xdotool key F9
 sleep 0.5
