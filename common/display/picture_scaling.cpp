@@ -488,17 +488,17 @@ inline unsigned strips_changed(const Colour* a, const Colour* b) {
 // (a bit for each group that may have changed, the leftmost lowest); the others are taken to be
 // the same in both pictures.
 template <typename Groups>
-std::vector<PixelRect> rects_of_changes(const Colour* before, const Colour* after, Groups groups) {
+void rects_of_changes(const Colour* before, const Colour* after, Groups groups,
+                      ChangeFinder::Scratch& scratch, std::vector<PixelRect>& rects) {
   constexpr int kStrips = kScreenWidth / kChangeStripWidth;
   // Each strip's changed rows as runs: a run goes on over a few unchanged rows, since one
   // rectangle costs less than two edges.
   constexpr int kRunGoesOn = 6;
-  struct Run {
-    int strip, y0, y1;
-  };
+  using Run = ChangeFinder::Run;
   std::array<Run, kStrips> open{};
   for (int s = 0; s < kStrips; ++s) open[static_cast<std::size_t>(s)] = {s, -1, -1};
-  std::vector<Run> runs;
+  std::vector<Run>& runs = scratch.runs;
+  runs.clear();
   const auto row_of = [](const Colour* p, int y) {
     return p + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
   };
@@ -527,23 +527,24 @@ std::vector<PixelRect> rects_of_changes(const Colour* before, const Colour* afte
   std::array<std::size_t, kStrips + 1> first{};
   for (const Run& r : runs) ++first[static_cast<std::size_t>(r.strip) + 1];
   for (std::size_t k = 1; k <= kStrips; ++k) first[k] += first[k - 1];
-  std::vector<Run> by_strip(runs.size());
+  std::vector<Run>& by_strip = scratch.by_strip;
+  by_strip.resize(runs.size());
   for (const Run& r : runs) by_strip[first[static_cast<std::size_t>(r.strip)]++] = r;
-  runs.swap(by_strip);
   // Strip by strip from the left, a run widens the rectangle ending at the strip before when
   // that adds few unchanged pixels (a line of text, a filled area), else it starts one of its own
   // (a steep trace gives a rectangle for each strip, following it).
   constexpr long kWidenSlack = 8L * kChangeStripWidth;
-  struct Box {
-    int s0, s1, y0, y1;  // strips and rows, inclusive
-    long area() const { return static_cast<long>(s1 - s0 + 1) * kChangeStripWidth * (y1 - y0 + 1); }
-  };
-  std::vector<Box> done, active, next;
+  using Box = ChangeFinder::Box;
+  std::vector<Box>& done = scratch.done;
+  std::vector<Box>& active = scratch.active;
+  std::vector<Box>& next = scratch.next;
+  done.clear();
+  active.clear();
   std::size_t i = 0;
   for (int s = 0; s < kStrips; ++s) {
     next.clear();
-    for (; i < runs.size() && runs[i].strip == s; ++i) {
-      const Run& r = runs[i];
+    for (; i < by_strip.size() && by_strip[i].strip == s; ++i) {
+      const Run& r = by_strip[i];
       const long run_area = static_cast<long>(kChangeStripWidth) * (r.y1 - r.y0 + 1);
       auto best = active.end();
       long best_growth = kWidenSlack + 1;
@@ -567,40 +568,57 @@ std::vector<PixelRect> rects_of_changes(const Colour* before, const Colour* afte
     active.swap(next);
   }
   done.insert(done.end(), active.begin(), active.end());
-  std::vector<PixelRect> rects;
-  rects.reserve(done.size());
+  rects.clear();
   for (const Box& b : done)
     rects.push_back(
         {b.s0 * kChangeStripWidth, b.y0, (b.s1 - b.s0 + 1) * kChangeStripWidth, b.y1 - b.y0 + 1});
-  return rects;
 }
 
 constexpr unsigned kEveryGroup = (1u << kDrawnGroups) - 1;
 
 }  // namespace
 
-std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) {
+void ChangeFinder::find(const Colour* before, const Colour* after, std::vector<PixelRect>& rects) {
   // A row that is the same throughout is passed over by one comparison.
-  return rects_of_changes(before, after, [](int, const Colour* a, const Colour* b) {
-    return std::memcmp(a, b, kScreenWidth) == 0 ? 0u : kEveryGroup;
-  });
+  rects_of_changes(
+      before, after,
+      [](int, const Colour* a, const Colour* b) {
+        return std::memcmp(a, b, kScreenWidth) == 0 ? 0u : kEveryGroup;
+      },
+      scratch_, rects);
+}
+
+void ChangeFinder::find(const Colour* before, const Colour* after, const std::uint64_t* drawn,
+                        std::uint64_t since, std::vector<PixelRect>& rects) {
+  rects_of_changes(
+      before, after,
+      [drawn, since](int y, const Colour* a, const Colour* b) {
+        const std::uint64_t* row = drawn + static_cast<std::ptrdiff_t>(y) * kDrawnGroups;
+        unsigned look = 0;
+        for (int g = 0; g < kDrawnGroups; ++g) look |= static_cast<unsigned>(row[g] > since) << g;
+        if (look == 0) return 0u;
+        // The columns from the first group drawn to the last, compared in one go first: read in
+        // order, the copy (seldom in the cache) comes from memory at its fastest, and a row drawn
+        // over with what it had is passed over at once.
+        const int first = __builtin_ctz(look) * kDrawnGroupWidth;
+        const int end = (32 - __builtin_clz(look)) * kDrawnGroupWidth;
+        return std::memcmp(a + first, b + first, static_cast<std::size_t>(end - first)) == 0 ? 0u
+                                                                                             : look;
+      },
+      scratch_, rects);
+}
+
+std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after) {
+  std::vector<PixelRect> rects;
+  ChangeFinder().find(before, after, rects);
+  return rects;
 }
 
 std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after,
                                      const std::uint64_t* drawn, std::uint64_t since) {
-  return rects_of_changes(before, after, [drawn, since](int y, const Colour* a, const Colour* b) {
-    const std::uint64_t* row = drawn + static_cast<std::ptrdiff_t>(y) * kDrawnGroups;
-    unsigned look = 0;
-    for (int g = 0; g < kDrawnGroups; ++g) look |= static_cast<unsigned>(row[g] > since) << g;
-    if (look == 0) return 0u;
-    // The columns from the first group drawn to the last, compared in one go first: read in
-    // order, the copy (seldom in the cache) comes from memory at its fastest, and a row drawn
-    // over with what it had is passed over at once.
-    const int first = __builtin_ctz(look) * kDrawnGroupWidth;
-    const int end = (32 - __builtin_clz(look)) * kDrawnGroupWidth;
-    return std::memcmp(a + first, b + first, static_cast<std::size_t>(end - first)) == 0 ? 0u
-                                                                                         : look;
-  });
+  std::vector<PixelRect> rects;
+  ChangeFinder().find(before, after, drawn, since, rects);
+  return rects;
 }
 
 void scale_picture(const Colour* pixels, const std::array<std::uint32_t, 16>& colours,

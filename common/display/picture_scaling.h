@@ -70,6 +70,32 @@ std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after);
 std::vector<PixelRect> changed_rects(const Colour* before, const Colour* after,
                                      const std::uint64_t* drawn, std::uint64_t since);
 
+// changed_rects() for a display that looks frame after frame: its working lists are kept from
+// call to call, so that a look allocates nothing once they have grown (in the browser each
+// allocation is a call out of the program).
+class ChangeFinder {
+ public:
+  void find(const Colour* before, const Colour* after, std::vector<PixelRect>& rects);
+  void find(const Colour* before, const Colour* after, const std::uint64_t* drawn,
+            std::uint64_t since, std::vector<PixelRect>& rects);
+
+  // A strip's run of changed rows, and a rectangle of strips being widened.
+  struct Run {
+    int strip, y0, y1;
+  };
+  struct Box {
+    int s0, s1, y0, y1;  // strips and rows, inclusive
+    long area() const { return static_cast<long>(s1 - s0 + 1) * kChangeStripWidth * (y1 - y0 + 1); }
+  };
+  struct Scratch {
+    std::vector<Run> runs, by_strip;
+    std::vector<Box> done, active, next;
+  };
+
+ private:
+  Scratch scratch_;
+};
+
 // The same scaling kept ready for one output size and palette, for a display that shows frame
 // after frame: it can make just the part of the output that changed source pixels reach.
 class PictureScaler {

@@ -13,7 +13,7 @@ std::span<const PixelRect> ShownPicture::compare(const Colour* pixels, int backg
   } else if (detail == Detail::Bounds) {
     if (const PixelRect r = changed_rect(copy_.data(), pixels); r.w > 0) changed_.push_back(r);
   } else {
-    changed_ = changed_rects(copy_.data(), pixels);
+    finder_.find(copy_.data(), pixels, changed_);
   }
   return changed_;
 }
@@ -42,8 +42,7 @@ std::span<const PixelRect> ShownPicture::compare(const Screen& screen) {
       screen.generation() < generation_)
     return compare(screen.pixels().data(), screen.background());
   whole_ = false;
-  changed_ =
-      changed_rects(copy_.data(), screen.pixels().data(), screen.drawn().data(), generation_);
+  finder_.find(copy_.data(), screen.pixels().data(), screen.drawn().data(), generation_, changed_);
   return changed_;
 }
 

@@ -106,6 +106,7 @@ class ShownPicture {
   // Kept from call to call, so that a frame allocates nothing.
   std::vector<PixelRect> changed_;
   std::vector<PixelRect> reached_;
+  ChangeFinder finder_;
 };
 
 }  // namespace voltwise
