@@ -225,28 +225,23 @@ void SharedImagePresenter::present(const Screen& screen, RecordingMark mark) {
       area = a;
   }
   SideBySide staging(area < 0 ? 0 : w, area < 0 ? 0 : staging_rows_);
-  sent_.clear();
-  bool staged = false;
+  staged_.clear();
+  in_place_.clear();
   for (const PixelRect& region : shown_.reached(*scaler_)) {
-    const PixelRect at{r.x + region.x, r.y + region.y, region.w, region.h};
+    const Band at{r.x + region.x, r.y + region.y, region.w, region.h};
     const auto place = staging.place(at.w, at.h);
     const int sx = place ? place->first : at.x;
     const int sy = place ? window_h_ + area * staging_rows_ + place->second : at.y;
     scaler_->scale(screen.pixels().data(), colours,
                    pixels + static_cast<std::ptrdiff_t>(sy) * pitch_px + sx, pitch_px, region);
-    // Puts from the window's rows join into bands only while those rows hold the whole picture
-    // (nothing staged since it was last made whole there): a gap between two changes is then
-    // the picture as it stands.
-    if (Put* band = sent_.empty() ? nullptr : &sent_.back();
-        !place && image_whole_ && band != nullptr && band->src_x == band->x &&
-        band->src_y == band->y && band->y == at.y && band->h == at.h) {
-      const int right = std::max(band->x + band->w, at.x + at.w);
-      band->x = band->src_x = std::min(band->x, at.x);
-      band->w = right - band->x;
-    } else {
-      sent_.push_back(Put{sx, sy, at.x, at.y, at.w, at.h});
-    }
-    staged = staged || place.has_value();
+    if (place)
+      staged_.push_back(Put{sx, sy, at});
+    else if (image_whole_)
+      // The window's rows hold the whole picture (nothing staged since it was last made whole
+      // there): a gap between two changes is the picture as it stands, and a band goes as one.
+      add_to_bands(in_place_, at);
+    else
+      in_place_.push_back(at);
   }
   if (const auto at = mark == RecordingMark::Shown ? recording_mark(r) : std::nullopt;
       at && whole) {
@@ -257,18 +252,21 @@ void SharedImagePresenter::present(const Screen& screen, RecordingMark mark) {
   }
   shown_.keep(screen);
   if (whole) {
-    sent_.assign(1, Put{0, 0, 0, 0, w, h});
+    in_place_.assign(1, Band{0, 0, w, h});
     image_whole_ = true;
   }
-  for (std::size_t i = 0; i < sent_.size(); ++i) {
-    const Put& p = sent_[i];
-    const bool last = i + 1 == sent_.size();
-    if (staged && last) x.staged_until[area] = NextRequest(x.display);
-    const bool tell = staged && last && area == kStagingAreas - 1;
-    XShmPutImage(x.display, x.window, x.gc, x.image, p.src_x, p.src_y, p.x, p.y,
-                 static_cast<unsigned>(p.w), static_cast<unsigned>(p.h), tell ? True : False);
+  for (const Band& b : in_place_)
+    XShmPutImage(x.display, x.window, x.gc, x.image, b.x, b.y, b.x, b.y, static_cast<unsigned>(b.w),
+                 static_cast<unsigned>(b.h), False);
+  for (std::size_t i = 0; i < staged_.size(); ++i) {
+    const Put& p = staged_[i];
+    const bool last = i + 1 == staged_.size();
+    if (last) x.staged_until[area] = NextRequest(x.display);
+    const bool tell = last && area == kStagingAreas - 1;
+    XShmPutImage(x.display, x.window, x.gc, x.image, p.src_x, p.src_y, p.to.x, p.to.y,
+                 static_cast<unsigned>(p.to.w), static_cast<unsigned>(p.to.h), tell ? True : False);
   }
-  if (staged) {
+  if (!staged_.empty()) {
     image_whole_ = false;
     x.staged[area] = true;
     next_area_ = (area + 1) % kStagingAreas;

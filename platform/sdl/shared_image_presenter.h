@@ -6,9 +6,9 @@
 // window's rows, which is written again only once the server has said it is done with it;
 // otherwise they are made in their places, where a pixel changed before the server has copied the
 // previous frame is put again by this frame, so what the window shows always ends as the picture.
-// Only the X connection's own display: where
-// the server cannot share memory with the program (another machine, MIT-SHM absent) or the
-// window's pixels are not 32-bit true colour, none is made and the window's pixels serve.
+// Only the X connection's own display: where the server cannot share memory with the program
+// (another machine, MIT-SHM absent) or the window's pixels are not 32-bit true colour, none is
+// made and the window's pixels serve.
 #pragma once
 
 #include <SDL.h>
@@ -54,11 +54,17 @@ class SharedImagePresenter final : public Presenter {
   bool window_dirty_ = true;
   std::optional<PictureScaler> scaler_;
   ShownPicture shown_;  // what the image holds
-  // A put of the image's pixels at (src_x, src_y) to the window's at (x, y).
-  struct Put {
-    int src_x, src_y, x, y, w, h;
+  // A frame's puts: of rectangles made in their places, and of those made in a staging area at
+  // (src_x, src_y) to their places.
+  struct Band {
+    int x, y, w, h;
   };
-  std::vector<Put> sent_;
+  struct Put {
+    int src_x, src_y;
+    Band to;
+  };
+  std::vector<Band> in_place_;
+  std::vector<Put> staged_;
   // The image holds the window's rows, then the staging areas of staging_rows_ each.
   static constexpr int kStagingAreas = 4;
   static constexpr int kStagingRows = 128;
